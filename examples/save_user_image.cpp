@@ -1,0 +1,2 @@
+#include <zelk/zelk.hpp>
+int main() { return 0; }

@@ -1,0 +1,8 @@
+// ZelkLib: typed access to the configuration images of the motion controller.
+#pragma once
+
+#include "zelk/facade/constants.hpp"
+#include "zelk/facade/errors.hpp"
+#include "zelk/facade/logic.hpp"
+#include "zelk/motion_tables/records.hpp"
+#include "zelk/user_image/records.hpp"

@@ -1,0 +1,26 @@
+// Conversion of a UTF-16 path into the narrow path handed to the loader.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "zelk/facade/errors.hpp"
+
+namespace zelk::detail {
+
+// Keeps every 7-bit ASCII code unit and puts "?" in place of each other one,
+// so the bytes that reach the loader never depend on a code page. A character
+// outside the Basic Multilingual Plane is two code units and so two "?". An
+// embedded U+0000 is kept; the loader, reading a C string, stops there.
+inline std::string ManagedStringToStdString(std::u16string_view str) {
+  if (str.empty()) {
+    throw out_of_range("InitializeLibrary: path is empty; an empty text names no library");
+  }
+  std::string narrow(str.size(), '?');
+  for (std::size_t i = 0; i < str.size(); ++i) {
+    if (str[i] < 0x80) narrow[i] = static_cast<char>(str[i]);
+  }
+  return narrow;
+}
+
+}  // namespace zelk::detail

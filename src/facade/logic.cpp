@@ -17,8 +17,7 @@ constexpr const char* kFactory = "VornFaConfig";
 
 template <class Byte>
 void require_user_image(const char* operation, std::span<Byte> image) {
-  detail::require_image(operation, kImage, image, detail::user_config::size,
-                        "a user configuration image");
+  detail::require_image(operation, kImage, image, detail::user_config::size, "a user configuration image");
 }
 
 template <class Byte>
@@ -28,8 +27,8 @@ void require_factory_image(const char* operation, std::span<Byte> image) {
 }
 
 template <class Byte>
-void require_table(const char* operation, std::span<Byte> image,
-                   const detail::MotionTableLayout& table, const char* what) {
+void require_table(const char* operation, std::span<Byte> image, const detail::MotionTableLayout& table,
+                   const char* what) {
   detail::require_image(operation, kImage, image, table.buffer_size, what);
 }
 
@@ -135,8 +134,8 @@ std::int32_t Logic::UpdateTrajectorySettingsV113(std::span<std::uint8_t> VornUse
                                                  std::span<const ZelkTrajectoryData> trajectoryData) const {
   constexpr const char* op = "UpdateTrajectorySettingsV113";
   require_table(op, VornUserConfig, detail::traj_table_v113, kV113TrajImage);
-  detail::motion_tables::update_trajectories(op, detail::traj_table_v113, VornUserConfig,
-                                             trajectoryCount, trajectoryData);
+  detail::motion_tables::update_trajectories(op, detail::traj_table_v113, VornUserConfig, trajectoryCount,
+                                             trajectoryData);
   return kSuccess;
 }
 

@@ -13,22 +13,22 @@ std::string prefix(const char* operation, const char* name) {
 
 }  // namespace
 
-void require_image(const char* operation, const char* parameter, std::size_t size,
-                   std::size_t needed, const char* image) {
+void require_image(const char* operation, const char* parameter, std::size_t size, std::size_t needed,
+                   const char* image) {
   if (size >= needed) return;
   throw out_of_range(prefix(operation, parameter) + "holds " + std::to_string(size) +
                      " bytes, fewer than the " + std::to_string(needed) + " of " + image);
 }
 
-void require_at_most(const char* operation, const char* name, std::int64_t value,
-                     std::int64_t limit, const char* slots) {
+void require_at_most(const char* operation, const char* name, std::int64_t value, std::int64_t limit,
+                     const char* slots) {
   if (value <= limit) return;
   throw out_of_range(prefix(operation, name) + std::to_string(value) + " exceeds the " +
                      std::to_string(limit) + " " + slots);
 }
 
-void require_elements(const char* operation, const char* sequence, std::size_t size,
-                      const char* count_name, std::int64_t count) {
+void require_elements(const char* operation, const char* sequence, std::size_t size, const char* count_name,
+                      std::int64_t count) {
   if (count <= 0 || size >= static_cast<std::uint64_t>(count)) return;
   throw out_of_range(prefix(operation, sequence) + "holds " + std::to_string(size) +
                      " elements, fewer than the " + std::to_string(count) + " of " + count_name);

@@ -11,22 +11,22 @@
 namespace zelk::detail {
 
 // The buffer must hold `needed` bytes: the whole image from byte 0 on.
-void require_image(const char* operation, const char* parameter, std::size_t size,
-                   std::size_t needed, const char* image);
+void require_image(const char* operation, const char* parameter, std::size_t size, std::size_t needed,
+                   const char* image);
 
 template <class Byte>
-void require_image(const char* operation, const char* parameter, std::span<Byte> buffer,
-                   std::size_t needed, const char* image) {
+void require_image(const char* operation, const char* parameter, std::span<Byte> buffer, std::size_t needed,
+                   const char* image) {
   if (buffer.size() < needed) require_image(operation, parameter, buffer.size(), needed, image);
 }
 
 // out_of_range when value > limit: "<op>: <name> <value> exceeds the <limit> <slots>".
-void require_at_most(const char* operation, const char* name, std::int64_t value,
-                     std::int64_t limit, const char* slots);
+void require_at_most(const char* operation, const char* name, std::int64_t value, std::int64_t limit,
+                     const char* slots);
 
 // out_of_range when a caller's sequence holds fewer elements than a count asks for.
-void require_elements(const char* operation, const char* sequence, std::size_t size,
-                      const char* count_name, std::int64_t count);
+void require_elements(const char* operation, const char* sequence, std::size_t size, const char* count_name,
+                      std::int64_t count);
 
 // negative_length when a count read from an image is below 0.
 void require_not_negative(const char* operation, const char* field, std::int64_t value);

@@ -106,13 +106,12 @@ inline constexpr Bytes feedback_block{feedback_codes.offset, feedback_codes.size
 
 static_assert(layout::tiles(
     layout::extents(operation_mode, control_mode, tavel_count, glidon_count, xid_mode, unused_20,
-                    sys_unit_type, unused_28, fieldbus_type, system_sync_mode, unused_64,
-                    fb_interface_type, fb_device_name, eip_address, unused_96, finalize_word,
-                    unused_7312, glidon_type, glidon_init_x, glidon_init_y, default_z, default_rx,
-                    default_ry, default_rz, unused_22224, default_xy_accel, default_xy_speed,
-                    unused_22248, finalize_scalar, unused_22296, max_z_speed, max_rx_speed,
-                    max_ry_speed, max_rz_speed, unused_22360, cg_scaling_factor, unused_22372,
-                    max_estop_accel, layout_x_size, layout_y_size, tavel_grid_x, tavel_grid_y,
+                    sys_unit_type, unused_28, fieldbus_type, system_sync_mode, unused_64, fb_interface_type,
+                    fb_device_name, eip_address, unused_96, finalize_word, unused_7312, glidon_type,
+                    glidon_init_x, glidon_init_y, default_z, default_rx, default_ry, default_rz, unused_22224,
+                    default_xy_accel, default_xy_speed, unused_22248, finalize_scalar, unused_22296,
+                    max_z_speed, max_rx_speed, max_ry_speed, max_rz_speed, unused_22360, cg_scaling_factor,
+                    unused_22372, max_estop_accel, layout_x_size, layout_y_size, tavel_grid_x, tavel_grid_y,
                     unused_23992, tavel_link, unused_129600, gap_position, unused_129612, gap_pair,
                     unused_129640, feedback_count, feedback_codes, unused_243760),
     size));
@@ -135,9 +134,8 @@ inline constexpr Scalar<f64> max_xy_speed{3640};
 inline constexpr Bytes opaque_3648{3648, 466056};
 inline constexpr std::size_t size = 469704;
 
-static_assert(layout::tiles(layout::extents(opaque_0, tavel_size, opaque_40, glidon_size_x,
-                                            glidon_size_y, opaque_528, max_xy_accel, max_xy_speed,
-                                            opaque_3648),
+static_assert(layout::tiles(layout::extents(opaque_0, tavel_size, opaque_40, glidon_size_x, glidon_size_y,
+                                            opaque_528, max_xy_accel, max_xy_speed, opaque_3648),
                             size));
 static_assert(size == Vorn_Constants::ZelkFCSize);
 }  // namespace factory_config
@@ -182,8 +180,8 @@ inline constexpr Scalar<f32> accel_factor{20};
 inline constexpr Bytes description{24, kDescriptionBytes};
 inline constexpr std::size_t size = 224;
 
-static_assert(layout::tiles(layout::extents(start_block, pos_interval, point_count, cam_id,
-                                            vel_factor, accel_factor, description),
+static_assert(layout::tiles(layout::extents(start_block, pos_interval, point_count, cam_id, vel_factor,
+                                            accel_factor, description),
                             size));
 }  // namespace cam_desc
 
@@ -211,8 +209,7 @@ struct MotionTableLayout {
 };
 
 [[nodiscard]] constexpr MotionTableLayout motion_table(std::size_t start, std::size_t header,
-                                                       std::size_t descriptor_size,
-                                                       std::size_t pool_blocks) {
+                                                       std::size_t descriptor_size, std::size_t pool_blocks) {
   const std::size_t pool = header + kMaxTables * descriptor_size;
   const std::size_t size = pool + pool_blocks * kBlockBytes;
   return {start, start + size, Scalar<i32>{0}, header, descriptor_size, pool, pool_blocks, size};
@@ -227,8 +224,10 @@ inline constexpr std::size_t kTrajPoolBlocks = Vorn_Constants::MAXTRAJBUF;
 inline constexpr std::size_t kCamPoolBlocks = Vorn_Constants::MAXCAMTRAJBUF;
 
 // Vorn_traj_config_params_struct and Vorn_cam_config_params_struct.
-inline constexpr MotionTableLayout traj_table = motion_table(0, kCurrentHeader, traj_desc::size, kTrajPoolBlocks);
-inline constexpr MotionTableLayout cam_table = motion_table(0, kCurrentHeader, cam_desc::size, kCamPoolBlocks);
+inline constexpr MotionTableLayout traj_table =
+    motion_table(0, kCurrentHeader, traj_desc::size, kTrajPoolBlocks);
+inline constexpr MotionTableLayout cam_table =
+    motion_table(0, kCurrentHeader, cam_desc::size, kCamPoolBlocks);
 inline constexpr Bytes reserved{4, 4};  // of both current tables
 
 // The v1.13 combined image: a leading block no motion operation touches, then

@@ -24,8 +24,8 @@ struct Vorn_Constants {
   static constexpr std::int32_t MAXDSABUFFER = 20000;
   static constexpr std::int32_t MAXFBAXIS = 70;
   static constexpr std::int32_t MAXCTRLAXIS = 448;
-  static constexpr std::int32_t MAXTRAJLEN = 1024;   // values per point-pool block
-  static constexpr std::int32_t MAXTRAJBUF = 1792;   // blocks of the trajectory pool
+  static constexpr std::int32_t MAXTRAJLEN = 1024;    // values per point-pool block
+  static constexpr std::int32_t MAXTRAJBUF = 1792;    // blocks of the trajectory pool
   static constexpr std::int32_t MAXCAMTRAJBUF = 256;  // blocks of the cam pool
   static constexpr std::int32_t MAXDEMOTRAJBUF = 112;
   static constexpr std::int32_t MAXMOVERSHAPE = 26;  // mover shapes of the factory image
@@ -53,10 +53,10 @@ struct Vorn_Constants {
 
   // Byte sizes of the images; the library's layout declarations assert that
   // each equals the size of its layout.
-  static constexpr std::int32_t ZelkUCSize = 244016;    // user configuration image
-  static constexpr std::int32_t ZelkFCSize = 469704;    // factory configuration image
+  static constexpr std::int32_t ZelkUCSize = 244016;     // user configuration image
+  static constexpr std::int32_t ZelkFCSize = 469704;     // factory configuration image
   static constexpr std::int32_t ZelkTrajSize = 7357960;  // trajectory table image
-  static constexpr std::int32_t ZelkCamSize = 1062920;  // cam table image
+  static constexpr std::int32_t ZelkCamSize = 1062920;   // cam table image
 };
 
 }  // namespace zelk

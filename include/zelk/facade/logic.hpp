@@ -38,8 +38,7 @@ class ZELK_API Logic {
                                     const ZelkSysConfig& sysSettings) const;
   std::int32_t UpdateGlidonSettings(std::span<std::uint8_t> VornUserConfig,
                                     const ZelkGlidonConfig& glidonSettings) const;
-  std::int32_t UpdateTavelLayout(std::span<std::uint8_t> VornUserConfig,
-                                 const ZelkTavelLayoutBase& basicInfo,
+  std::int32_t UpdateTavelLayout(std::span<std::uint8_t> VornUserConfig, const ZelkTavelLayoutBase& basicInfo,
                                  std::span<const ZelkTavelGridPosition> layoutInfo,
                                  std::span<const ZelkTavelLinkParams> tavelLinkInfo) const;
   std::int32_t UpdateFeedbackSettings(std::span<std::uint8_t> VornUserConfig,
@@ -52,8 +51,7 @@ class ZELK_API Logic {
   std::int32_t GetGlidonSettings(std::span<const std::uint8_t> VornUserConfig,
                                  std::span<const std::uint8_t> VornFaConfig,
                                  ZelkGlidonConfig& glidonSettings) const;
-  std::int32_t GetTavelLayout(std::span<const std::uint8_t> VornUserConfig,
-                              ZelkTavelLayoutBase& basicInfo,
+  std::int32_t GetTavelLayout(std::span<const std::uint8_t> VornUserConfig, ZelkTavelLayoutBase& basicInfo,
                               std::vector<ZelkTavelGridPosition>& layoutInfo) const;
   std::int32_t GetFeedbackSettings(std::span<const std::uint8_t> VornUserConfig,
                                    std::vector<std::int32_t>& feedbackAry) const;
@@ -63,8 +61,7 @@ class ZELK_API Logic {
 
   // Trajectory table image (ZelkTrajSize bytes), or the v1.13 combined image
   // for the V113 operations (at least 7478768 bytes: through its trajectory block).
-  std::int32_t UpdateTrajectorySettings(std::span<std::uint8_t> VornUserConfig,
-                                        std::int32_t trajectoryCount,
+  std::int32_t UpdateTrajectorySettings(std::span<std::uint8_t> VornUserConfig, std::int32_t trajectoryCount,
                                         std::span<const ZelkTrajectoryData> trajectoryData) const;
   std::int32_t UpdateTrajectorySettingsV113(std::span<std::uint8_t> VornUserConfig,
                                             std::int32_t trajectoryCount,

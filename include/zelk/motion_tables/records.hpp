@@ -16,7 +16,7 @@ struct ZelkTrajectoryData {
   std::int32_t trajID = 0;
   double timeIntervalSecs = 0.0;
   std::int32_t motionAxisMode = 0;
-  std::array<bool, 7> activeAxis{};   // true: the axis's values are stored
+  std::array<bool, 7> activeAxis{};       // true: the axis's values are stored
   std::vector<std::uint8_t> description;  // at most 200 bytes are stored
   std::vector<Zelk7DofData> trajPoints;
 };

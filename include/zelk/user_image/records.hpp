@@ -13,15 +13,15 @@ struct ZelkSysConfig {
   std::int32_t OperationMode = 0;
   std::int32_t ControlMode = 0;
   std::int32_t FieldbusType = 0;
-  std::int32_t FbDeviceName = 0;        // a code, not text
+  std::int32_t FbDeviceName = 0;         // a code, not text
   std::vector<std::int32_t> EIPAddress;  // four entries; fewer are stored as four zeros
   std::int32_t XIDMode = 0;
-  std::int32_t XScanMode = 0;           // never stored; a Get sets it to 3
+  std::int32_t XScanMode = 0;  // never stored; a Get sets it to 3
   std::int32_t SysUnitType = 0;
   std::int32_t FbInterfaceType = 0;
   std::int32_t SystemSyncMode = 0;
-  std::int32_t SysUpdatePeriod = 0;     // never transferred
-  std::int32_t nCycles = 0;             // never transferred
+  std::int32_t SysUpdatePeriod = 0;  // never transferred
+  std::int32_t nCycles = 0;          // never transferred
 };
 
 // Settings shared by all movers. Fields ending in RO are filled by the Get and

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Every test: the release build (GCC, shared library), the sanitizer build
+# (Clang with AddressSanitizer and UndefinedBehaviorSanitizer, static library),
+# and the format and static-analysis checks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+jobs=$(nproc)
+
+cmake --preset default
+cmake --build --preset default
+ctest --preset default -j "$jobs"
+
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan -j "$jobs"
+
+scripts/lint.sh

@@ -36,12 +36,26 @@ Bytes load(const fs::path& path) {
   return image;
 }
 
+// Little-endian float64 at a byte offset, as every image stores it.
+void put_f64(Bytes& image, std::size_t offset, double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (std::size_t i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+double get_f64(const Bytes& image, std::size_t offset) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(image[offset + i]) << (8 * i);
+  double value = 0.0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 // The factory image comes from the controller; this stand-in holds only the
-// tile size (0.24 m, a float64 at byte 32), which is all that the example needs.
+// tile size (0.24 m at byte 32), which is all that the example needs.
 Bytes stand_in_factory_image() {
   Bytes image(zelk::Vorn_Constants::ZelkFCSize);
-  const double tile_size = 0.24;
-  std::memcpy(image.data() + 32, &tile_size, sizeof tile_size);  // little-endian host
+  put_f64(image, 32, 0.24);
   return image;
 }
 
@@ -116,11 +130,7 @@ void print_user_image(const zelk::Logic& logic, const fs::path& dir, const Bytes
   std::printf("\n  initial mover positions (m):");
   // The positions have no Get of their own: they live at glidon_init_x/_y.
   for (std::size_t i = 0; i < static_cast<std::size_t>(movers.GlidonCount); ++i) {
-    double x = 0.0;
-    double y = 0.0;
-    std::memcpy(&x, image.data() + 19792 + 8 * i, sizeof x);
-    std::memcpy(&y, image.data() + 20992 + 8 * i, sizeof y);
-    std::printf(" (%.2f, %.2f)", x, y);
+    std::printf(" (%.2f, %.2f)", get_f64(image, 19792 + 8 * i), get_f64(image, 20992 + 8 * i));
   }
   std::printf("\n");
 }

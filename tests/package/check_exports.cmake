@@ -1,0 +1,31 @@
+# Only the public API leaves the shared library: every exported definition is
+# a member of zelk::Logic or belongs to a zelk exception type.
+#   cmake -DLIBRARY=... -DNM=... -P check_exports.cmake
+
+execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  # "<address> <type> <name>"; type u marks libstdc++'s unique template statics.
+  string(REGEX REPLACE "^[0-9a-fA-F]+ ([A-Za-z]) (.*)$" "\\1;\\2" parts "${line}")
+  list(GET parts 0 type)
+  list(GET parts 1 name)
+  if(type STREQUAL "u" OR type STREQUAL "A")
+    continue()
+  endif()
+  if(NOT name MATCHES "^(zelk::Logic::|(typeinfo|typeinfo name|vtable) for zelk::(missing_argument|out_of_range|negative_length)$)")
+    message(FATAL_ERROR "unexpected exported symbol: ${line}")
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count LESS 20)
+  message(FATAL_ERROR "only ${count} zelk symbols exported from ${LIBRARY}")
+endif()
+message(STATUS "${count} exported symbols, all public API")

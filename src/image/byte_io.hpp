@@ -89,23 +89,38 @@ inline void copy_bytes(std::span<std::uint8_t> image, std::size_t offset,
   if (!bytes.empty()) std::memcpy(image.data() + offset, bytes.data(), bytes.size());
 }
 
-// Runs of float32 values: the point pools of the motion tables. `narrow` is the
-// plain float64 to float32 conversion, nearest under the default rounding mode.
-inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, const double* values,
-                          std::size_t count, std::size_t stride = 1) noexcept {
-  assert(offset + 4 * count <= image.size());
+// A view of `size` raw bytes of the image, such as a text field.
+[[nodiscard]] inline std::span<const std::uint8_t> bytes_at(std::span<const std::uint8_t> image,
+                                                            std::size_t offset, std::size_t size) noexcept {
+  assert(offset + size <= image.size());
+  return image.subspan(offset, size);
+}
+
+// Runs of float32 values: the point pools of the motion tables. The caller's
+// values are reached by index, so they may lie strided inside records; the
+// run itself is contiguous. Both loops are plain loops over contiguous image
+// bytes, which the compiler vectorises on a little-endian host.
+//
+// store_f32_run narrows value_at(i), a double, into value i of the run: the
+// plain conversion, nearest under the default rounding mode.
+template <class ValueAt>
+inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, std::size_t count,
+                          ValueAt&& value_at) noexcept {
+  assert(offset + sizeof(float) * count <= image.size());
   std::uint8_t* out = image.data() + offset;
   for (std::size_t i = 0; i < count; ++i) {
-    store_le<float>(out + 4 * i, static_cast<float>(values[i * stride]));
+    store_le<float>(out + sizeof(float) * i, static_cast<float>(value_at(i)));
   }
 }
 
-inline void load_f32_run(std::span<const std::uint8_t> image, std::size_t offset, double* values,
-                         std::size_t count, std::size_t stride = 1) noexcept {
-  assert(offset + 4 * count <= image.size());
+// load_f32_run widens value i of the run (exactly) and hands it to take(i, value).
+template <class Take>
+inline void load_f32_run(std::span<const std::uint8_t> image, std::size_t offset, std::size_t count,
+                         Take&& take) noexcept {
+  assert(offset + sizeof(float) * count <= image.size());
   const std::uint8_t* in = image.data() + offset;
   for (std::size_t i = 0; i < count; ++i) {
-    values[i * stride] = static_cast<double>(load_le<float>(in + 4 * i));
+    take(i, static_cast<double>(load_le<float>(in + sizeof(float) * i)));
   }
 }
 

@@ -1,17 +1,106 @@
-// Placeholder until the cam table operations land.
-#include "motion_tables/motion_tables.hpp"
+// Cam tables: up to 64 cams, each held as one block run of the shared point pool.
 
-#include <stdexcept>
+#include <array>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "image/byte_io.hpp"
+#include "image/checks.hpp"
+#include "motion_tables/block_run.hpp"
+#include "motion_tables/motion_tables.hpp"
+#include "motion_tables/table_common.hpp"
 
 namespace zelk::detail::motion_tables {
+namespace {
 
-void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
-                 std::span<const ZelkCamData>) {
-  throw std::logic_error("not built yet");
+using layout::get;
+using layout::in;
+using layout::put;
+
+constexpr const char* kDescriptors = "cam descriptors";
+
+// A cam's point count and run, once checked against the layout.
+struct StoredCam {
+  std::int32_t point_count = 0;
+  std::int32_t start = 0;
+};
+
+StoredCam read_stored(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
+                      std::size_t descriptor) {
+  StoredCam stored;
+  stored.point_count = get(image, in(descriptor, cam_desc::point_count));
+  require_point_count(op, "stored point_count", table, stored.point_count);
+  stored.start = get(image, in(descriptor, cam_desc::start_block));
+  require_run_in_pool(op, "stored start_block", "stored start_block + run blocks", table, stored.start,
+                      stored.point_count);
+  return stored;
 }
-void get_cams(const char*, const MotionTableLayout&, std::span<const std::uint8_t>,
-              std::vector<ZelkCamData>&) {
-  throw std::logic_error("not built yet");
+
+}  // namespace
+
+void update_cams(const char* op, const MotionTableLayout& table, std::span<std::uint8_t> image,
+                 std::int32_t count, std::span<const ZelkCamData> records) {
+  // Everything refused is refused before the table is cleared. A cam too long
+  // for the rest of the pool is the pool-full stop below, not an error; one
+  // whose length point_count cannot even hold could not be stored at all.
+  const std::size_t n = records_to_store(op, "camCount", count, "camData", records.size(), kDescriptors);
+  for (const ZelkCamData& record : records.first(n)) {
+    require_at_most(op, "camPoints length", static_cast<std::int64_t>(record.camPoints.size()),
+                    std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
+  }
+
+  layout::clear(image, table.cleared());
+  put(image, table.count_field(), count);
+  BlockCounter blocks(table);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const ZelkCamData& record = records[i];
+    const std::size_t descriptor = table.descriptor(i);
+    const auto point_count = static_cast<std::int32_t>(record.camPoints.size());
+    put(image, in(descriptor, cam_desc::cam_id), record.camID);
+    put(image, in(descriptor, cam_desc::point_count), point_count);
+    put(image, in(descriptor, cam_desc::pos_interval), static_cast<float>(record.posIntervalm));
+    put(image, in(descriptor, cam_desc::accel_factor), static_cast<float>(record.accelFactor));
+    put(image, in(descriptor, cam_desc::vel_factor), static_cast<float>(record.velFactor));
+    store_description(image, in(descriptor, cam_desc::description), record.description);
+
+    const std::optional<std::int32_t> start = blocks.take(blocks_for(point_count));
+    if (!start) {
+      // Pool full: the table keeps the cams before this one. This descriptor
+      // keeps what is written so far, its start_block still 0.
+      put(image, table.count_field(), static_cast<std::int32_t>(i));
+      return;
+    }
+    put(image, in(descriptor, cam_desc::start_block), *start);
+    const std::span<const double> values = record.camPoints;
+    store_f32_run(image, value_offset(table, *start, 0), values.size(),
+                  [values](std::size_t p) { return values[p]; });
+  }
+}
+
+void get_cams(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
+              std::vector<ZelkCamData>& records) {
+  // Every descriptor is checked before anything is allocated for the caller.
+  const std::size_t n = stored_count(op, "stored cam_count", table, image, kDescriptors);
+  std::array<StoredCam, kMaxTables> stored{};
+  for (std::size_t i = 0; i < n; ++i) stored[i] = read_stored(op, table, image, table.descriptor(i));
+
+  std::vector<ZelkCamData> result(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ZelkCamData& record = result[i];
+    const std::size_t descriptor = table.descriptor(i);
+    record.camID = get(image, in(descriptor, cam_desc::cam_id));
+    record.posIntervalm = static_cast<double>(get(image, in(descriptor, cam_desc::pos_interval)));
+    record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
+    record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
+    record.description = load_description(image, in(descriptor, cam_desc::description));
+    record.camPoints = std::vector<double>(static_cast<std::size_t>(stored[i].point_count));
+    const std::span<double> values = record.camPoints;
+    load_f32_run(image, value_offset(table, stored[i].start, 0), values.size(),
+                 [values](std::size_t p, double value) { values[p] = value; });
+  }
+  records = std::move(result);
 }
 
 }  // namespace zelk::detail::motion_tables

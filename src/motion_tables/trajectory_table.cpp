@@ -1,17 +1,164 @@
-// Placeholder until the trajectory table operations land.
-#include "motion_tables/motion_tables.hpp"
+// Trajectory tables: up to 64 trajectories, each stored axis of each one held
+// as a block run of the shared point pool.
 
-#include <stdexcept>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "image/byte_io.hpp"
+#include "image/checks.hpp"
+#include "motion_tables/block_run.hpp"
+#include "motion_tables/motion_tables.hpp"
+#include "motion_tables/table_common.hpp"
 
 namespace zelk::detail::motion_tables {
+namespace {
 
-void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
-                         std::span<const ZelkTrajectoryData>) {
-  throw std::logic_error("not built yet");
+using layout::get;
+using layout::in;
+using layout::put;
+
+constexpr const char* kDescriptors = "trajectory descriptors";
+constexpr auto kLastAxis = static_cast<std::int64_t>(kAxes) - 1;
+
+// The runs of a trajectory's stored axes, in slot order.
+struct AxisRuns {
+  std::size_t count = 0;
+  std::array<std::size_t, kAxes> axis{};
+  std::array<std::int32_t, kAxes> start{};
+
+  void add(std::size_t axis_number, std::int32_t start_block) {
+    axis[count] = axis_number;
+    start[count] = start_block;
+    ++count;
+  }
+};
+
+// Points are converted a block of 1024 at a time: the block's point-major
+// input (1024 x 7 doubles) stays in cache while each axis's run is written
+// contiguously, and likewise on the way back.
+void store_points(std::span<std::uint8_t> image, const MotionTableLayout& table,
+                  std::span<const Zelk7DofData> points, const AxisRuns& runs) {
+  for (std::size_t first = 0; first < points.size(); first += kBlockValues) {
+    const std::span<const Zelk7DofData> block =
+        points.subspan(first, std::min(kBlockValues, points.size() - first));
+    for (std::size_t j = 0; j < runs.count; ++j) {
+      const std::size_t axis = runs.axis[j];
+      store_f32_run(image, value_offset(table, runs.start[j], first), block.size(),
+                    [block, axis](std::size_t p) { return block[p].posData[axis]; });
+    }
+  }
 }
-void get_trajectories(const char*, const MotionTableLayout&, std::span<const std::uint8_t>,
-                      std::vector<ZelkTrajectoryData>&) {
-  throw std::logic_error("not built yet");
+
+void load_points(std::span<const std::uint8_t> image, const MotionTableLayout& table,
+                 std::span<Zelk7DofData> points, const AxisRuns& runs) {
+  for (std::size_t first = 0; first < points.size(); first += kBlockValues) {
+    const std::span<Zelk7DofData> block =
+        points.subspan(first, std::min(kBlockValues, points.size() - first));
+    for (std::size_t j = 0; j < runs.count; ++j) {
+      const std::size_t axis = runs.axis[j];
+      load_f32_run(image, value_offset(table, runs.start[j], first), block.size(),
+                   [block, axis](std::size_t p, double value) { block[p].posData[axis] = value; });
+    }
+  }
+}
+
+// A descriptor's point count and runs, once checked against the layout.
+struct StoredTrajectory {
+  std::int32_t point_count = 0;
+  AxisRuns runs;
+};
+
+StoredTrajectory read_stored(const char* op, const MotionTableLayout& table,
+                             std::span<const std::uint8_t> image, std::size_t descriptor) {
+  StoredTrajectory stored;
+  const std::int32_t axis_count = get(image, in(descriptor, traj_desc::axis_count));
+  require_within(op, "stored axis_count", axis_count, 0, static_cast<std::int64_t>(kAxes));
+  stored.point_count = get(image, in(descriptor, traj_desc::point_count));
+  require_point_count(op, "stored point_count", table, stored.point_count);
+  for (std::size_t j = 0; j < static_cast<std::size_t>(axis_count); ++j) {
+    const std::int32_t axis = get(image, in(descriptor, traj_desc::axis_id)[j]);
+    require_within(op, "stored axis_id", axis, 0, kLastAxis);
+    const std::int32_t start = get(image, in(descriptor, traj_desc::axis_start_block)[j]);
+    require_run_in_pool(op, "stored axis_start_block", "stored axis_start_block + run blocks", table, start,
+                        stored.point_count);
+    stored.runs.add(static_cast<std::size_t>(axis), start);
+  }
+  return stored;
+}
+
+}  // namespace
+
+void update_trajectories(const char* op, const MotionTableLayout& table, std::span<std::uint8_t> image,
+                         std::int32_t count, std::span<const ZelkTrajectoryData> records) {
+  // Everything refused is refused before the table is cleared. A trajectory
+  // longer than the whole pool could not be stored on even one axis, and one
+  // with no active axis would otherwise store a point count no Get can honour.
+  const std::size_t n =
+      records_to_store(op, "trajectoryCount", count, "trajectoryData", records.size(), kDescriptors);
+  for (const ZelkTrajectoryData& record : records.first(n)) {
+    require_at_most(op, "trajPoints length", static_cast<std::int64_t>(record.trajPoints.size()),
+                    pool_values(table), "values of point_pool");
+  }
+
+  layout::clear(image, table.cleared());
+  put(image, table.count_field(), count);
+  BlockCounter blocks(table);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const ZelkTrajectoryData& record = records[i];
+    const std::size_t descriptor = table.descriptor(i);
+    const auto point_count = static_cast<std::int32_t>(record.trajPoints.size());
+    put(image, in(descriptor, traj_desc::traj_id), record.trajID);
+    put(image, in(descriptor, traj_desc::point_count), point_count);
+    put(image, in(descriptor, traj_desc::time_interval), static_cast<float>(record.timeIntervalSecs));
+    put(image, in(descriptor, traj_desc::motion_axis_mode), record.motionAxisMode);
+    store_description(image, in(descriptor, traj_desc::description), record.description);
+
+    // Each active axis, in ascending order, gets a run of the same length.
+    const std::int64_t run_blocks = blocks_for(point_count);
+    AxisRuns runs;
+    for (std::size_t axis = 0; axis < kAxes; ++axis) {
+      if (!record.activeAxis[axis]) continue;
+      const std::optional<std::int32_t> start = blocks.take(run_blocks);
+      if (!start) {
+        // Pool full: the table keeps the trajectories before this one. This
+        // descriptor keeps what is written so far, its axis_count still 0.
+        put(image, table.count_field(), static_cast<std::int32_t>(i));
+        return;
+      }
+      put(image, in(descriptor, traj_desc::axis_id)[runs.count], static_cast<std::int32_t>(axis));
+      put(image, in(descriptor, traj_desc::axis_start_block)[runs.count], *start);
+      runs.add(axis, *start);
+    }
+    put(image, in(descriptor, traj_desc::axis_count), static_cast<std::int32_t>(runs.count));
+    store_points(image, table, record.trajPoints, runs);
+  }
+}
+
+void get_trajectories(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
+                      std::vector<ZelkTrajectoryData>& records) {
+  // Every descriptor is checked before anything is allocated for the caller.
+  const std::size_t n = stored_count(op, "stored traj_count", table, image, kDescriptors);
+  std::array<StoredTrajectory, kMaxTables> stored{};
+  for (std::size_t i = 0; i < n; ++i) stored[i] = read_stored(op, table, image, table.descriptor(i));
+
+  std::vector<ZelkTrajectoryData> result(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ZelkTrajectoryData& record = result[i];
+    const std::size_t descriptor = table.descriptor(i);
+    const StoredTrajectory& trajectory = stored[i];
+    record.trajID = get(image, in(descriptor, traj_desc::traj_id));
+    record.timeIntervalSecs = static_cast<double>(get(image, in(descriptor, traj_desc::time_interval)));
+    record.motionAxisMode = get(image, in(descriptor, traj_desc::motion_axis_mode));
+    record.description = load_description(image, in(descriptor, traj_desc::description));
+    for (std::size_t j = 0; j < trajectory.runs.count; ++j) record.activeAxis[trajectory.runs.axis[j]] = true;
+    // Axes that are not stored keep 0.0 in every point.
+    record.trajPoints = std::vector<Zelk7DofData>(static_cast<std::size_t>(trajectory.point_count));
+    load_points(image, table, record.trajPoints, trajectory.runs);
+  }
+  records = std::move(result);
 }
 
 }  // namespace zelk::detail::motion_tables

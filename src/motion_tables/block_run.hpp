@@ -1,0 +1,84 @@
+// Block runs of the point pools, shared by the trajectory and cam tables.
+//
+// Every stored trajectory axis and every cam owns a run: consecutive blocks of
+// 1024 float32 values, handed out from the front of the pool by one forward
+// counter. Because a run's blocks are consecutive, its values form a single
+// float32 array, so value p simply lies 4 * p bytes after the run's first byte.
+//
+// Block arithmetic is done in 64 bits: point counts reach 2^31 - 1 and the
+// sums below stay far from overflow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "image/checks.hpp"
+#include "image/image_layouts.hpp"
+
+namespace zelk::detail::motion_tables {
+
+constexpr auto kValuesPerBlock = static_cast<std::int64_t>(kBlockValues);
+
+// ((points - 1) div 1024) + 1, the division truncating toward zero: a run of
+// no values still takes one block.
+[[nodiscard]] constexpr std::int64_t blocks_for(std::int64_t points) {
+  return (points - 1) / kValuesPerBlock + 1;
+}
+
+static_assert(blocks_for(0) == 1 && blocks_for(1) == 1 && blocks_for(1024) == 1 && blocks_for(1025) == 2 &&
+              blocks_for(2048) == 2 && blocks_for(2049) == 3);
+
+// The most values one run can hold: the whole pool.
+[[nodiscard]] constexpr std::int64_t pool_values(const MotionTableLayout& table) {
+  return static_cast<std::int64_t>(table.pool_blocks) * kValuesPerBlock;
+}
+
+// Hands out runs in call order, each right after the previous one, with no
+// search, reuse or compaction.
+class BlockCounter {
+ public:
+  explicit constexpr BlockCounter(const MotionTableLayout& table)
+      : pool_blocks_(static_cast<std::int64_t>(table.pool_blocks)) {}
+
+  // The first block of the next run of `blocks` blocks, or nothing when the
+  // run would reach past the end of the pool: the pool-full stop. A run that
+  // ends exactly at the end of the pool fits.
+  [[nodiscard]] constexpr std::optional<std::int32_t> take(std::int64_t blocks) {
+    const std::int64_t next = next_ + blocks;
+    if (next > pool_blocks_) return std::nullopt;
+    const auto start = static_cast<std::int32_t>(next_);
+    next_ = next;
+    return start;
+  }
+
+ private:
+  std::int64_t pool_blocks_;
+  std::int64_t next_ = 0;
+};
+
+// Absolute byte of value p of the run that starts at block `start`.
+[[nodiscard]] constexpr std::size_t value_offset(const MotionTableLayout& table, std::int32_t start,
+                                                 std::size_t p) {
+  return table.block(static_cast<std::size_t>(start)) + sizeof(f32) * p;
+}
+
+// A Get takes a stored point_count at its word only when a run of that many
+// values fits in the pool: negative_length below 0, out_of_range above the
+// pool's values. Then the run has at most pool_blocks blocks.
+inline void require_point_count(const char* operation, const char* field, const MotionTableLayout& table,
+                                std::int32_t points) {
+  require_not_negative(operation, field, points);
+  require_at_most(operation, field, points, pool_values(table), "values of point_pool");
+}
+
+// ...and a stored start block only when the run of `points` values (checked
+// above) that starts there ends inside the pool. `run_end` names start + blocks.
+inline void require_run_in_pool(const char* operation, const char* start_field, const char* run_end,
+                                const MotionTableLayout& table, std::int32_t start, std::int32_t points) {
+  const auto pool_blocks = static_cast<std::int64_t>(table.pool_blocks);
+  require_within(operation, start_field, start, 0, pool_blocks - 1);
+  require_at_most(operation, run_end, start + blocks_for(points), pool_blocks, "blocks of point_pool");
+}
+
+}  // namespace zelk::detail::motion_tables

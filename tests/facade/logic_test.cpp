@@ -52,9 +52,9 @@ struct CallerRecords {
 
   [[nodiscard]] Words words() const {
     Words w;
-    for (std::int32_t v : {sys.OperationMode, sys.ControlMode, sys.FieldbusType, sys.FbDeviceName, sys.XIDMode,
-                           sys.XScanMode, sys.SysUnitType, sys.FbInterfaceType, sys.SystemSyncMode,
-                           sys.SysUpdatePeriod, sys.nCycles}) {
+    for (std::int32_t v :
+         {sys.OperationMode, sys.ControlMode, sys.FieldbusType, sys.FbDeviceName, sys.XIDMode, sys.XScanMode,
+          sys.SysUnitType, sys.FbInterfaceType, sys.SystemSyncMode, sys.SysUpdatePeriod, sys.nCycles}) {
       add(w, v);
     }
     add(w, sys.EIPAddress.size());
@@ -62,9 +62,10 @@ struct CallerRecords {
     add(w, glidon.GlidonType);
     add(w, glidon.GlidonCount);
     add(w, glidon.CGScalingFactor);
-    for (double v : {glidon.DefaultZmm, glidon.DefaultRXmr, glidon.DefaultRYmr, glidon.DefaultRZmr,
-                     glidon.MaxXYSpeedRO, glidon.MaxZSpeed, glidon.MaxRxySpeed, glidon.MaxRzSpeed,
-                     glidon.MaxXYAccelRO, glidon.MaxEstopAccel, glidon.DefaultXYSpeedRO, glidon.DefaultXYAccelRO}) {
+    for (double v :
+         {glidon.DefaultZmm, glidon.DefaultRXmr, glidon.DefaultRYmr, glidon.DefaultRZmr, glidon.MaxXYSpeedRO,
+          glidon.MaxZSpeed, glidon.MaxRxySpeed, glidon.MaxRzSpeed, glidon.MaxXYAccelRO, glidon.MaxEstopAccel,
+          glidon.DefaultXYSpeedRO, glidon.DefaultXYAccelRO}) {
       add(w, v);
     }
     add(w, base.tavelCount);
@@ -177,9 +178,11 @@ struct Operation {
   Call call;
 };
 
-const std::array<Operation, 10> kOperations{{
+constexpr std::array<Operation, 10> kOperations{{
     {"UpdateSystemSettings", false,
-     [](const zelk::Logic& l, Buffers& b, CallerRecords&) { l.UpdateSystemSettings(b.user, save_inputs().sys); }},
+     [](const zelk::Logic& l, Buffers& b, CallerRecords&) {
+       l.UpdateSystemSettings(b.user, save_inputs().sys);
+     }},
     {"GetSystemSettings", false,
      [](const zelk::Logic& l, Buffers& b, CallerRecords& r) { l.GetSystemSettings(b.user, r.sys); }},
     {"UpdateGlidonSettings", false,
@@ -187,7 +190,9 @@ const std::array<Operation, 10> kOperations{{
        l.UpdateGlidonSettings(b.user, save_inputs().glidon);
      }},
     {"GetGlidonSettings", true,
-     [](const zelk::Logic& l, Buffers& b, CallerRecords& r) { l.GetGlidonSettings(b.user, b.factory, r.glidon); }},
+     [](const zelk::Logic& l, Buffers& b, CallerRecords& r) {
+       l.GetGlidonSettings(b.user, b.factory, r.glidon);
+     }},
     {"UpdateTavelLayout", false,
      [](const zelk::Logic& l, Buffers& b, CallerRecords&) {
        const SaveInputs& in = save_inputs();

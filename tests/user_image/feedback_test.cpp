@@ -65,12 +65,13 @@ TEST_P(FeedbackStore, WritesCountAndSlotsOnly) {
   EXPECT_THAT(changed_outside(before, image, {{kCount, kCodes + 27}}), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, FeedbackStore,
-    ::testing::Values(StoreCase{"Empty", {}, {0, 0, 0, 0, 0, 0, 0}},
-                      StoreCase{"ThreeOverSeven", {5, -6, 7}, {5, -6, 7, 0, 0, 0, 0}},
-                      StoreCase{"SevenWithExtremes", {kMin, -1, 0, 1, kMax, -7, 42}, {kMin, -1, 0, 1, kMax, -7, 42}}),
-    [](const ::testing::TestParamInfo<StoreCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lists, FeedbackStore,
+                         ::testing::Values(StoreCase{"Empty", {}, {0, 0, 0, 0, 0, 0, 0}},
+                                           StoreCase{"ThreeOverSeven", {5, -6, 7}, {5, -6, 7, 0, 0, 0, 0}},
+                                           StoreCase{"SevenWithExtremes",
+                                                     {kMin, -1, 0, 1, kMax, -7, 42},
+                                                     {kMin, -1, 0, 1, kMax, -7, 42}}),
+                         [](const ::testing::TestParamInfo<StoreCase>& p) { return p.param.name; });
 
 TEST(FeedbackList, ReadBackReturnsTheStoredEntriesInOrder) {
   const zelk::Logic logic;

@@ -71,16 +71,16 @@ TEST(GlidonSettings, UpdateWritesEachFieldAtItsOffsetAndNothingElse) {
 
   EXPECT_EQ(read_i32(image, 12), 7);  // glidon_count
   EXPECT_THAT(glidon_type_slots(image), Each(3));
-  EXPECT_EQ(read_f64(image, 22192), 2.5);    // default_z, metres
-  EXPECT_EQ(read_f64(image, 22200), 1.0);    // default_rx, radians
-  EXPECT_EQ(read_f64(image, 22208), -2.0);   // default_ry
-  EXPECT_EQ(read_f64(image, 22216), 4.0);    // default_rz
-  EXPECT_EQ(read_f64(image, 22328), 0.25);   // max_z_speed
-  EXPECT_EQ(read_f64(image, 22336), 1.5);    // max_rx_speed
-  EXPECT_EQ(read_f64(image, 22344), 1.5);    // max_ry_speed, the same record value
-  EXPECT_EQ(read_f64(image, 22352), 2.75);   // max_rz_speed
-  EXPECT_EQ(read_i32(image, 22368), -11);    // cg_scaling_factor
-  EXPECT_EQ(read_f64(image, 22376), 30.5);   // max_estop_accel
+  EXPECT_EQ(read_f64(image, 22192), 2.5);   // default_z, metres
+  EXPECT_EQ(read_f64(image, 22200), 1.0);   // default_rx, radians
+  EXPECT_EQ(read_f64(image, 22208), -2.0);  // default_ry
+  EXPECT_EQ(read_f64(image, 22216), 4.0);   // default_rz
+  EXPECT_EQ(read_f64(image, 22328), 0.25);  // max_z_speed
+  EXPECT_EQ(read_f64(image, 22336), 1.5);   // max_rx_speed
+  EXPECT_EQ(read_f64(image, 22344), 1.5);   // max_ry_speed, the same record value
+  EXPECT_EQ(read_f64(image, 22352), 2.75);  // max_rz_speed
+  EXPECT_EQ(read_i32(image, 22368), -11);   // cg_scaling_factor
+  EXPECT_EQ(read_f64(image, 22376), 30.5);  // max_estop_accel
   // The RO fields have no place here: default_xy_accel and default_xy_speed
   // (22232-22247) keep the caller's bytes like every stretch in between.
   EXPECT_THAT(changed_outside(before, image, kGlidonBytes), IsEmpty());
@@ -123,21 +123,21 @@ struct StoredSettings {
   StoredSettings() {
     write_i32(user, 12, 9);  // glidon_count
     for (std::size_t k = 0; k < 150; ++k) write_i32(user, 19192 + 4 * k, 100 + static_cast<std::int32_t>(k));
-    write_i32(user, 19192, 2);          // glidon_type[0]: the only slot read
-    write_f64(user, 22192, 0.003);      // default_z
-    write_f64(user, 22200, -0.5);       // default_rx
-    write_f64(user, 22208, 0.25);       // default_ry
-    write_f64(user, 22216, 0.125);      // default_rz
-    write_f64(user, 22232, 6.5);        // default_xy_accel
-    write_f64(user, 22240, 7.5);        // default_xy_speed
-    write_f64(user, 22328, 0.75);       // max_z_speed
-    write_f64(user, 22336, 1.0);        // max_rx_speed, not read
-    write_f64(user, 22344, 2.0);        // max_ry_speed
-    write_f64(user, 22352, 3.25);       // max_rz_speed
-    write_i32(user, 22368, -4);         // cg_scaling_factor
-    write_f64(user, 22376, 12.5);       // max_estop_accel
-    write_f64(factory, 3632, 8.5);      // max_xy_accel
-    write_f64(factory, 3640, 9.5);      // max_xy_speed
+    write_i32(user, 19192, 2);      // glidon_type[0]: the only slot read
+    write_f64(user, 22192, 0.003);  // default_z
+    write_f64(user, 22200, -0.5);   // default_rx
+    write_f64(user, 22208, 0.25);   // default_ry
+    write_f64(user, 22216, 0.125);  // default_rz
+    write_f64(user, 22232, 6.5);    // default_xy_accel
+    write_f64(user, 22240, 7.5);    // default_xy_speed
+    write_f64(user, 22328, 0.75);   // max_z_speed
+    write_f64(user, 22336, 1.0);    // max_rx_speed, not read
+    write_f64(user, 22344, 2.0);    // max_ry_speed
+    write_f64(user, 22352, 3.25);   // max_rz_speed
+    write_i32(user, 22368, -4);     // cg_scaling_factor
+    write_f64(user, 22376, 12.5);   // max_estop_accel
+    write_f64(factory, 3632, 8.5);  // max_xy_accel
+    write_f64(factory, 3640, 9.5);  // max_xy_speed
   }
 };
 
@@ -277,7 +277,8 @@ TEST(GlidonSettings, GetMultipliesTheDefaultPoseByOneThousand) {
   zelk::ZelkGlidonConfig settings;
   zelk::Logic{}.GetGlidonSettings(stored.user, stored.factory, settings);
 
-  for (const double v : {settings.DefaultZmm, settings.DefaultRXmr, settings.DefaultRYmr, settings.DefaultRZmr}) {
+  for (const double v :
+       {settings.DefaultZmm, settings.DefaultRXmr, settings.DefaultRYmr, settings.DefaultRZmr}) {
     EXPECT_EQ(bits(v), bits(multiplied)) << "stored " << y;
   }
 }

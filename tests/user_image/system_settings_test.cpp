@@ -94,12 +94,12 @@ TEST_P(Address, StoresFourEntriesOrFourZeros) {
   EXPECT_THAT(changed_outside(before, image, kSystemBytes), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EntryCounts, Address,
-    ::testing::Values(AddressCase{"None", {}, {0, 0, 0, 0}}, AddressCase{"Three", {10, 20, 30}, {0, 0, 0, 0}},
-                      AddressCase{"Four", {10, 20, 30, 40}, {10, 20, 30, 40}},
-                      AddressCase{"Six", {10, 20, 30, 40, 50, 60}, {10, 20, 30, 40}}),
-    [](const ::testing::TestParamInfo<AddressCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(EntryCounts, Address,
+                         ::testing::Values(AddressCase{"None", {}, {0, 0, 0, 0}},
+                                           AddressCase{"Three", {10, 20, 30}, {0, 0, 0, 0}},
+                                           AddressCase{"Four", {10, 20, 30, 40}, {10, 20, 30, 40}},
+                                           AddressCase{"Six", {10, 20, 30, 40, 50, 60}, {10, 20, 30, 40}}),
+                         [](const ::testing::TestParamInfo<AddressCase>& p) { return p.param.name; });
 
 TEST(SystemSettings, GetFillsTheRecordFromTheImageAndKeepsUntransferredFields) {
   Image image = patterned(kUserImageSize);
@@ -168,9 +168,9 @@ TEST(SystemSettings, ZeroedSettingsBytesReadAsZeroWhateverFollows) {
   zelk::ZelkSysConfig settings = distinct_settings();
   zelk::Logic{}.GetSystemSettings(image, settings);
 
-  for (std::int32_t v : {settings.OperationMode, settings.ControlMode, settings.FieldbusType,
-                         settings.FbDeviceName, settings.XIDMode, settings.SysUnitType, settings.FbInterfaceType,
-                         settings.SystemSyncMode}) {
+  for (std::int32_t v :
+       {settings.OperationMode, settings.ControlMode, settings.FieldbusType, settings.FbDeviceName,
+        settings.XIDMode, settings.SysUnitType, settings.FbInterfaceType, settings.SystemSyncMode}) {
     EXPECT_EQ(v, 0);
   }
   EXPECT_THAT(settings.EIPAddress, ElementsAre(0, 0, 0, 0));

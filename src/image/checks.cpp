@@ -37,7 +37,7 @@ void require_elements(const char* operation, const char* sequence, std::size_t s
 void require_not_negative(const char* operation, const char* field, std::int64_t value) {
   if (value >= 0) return;
   throw negative_length(prefix(operation, field) + std::to_string(value) +
-                        " is negative; a sequence cannot have that length");
+                        " is negative: a sequence's length must be at least 0");
 }
 
 void require_within(const char* operation, const char* field, std::int64_t value, std::int64_t low,

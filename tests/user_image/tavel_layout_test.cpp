@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -54,6 +55,7 @@ using TileFields = std::tuple<std::int32_t, std::int32_t, bool, std::int32_t, st
 
 std::vector<TileFields> fields(const std::vector<zelk::ZelkTavelGridPosition>& tiles) {
   std::vector<TileFields> out;
+  out.reserve(tiles.size());
   for (const auto& t : tiles) {
     out.emplace_back(t.TavelXGridPosition, t.TavelYGridPosition, t.IsMasterNode, t.ClusterID, t.Logic_ID,
                      t.ZoneXID);
@@ -61,7 +63,8 @@ std::vector<TileFields> fields(const std::vector<zelk::ZelkTavelGridPosition>& t
   return out;
 }
 
-std::tuple<std::int32_t, std::int32_t, std::int32_t, std::uint64_t> fields(const zelk::ZelkTavelLayoutBase& b) {
+std::tuple<std::int32_t, std::int32_t, std::int32_t, std::uint64_t> fields(
+    const zelk::ZelkTavelLayoutBase& b) {
   return {b.tavelCount, b.layoutXSize, b.layoutYSize, std::bit_cast<std::uint64_t>(b.gapXPosition)};
 }
 
@@ -148,6 +151,8 @@ struct GapCase {
   std::uint32_t bits;
 };
 
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.value; }
+
 class GapPair : public ::testing::TestWithParam<GapCase> {};
 
 // Both entries get float32 to nearest, ties to even; gap_position is never written.
@@ -167,11 +172,10 @@ TEST_P(GapPair, HoldsTheNearestFloatInBothEntries) {
 INSTANTIATE_TEST_SUITE_P(
     Values, GapPair,
     ::testing::Values(GapCase{0.1, 0x3DCCCCCDU},  // truncation would give ...CC
-                      GapCase{0.5, 0x3F000000U}, GapCase{-2.75, 0xC0300000U},
-                      GapCase{1e40, 0x7F800000U}, GapCase{-1e40, 0xFF800000U},
-                      GapCase{1.0 + 0x1p-24, 0x3F800000U},            // tie, down to even
-                      GapCase{1.0 + 3 * 0x1p-24, 0x3F800002U},        // tie, up to even
-                      GapCase{1.0 + 0x1p-24 + 0x1p-50, 0x3F800001U},  // just above the tie
+                      GapCase{0.5, 0x3F000000U}, GapCase{-2.75, 0xC0300000U}, GapCase{1e40, 0x7F800000U},
+                      GapCase{-1e40, 0xFF800000U}, GapCase{1.0 + 0x1p-24, 0x3F800000U},  // tie, down to even
+                      GapCase{1.0 + 3 * 0x1p-24, 0x3F800002U},                           // tie, up to even
+                      GapCase{1.0 + 0x1p-24 + 0x1p-50, 0x3F800001U},                     // just above the tie
                       GapCase{1e-46, 0x00000000U}, GapCase{-1e-46, 0x80000000U}));
 
 TEST(GapPairBytes, ZeroPointOneIsStoredAsTheBytesCdCcCc3d) {
@@ -182,7 +186,8 @@ TEST(GapPairBytes, ZeroPointOneIsStoredAsTheBytesCdCcCc3d) {
   zelk::Logic{}.UpdateTavelLayout(image, base, {}, {});
 
   const std::vector<std::uint8_t> expected{0xCD, 0xCC, 0xCC, 0x3D, 0xCD, 0xCC, 0xCC, 0x3D};
-  EXPECT_THAT(std::vector<std::uint8_t>(image.begin() + 129632, image.begin() + 129640), ElementsAreArray(expected));
+  EXPECT_THAT(std::vector<std::uint8_t>(image.begin() + 129632, image.begin() + 129640),
+              ElementsAreArray(expected));
 }
 
 TEST(GapPairBytes, NanStaysNan) {
@@ -217,7 +222,7 @@ TEST(TavelLayoutZones, EachRecordTakesTheZoneOfTheFirstTileWithItsId) {
   EXPECT_EQ(read_i32(image, at::zone_id(0)), 3);  // the first position with id 7, not the third
   EXPECT_EQ(read_i32(image, at::zone_id(1)), 4);
   EXPECT_EQ(read_i32(image, at::zone_id(2)), floor.links[2].data[127]);  // id 8 is only past n
-  EXPECT_EQ(read_i32(image, at::zone_id(3)), 3);  // the same position as record 0
+  EXPECT_EQ(read_i32(image, at::zone_id(3)), 3);                         // the same position as record 0
   EXPECT_EQ(read_i32(image, at::config_word(2, 126)), floor.links[2].data[126]);
   EXPECT_THAT(nonzero_bytes(image, at::link(4), at::link(5) - 1), IsEmpty());
 }
@@ -228,6 +233,8 @@ struct RefusedStore {
   std::size_t tiles;
   std::size_t links;
 };
+
+void PrintTo(const RefusedStore& c, std::ostream* os) { *os << c.name; }
 
 class TavelLayoutRefused : public ::testing::TestWithParam<RefusedStore> {};
 
@@ -240,19 +247,18 @@ TEST_P(TavelLayoutRefused, RaisesOutOfRangeAndChangesNoByte) {
   Image image = patterned(kUserImageSize);
   const Image before = image;
 
-  EXPECT_THROW(zelk::Logic{}.UpdateTavelLayout(image, floor.base, floor.tiles, floor.links), zelk::out_of_range);
+  EXPECT_THROW(zelk::Logic{}.UpdateTavelLayout(image, floor.base, floor.tiles, floor.links),
+               zelk::out_of_range);
 
   EXPECT_TRUE(image == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TavelLayoutRefused,
-                         ::testing::Values(RefusedStore{"count201", 201, 201, 201},
-                                           RefusedStore{"countMax", kMax, 201, 201},
-                                           RefusedStore{"layoutInfoShort", 3, 2, 3},
-                                           RefusedStore{"tavelLinkInfoShort", 3, 3, 2},
-                                           RefusedStore{"bothEmpty", 1, 0, 0},
-                                           RefusedStore{"fullFloorLinksShort", 200, 200, 199}),
-                         case_name<RefusedStore>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TavelLayoutRefused,
+    ::testing::Values(RefusedStore{"count201", 201, 201, 201}, RefusedStore{"countMax", kMax, 201, 201},
+                      RefusedStore{"layoutInfoShort", 3, 2, 3}, RefusedStore{"tavelLinkInfoShort", 3, 3, 2},
+                      RefusedStore{"bothEmpty", 1, 0, 0}, RefusedStore{"fullFloorLinksShort", 200, 200, 199}),
+    case_name<RefusedStore>);
 
 TEST(TavelLayoutRefusal, MessagesNameOperationParameterValueAndLimit) {
   Image image(kUserImageSize);
@@ -326,8 +332,9 @@ TEST(TavelLayoutGet, ReadsHeaderAndGridAndNumbersTheTilesInSlotOrder) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(base.gapXPosition),
             std::bit_cast<std::uint64_t>(static_cast<double>(0.1F)));  // gap_position widened, not gap_pair
   // No node id 0 among the first three records: tile 1 is the master.
-  EXPECT_THAT(fields(tiles), ElementsAreArray(std::vector<TileFields>{
-                                 {4, -5, true, 1, 1, 61}, {kMin, kMax, false, 1, 2, 62}, {0, 6, false, 1, 3, 63}}));
+  EXPECT_THAT(fields(tiles),
+              ElementsAreArray(std::vector<TileFields>{
+                  {4, -5, true, 1, 1, 61}, {kMin, kMax, false, 1, 2, 62}, {0, 6, false, 1, 3, 63}}));
   EXPECT_TRUE(image == stored_three_tiles());
 }
 
@@ -359,6 +366,8 @@ struct MasterCase {
   int master;  // element index, -1 for none
 };
 
+void PrintTo(const MasterCase& c, std::ostream* os) { *os << c.name; }
+
 class MasterNode : public ::testing::TestWithParam<MasterCase> {};
 
 TEST_P(MasterNode, IsTheTileNamedByTheFirstRecordWithNodeIdZero) {
@@ -378,6 +387,7 @@ TEST_P(MasterNode, IsTheTileNamedByTheFirstRecordWithNodeIdZero) {
   std::vector<bool> expected(tiles.size(), false);
   if (c.master >= 0) expected[static_cast<std::size_t>(c.master)] = true;
   std::vector<bool> marked;
+  marked.reserve(tiles.size());
   for (const auto& t : tiles) marked.push_back(t.IsMasterNode);
   EXPECT_EQ(marked, expected);
 }
@@ -391,8 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MasterCase{"negativeIdNamesNoTile", 3, {0, 0, 1}, {-1, 2, 3}, -1},
                       MasterCase{"idEqualToCount", 3, {1, 0, 2}, {1, 3, 2}, 2},
                       MasterCase{"recordPastCountIgnored", 3, {1, 1, 1, 0}, {1, 2, 3, 2}, 0},
-                      MasterCase{"singleTile", 1, {0}, {1}, 0},
-                      MasterCase{"noTiles", 0, {0}, {1}, -1}),
+                      MasterCase{"singleTile", 1, {0}, {1}, 0}, MasterCase{"noTiles", 0, {0}, {1}, -1}),
     case_name<MasterCase>);
 
 struct ZoneCase {
@@ -401,6 +410,8 @@ struct ZoneCase {
   std::vector<std::int32_t> zones;
   std::vector<std::int32_t> expected;
 };
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 
 class ZoneRead : public ::testing::TestWithParam<ZoneCase> {};
 
@@ -418,6 +429,7 @@ TEST_P(ZoneRead, EachRecordGivesItsZoneToTheTileItNames) {
   zelk::Logic{}.GetTavelLayout(image, base, tiles);
 
   std::vector<std::int32_t> read;
+  read.reserve(tiles.size());
   for (const auto& t : tiles) read.push_back(t.ZoneXID);
   EXPECT_EQ(read, c.expected);
 }
@@ -434,6 +446,8 @@ struct CorruptCount {
   std::int32_t stored;
   bool negative;
 };
+
+void PrintTo(const CorruptCount& c, std::ostream* os) { *os << "stored tavel_count " << c.stored; }
 
 class TavelLayoutCorruptCount : public ::testing::TestWithParam<CorruptCount> {};
 
@@ -521,11 +535,10 @@ TEST(TavelLayoutRoundTrip, IdsInSlotOrderReturnZonesAndMaster) {
   EXPECT_EQ(base.layoutYSize, -4204);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(base.gapXPosition),
             std::bit_cast<std::uint64_t>(static_cast<double>(gap_position)));
-  EXPECT_THAT(fields(tiles),
-              ElementsAreArray(std::vector<TileFields>{{10, 300, false, 1, 1, 50},
-                                                       {11, 301, true, 1, 2, 51},
-                                                       {12, 302, false, 1, 3, 52},
-                                                       {13, 303, false, 1, 4, 53}}));
+  EXPECT_THAT(fields(tiles), ElementsAreArray(std::vector<TileFields>{{10, 300, false, 1, 1, 50},
+                                                                      {11, 301, true, 1, 2, 51},
+                                                                      {12, 302, false, 1, 3, 52},
+                                                                      {13, 303, false, 1, 4, 53}}));
 }
 
 TEST(TavelLayoutRoundTrip, IdsOutsideSlotOrderAreStoredButNotReadBack) {

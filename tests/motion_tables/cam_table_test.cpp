@@ -1,0 +1,358 @@
+// Cam tables, current image and v1.13 block: one block run per cam, the
+// factors in the image's order, the pool-full stop, and the refusals that
+// leave the image and the caller's records as they were.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+#include <zelk/zelk.hpp>
+
+#include "motion_tables/motion_fixtures.hpp"
+#include "support/image_bytes.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using zelk::ZelkCamData;
+using zelk::test::cam_record;
+using zelk::test::CamTable;
+using zelk::test::expected_get;
+using zelk::test::expected_update;
+using zelk::test::Image;
+using zelk::test::message_of;
+using zelk::test::patterned_image;
+using zelk::test::point_value;
+using zelk::test::read_f32;
+using zelk::test::read_i32;
+using zelk::test::same_bytes;
+using zelk::test::same_records;
+using zelk::test::sentinel_cams;
+using zelk::test::widened;
+using zelk::test::write_i32;
+namespace cam = zelk::test::cam;
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+bool all_zero(const Image& image, std::size_t first, std::size_t end) {
+  return std::all_of(image.begin() + static_cast<std::ptrdiff_t>(first),
+                     image.begin() + static_cast<std::ptrdiff_t>(end), [](std::uint8_t b) { return b == 0; });
+}
+
+class CamTableTest : public ::testing::TestWithParam<const CamTable*> {
+ protected:
+  const CamTable& t = *GetParam();
+
+  // Update on a patterned buffer; checks the status, that nothing outside the
+  // table's count and cleared area changed, and every byte against the model.
+  Image update(std::int32_t count, const std::vector<ZelkCamData>& records) {
+    Image image = patterned_image(t.image_size);
+    const Image before = image;
+    EXPECT_EQ(t.run_update(image, count, records), 0);
+    EXPECT_TRUE(zelk::test::unchanged_outside(before, image, t.count, t.end));
+    EXPECT_TRUE(same_bytes(expected_update(before, t, count, records), image));
+    return image;
+  }
+
+  std::vector<ZelkCamData> get(const Image& image) {
+    const Image before = image;
+    std::vector<ZelkCamData> read = sentinel_cams();
+    EXPECT_EQ(t.run_get(image, read), 0);
+    EXPECT_TRUE(same_bytes(before, image));
+    return read;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Images, CamTableTest,
+                         ::testing::Values(&zelk::test::kCamCurrent, &zelk::test::kCamV113),
+                         zelk::test::table_name<ZelkCamData>);
+
+TEST_P(CamTableTest, CountZeroClearsTheTableAndStoresNoRecord) {
+  const Image image = update(0, {cam_record(1, 10)});
+
+  EXPECT_EQ(read_i32(image, t.count), 0);
+  EXPECT_TRUE(all_zero(image, t.descriptors, t.end));
+  EXPECT_THAT(get(image), IsEmpty());
+}
+
+TEST_P(CamTableTest, NegativeCountIsStoredAsGivenOverAClearedTable) {
+  for (std::int32_t count : {-1, kMin}) {
+    SCOPED_TRACE(count);
+    const Image image = update(count, {});
+    EXPECT_EQ(read_i32(image, t.count), count);
+    EXPECT_TRUE(all_zero(image, t.descriptors, t.end));
+  }
+}
+
+TEST_P(CamTableTest, OnlyTheFirstCountRecordsAreStored) {
+  const std::vector<ZelkCamData> records{cam_record(1, 3), cam_record(2, 3), cam_record(3, 3)};
+  const Image image = update(2, records);
+
+  EXPECT_EQ(read_i32(image, t.count), 2);
+  EXPECT_TRUE(all_zero(image, t.desc(2), t.desc(3)));
+  EXPECT_TRUE(all_zero(image, t.value(2, 0), t.end));
+  EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 2), get(image)));
+}
+
+// 1024, 1025 and 0 values: runs at blocks 0, 1 and 3; the empty cam still takes block 3.
+TEST_P(CamTableTest, RunsFollowEachOtherAndAnEmptyCamTakesABlock) {
+  const std::vector<ZelkCamData> records{cam_record(1, 1024), cam_record(2, 1025), cam_record(3, 0),
+                                         cam_record(4, 1)};
+  const Image image = update(4, records);
+
+  EXPECT_EQ(read_i32(image, t.desc(0) + cam::start_block), 0);
+  EXPECT_EQ(read_i32(image, t.desc(1) + cam::start_block), 1);
+  EXPECT_EQ(read_i32(image, t.desc(2) + cam::start_block), 3);
+  EXPECT_EQ(read_i32(image, t.desc(3) + cam::start_block), 4);
+  EXPECT_EQ(read_i32(image, t.desc(1) + cam::point_count), 1025);
+  EXPECT_EQ(read_i32(image, t.desc(2) + cam::point_count), 0);
+  EXPECT_EQ(read_f32(image, t.value(0, 1023)), static_cast<float>(point_value(1023, 0)));
+  EXPECT_EQ(read_f32(image, t.value(2, 0)), static_cast<float>(point_value(1024, 0)));
+  EXPECT_EQ(read_f32(image, t.value(2, 1)), 0.0F);  // past the last value
+  EXPECT_TRUE(all_zero(image, t.value(3, 0), t.value(4, 0)));
+  EXPECT_EQ(read_f32(image, t.value(4, 0)), static_cast<float>(point_value(0, 0)));
+
+  const std::vector<ZelkCamData> read = get(image);
+  ASSERT_EQ(read.size(), 4U);
+  EXPECT_THAT(read[2].camPoints, IsEmpty());
+  ASSERT_EQ(read[1].camPoints.size(), 1025U);
+  EXPECT_EQ(read[1].camPoints[1024], widened(point_value(1024, 0)));
+  EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 4), read));
+}
+
+// The image holds the velocity factor first, the record the acceleration factor.
+TEST_P(CamTableTest, VelocityFactorLiesBeforeAccelerationFactor) {
+  std::vector<ZelkCamData> records{cam_record(6, 2)};
+  records[0].velFactor = 2.0;
+  records[0].accelFactor = 3.0;
+  records[0].posIntervalm = 0.125;
+  const Image image = update(1, records);
+  const std::size_t d = t.desc(0);
+
+  EXPECT_EQ(read_f32(image, d + cam::vel_factor), 2.0F);
+  EXPECT_EQ(read_f32(image, d + cam::accel_factor), 3.0F);
+  EXPECT_EQ(read_f32(image, d + cam::pos_interval), 0.125F);
+  EXPECT_EQ(read_i32(image, d + cam::cam_id), 6);
+  const std::vector<ZelkCamData> read = get(image);
+  ASSERT_EQ(read.size(), 1U);
+  EXPECT_EQ(read[0].velFactor, 2.0);
+  EXPECT_EQ(read[0].accelFactor, 3.0);
+  EXPECT_EQ(read[0].posIntervalm, 0.125);
+}
+
+TEST_P(CamTableTest, PoolFillsExactly) {
+  {
+    const std::vector<ZelkCamData> records{cam_record(1, 262144)};
+    const Image image = update(1, records);
+    EXPECT_EQ(read_i32(image, t.count), 1);
+    EXPECT_EQ(t.value(255, 1023), t.end - 4);  // the table's last four bytes
+    EXPECT_EQ(read_f32(image, t.end - 4), static_cast<float>(point_value(262143, 0)));
+    EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 1), get(image)));
+  }
+  {
+    const std::vector<ZelkCamData> records{cam_record(1, 255 * 1024), cam_record(2, 1)};
+    const Image image = update(2, records);
+    EXPECT_EQ(read_i32(image, t.count), 2);
+    EXPECT_EQ(read_i32(image, t.desc(1) + cam::start_block), 255);
+    EXPECT_EQ(read_f32(image, t.value(255, 0)), static_cast<float>(point_value(0, 0)));
+    EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 2), get(image)));
+  }
+}
+
+// A full pool, then a cam of 0 values: it needs one block, 257 exceeds 256.
+TEST_P(CamTableTest, PoolFullStopsAtTheCamThatDoesNotFit) {
+  std::vector<ZelkCamData> records{cam_record(1, 262144), cam_record(2, 0), cam_record(3, 1)};
+  records[1].posIntervalm = 0.1;
+  records[1].velFactor = -4.0;
+  records[1].accelFactor = 8.0;
+  records[1].description = zelk::test::description_bytes(3, 60);
+  const Image image = update(3, records);
+  const std::size_t d = t.desc(1);
+
+  EXPECT_EQ(read_i32(image, t.count), 1);
+  EXPECT_EQ(read_i32(image, d + cam::cam_id), 2);
+  EXPECT_EQ(read_i32(image, d + cam::point_count), 0);
+  EXPECT_EQ(read_f32(image, d + cam::pos_interval), static_cast<float>(0.1));
+  EXPECT_EQ(read_f32(image, d + cam::vel_factor), -4.0F);
+  EXPECT_EQ(read_f32(image, d + cam::accel_factor), 8.0F);
+  EXPECT_EQ(read_i32(image, d + cam::start_block), 0);
+  EXPECT_EQ(image[d + cam::description + 2], 62);
+  EXPECT_TRUE(all_zero(image, t.desc(2), t.desc(3)));  // the record after it is not looked at
+  EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 1), get(image)));
+}
+
+TEST_P(CamTableTest, DescriptionIsCutTo200BytesAndZeroFilled) {
+  for (std::size_t n : {0U, 5U, 200U, 250U}) {
+    SCOPED_TRACE(n);
+    std::vector<ZelkCamData> records{cam_record(1, 1), cam_record(2, 0)};
+    records[0].description = zelk::test::description_bytes(n, 9);
+    const Image image = update(2, records);
+    const std::size_t at = t.desc(0) + cam::description;
+
+    const std::size_t kept = std::min<std::size_t>(n, 200);
+    EXPECT_TRUE(std::equal(records[0].description.begin(),
+                           records[0].description.begin() + static_cast<std::ptrdiff_t>(kept),
+                           image.begin() + static_cast<std::ptrdiff_t>(at)));
+    EXPECT_TRUE(all_zero(image, at + kept, at + 200));
+    EXPECT_EQ(read_i32(image, t.desc(1) + cam::start_block), 1);  // a 250-byte one ends at 200
+
+    const std::vector<ZelkCamData> read = get(image);
+    ASSERT_EQ(read.size(), 2U);
+    ASSERT_EQ(read[0].description.size(), 200U);
+    EXPECT_TRUE(std::equal(read[0].description.begin(), read[0].description.end(),
+                           image.begin() + static_cast<std::ptrdiff_t>(at)));
+  }
+}
+
+TEST_P(CamTableTest, StepAndFactorsAreNarrowedToTheNearestFloat) {
+  for (double v : {0.1, 0.25, -0.0, 1e-40, 16777217.0}) {
+    SCOPED_TRACE(v);
+    std::vector<ZelkCamData> records{cam_record(1, 1)};
+    records[0].posIntervalm = v;
+    records[0].velFactor = -v;
+    records[0].accelFactor = v * 3;
+    records[0].camPoints[0] = v;
+    const Image image = update(1, records);
+    const std::size_t d = t.desc(0);
+
+    EXPECT_EQ(zelk::test::read_u32(image, d + cam::pos_interval),
+              std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+    EXPECT_EQ(zelk::test::read_u32(image, t.value(0, 0)),
+              std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+    EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 1), get(image)));
+  }
+  EXPECT_NE(widened(0.1), 0.1);
+  EXPECT_EQ(widened(0.25), 0.25);
+}
+
+TEST_P(CamTableTest, GetIgnoresTheReservedWord) {
+  const std::vector<ZelkCamData> records{cam_record(1, 3)};
+  Image image = update(1, records);
+  if (t.count == 0) write_i32(image, 4, -1);  // the reserved word, in the current image only
+  EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 1), get(image)));
+}
+
+TEST_P(CamTableTest, SixtyFourCamsFillEveryDescriptor) {
+  std::vector<ZelkCamData> records;
+  for (std::int32_t i = 0; i < 64; ++i) records.push_back(cam_record(i + 1, 1));
+  const Image image = update(64, records);
+
+  EXPECT_EQ(read_i32(image, t.desc(63) + cam::cam_id), 64);
+  EXPECT_EQ(read_i32(image, t.desc(63) + cam::start_block), 63);
+  EXPECT_EQ(t.desc(64), t.pool);
+  EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 64), get(image)));
+}
+
+TEST_P(CamTableTest, UpdateRefusesCountsItCannotStore) {
+  const std::vector<ZelkCamData> records65(65, cam_record(1, 2));
+  const std::vector<ZelkCamData> records5(5, cam_record(1, 2));
+  const std::pair<std::int32_t, const std::vector<ZelkCamData>*> cases[] = {
+      {65, &records65}, {kMax, &records65}, {6, &records5}, {1, nullptr}};
+  Image image = patterned_image(t.image_size);
+  const Image before = image;
+  for (const auto& [count, records] : cases) {
+    SCOPED_TRACE(count);
+    const std::span<const ZelkCamData> given = records ? std::span(*records) : std::span<const ZelkCamData>{};
+    EXPECT_THROW(t.run_update(image, count, given), zelk::out_of_range);
+    EXPECT_TRUE(same_bytes(before, image));
+  }
+
+  const std::string too_many = message_of<zelk::out_of_range>([&] { t.run_update(image, 65, records65); });
+  EXPECT_THAT(too_many, HasSubstr(t.update_name));
+  EXPECT_THAT(too_many, HasSubstr("camCount"));
+  EXPECT_THAT(too_many, HasSubstr("65"));
+  EXPECT_THAT(too_many, HasSubstr("64"));
+  const std::string too_few = message_of<zelk::out_of_range>([&] { t.run_update(image, 6, records5); });
+  EXPECT_THAT(too_few, HasSubstr(t.update_name));
+  EXPECT_THAT(too_few, HasSubstr("camData"));
+}
+
+// ---------------------------------------------------------------------------
+// Get on images that break the layout. Cams 0 (10 values, block 0) and
+// 1 (1030 values, blocks 1-2); each case breaks descriptor 1 or the count.
+
+struct Corruption {
+  const char* name;
+  std::vector<std::pair<std::size_t, std::int32_t>> writes;  // (offset from the field's base, value)
+  bool in_descriptor;                                        // base: descriptor 1, else the count
+  enum Kind { kAccepted, kOutOfRange, kNegativeLength } kind;
+};
+
+const std::vector<Corruption>& corruptions() {
+  using K = Corruption::Kind;
+  static const std::vector<Corruption> cases{
+      {"CountMinusOne", {{0, -1}}, false, K::kNegativeLength},
+      {"CountMin", {{0, kMin}}, false, K::kNegativeLength},
+      {"Count65", {{0, 65}}, false, K::kOutOfRange},
+      {"CountMax", {{0, kMax}}, false, K::kOutOfRange},
+      {"Count64", {{0, 64}}, false, K::kAccepted},
+      {"PointCountMinusOne", {{cam::point_count, -1}}, true, K::kNegativeLength},
+      {"PointCountMin", {{cam::point_count, kMin}}, true, K::kNegativeLength},
+      {"PointCountAboveThePool", {{cam::start_block, 0}, {cam::point_count, 262145}}, true, K::kOutOfRange},
+      {"PointCountMax", {{cam::start_block, 0}, {cam::point_count, kMax}}, true, K::kOutOfRange},
+      {"PointCountOfThePool", {{cam::start_block, 0}, {cam::point_count, 262144}}, true, K::kAccepted},
+      {"StartBlock256", {{cam::start_block, 256}}, true, K::kOutOfRange},
+      {"StartBlockMinusOne", {{cam::start_block, -1}}, true, K::kOutOfRange},
+      {"StartBlockMax", {{cam::start_block, kMax}}, true, K::kOutOfRange},
+      {"RunPastThePoolEnd", {{cam::start_block, 255}}, true, K::kOutOfRange},  // 2 blocks
+      {"RunEndingAtThePoolEnd", {{cam::start_block, 254}}, true, K::kAccepted},
+  };
+  return cases;
+}
+
+TEST_P(CamTableTest, GetRefusesImagesThatBreakTheLayoutAndKeepsTheCallersSequence) {
+  const Image good = update(2, {cam_record(1, 10), cam_record(2, 1030)});
+  for (const Corruption& c : corruptions()) {
+    SCOPED_TRACE(c.name);
+    Image image = good;
+    for (const auto& [offset, value] : c.writes)
+      write_i32(image, (c.in_descriptor ? t.desc(1) : t.count) + offset, value);
+    const Image before = image;
+    std::vector<ZelkCamData> read = sentinel_cams();
+    switch (c.kind) {
+      case Corruption::kAccepted:
+        EXPECT_EQ(t.run_get(image, read), 0);
+        EXPECT_FALSE(same_records(sentinel_cams(), read));
+        break;
+      case Corruption::kOutOfRange:
+        EXPECT_THROW(t.run_get(image, read), zelk::out_of_range);
+        EXPECT_TRUE(same_records(sentinel_cams(), read));
+        break;
+      case Corruption::kNegativeLength:
+        EXPECT_THROW(t.run_get(image, read), zelk::negative_length);
+        EXPECT_TRUE(same_records(sentinel_cams(), read));
+        break;
+    }
+    EXPECT_TRUE(same_bytes(before, image));
+  }
+}
+
+TEST_P(CamTableTest, RefusedGetMessagesNameOperationFieldValueAndLimit) {
+  Image image = update(1, {cam_record(1, 1)});
+  std::vector<ZelkCamData> read;
+
+  write_i32(image, t.count, -2);
+  const std::string negative = message_of<zelk::negative_length>([&] { t.run_get(image, read); });
+  EXPECT_THAT(negative, HasSubstr(t.get_name));
+  EXPECT_THAT(negative, HasSubstr("cam_count"));
+  EXPECT_THAT(negative, HasSubstr("-2"));
+
+  write_i32(image, t.count, 1);
+  write_i32(image, t.desc(0) + cam::start_block, 300);
+  const std::string outside = message_of<zelk::out_of_range>([&] { t.run_get(image, read); });
+  EXPECT_THAT(outside, HasSubstr(t.get_name));
+  EXPECT_THAT(outside, HasSubstr("start_block"));
+  EXPECT_THAT(outside, HasSubstr("300"));
+  EXPECT_THAT(outside, HasSubstr("255"));
+}
+
+}  // namespace

@@ -35,31 +35,34 @@ struct AxisRuns {
   }
 };
 
-// Points are converted a block of 1024 at a time: the block's point-major
-// input (1024 x 7 doubles) stays in cache while each axis's run is written
-// contiguously, and likewise on the way back.
+// Points are converted 64 at a time: those 64 point-major records (7 doubles
+// each, 3.5 KiB) stay in the first-level cache while each stored axis's 64
+// values are written, or read, contiguously in its run. A whole block of 1024
+// points spills that cache and measured markedly slower.
+constexpr std::size_t kPointsPerPass = 64;
+
 void store_points(std::span<std::uint8_t> image, const MotionTableLayout& table,
                   std::span<const Zelk7DofData> points, const AxisRuns& runs) {
-  for (std::size_t first = 0; first < points.size(); first += kBlockValues) {
-    const std::span<const Zelk7DofData> block =
-        points.subspan(first, std::min(kBlockValues, points.size() - first));
+  for (std::size_t first = 0; first < points.size(); first += kPointsPerPass) {
+    const std::span<const Zelk7DofData> pass =
+        points.subspan(first, std::min(kPointsPerPass, points.size() - first));
     for (std::size_t j = 0; j < runs.count; ++j) {
       const std::size_t axis = runs.axis[j];
-      store_f32_run(image, value_offset(table, runs.start[j], first), block.size(),
-                    [block, axis](std::size_t p) { return block[p].posData[axis]; });
+      store_f32_run(image, value_offset(table, runs.start[j], first), pass.size(),
+                    [pass, axis](std::size_t p) { return pass[p].posData[axis]; });
     }
   }
 }
 
 void load_points(std::span<const std::uint8_t> image, const MotionTableLayout& table,
                  std::span<Zelk7DofData> points, const AxisRuns& runs) {
-  for (std::size_t first = 0; first < points.size(); first += kBlockValues) {
-    const std::span<Zelk7DofData> block =
-        points.subspan(first, std::min(kBlockValues, points.size() - first));
+  for (std::size_t first = 0; first < points.size(); first += kPointsPerPass) {
+    const std::span<Zelk7DofData> pass =
+        points.subspan(first, std::min(kPointsPerPass, points.size() - first));
     for (std::size_t j = 0; j < runs.count; ++j) {
       const std::size_t axis = runs.axis[j];
-      load_f32_run(image, value_offset(table, runs.start[j], first), block.size(),
-                   [block, axis](std::size_t p, double value) { block[p].posData[axis] = value; });
+      load_f32_run(image, value_offset(table, runs.start[j], first), pass.size(),
+                   [pass, axis](std::size_t p, double value) { pass[p].posData[axis] = value; });
     }
   }
 }

@@ -14,9 +14,8 @@
 
 namespace zelk::detail::motion_tables {
 
-void update_trajectories(const char* operation, const MotionTableLayout& table,
-                         std::span<std::uint8_t> image, std::int32_t count,
-                         std::span<const ZelkTrajectoryData> records);
+void update_trajectories(const char* operation, const MotionTableLayout& table, std::span<std::uint8_t> image,
+                         std::int32_t count, std::span<const ZelkTrajectoryData> records);
 void get_trajectories(const char* operation, const MotionTableLayout& table,
                       std::span<const std::uint8_t> image, std::vector<ZelkTrajectoryData>& records);
 

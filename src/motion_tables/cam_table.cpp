@@ -1,6 +1,5 @@
 // Cam tables: up to 64 cams, each held as one block run of the shared point pool.
 
-#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -81,23 +80,24 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
 
 void get_cams(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
               std::vector<ZelkCamData>& records) {
-  // Every descriptor is checked before anything is allocated for the caller.
+  // Every descriptor is checked before anything is allocated for the caller;
+  // reading them again to build the records is cheaper than keeping them.
   const std::size_t n = stored_count(op, "stored cam_count", table, image, kDescriptors);
-  std::array<StoredCam, kMaxTables> stored{};
-  for (std::size_t i = 0; i < n; ++i) stored[i] = read_stored(op, table, image, table.descriptor(i));
+  for (std::size_t i = 0; i < n; ++i) read_stored(op, table, image, table.descriptor(i));
 
   std::vector<ZelkCamData> result(n);
   for (std::size_t i = 0; i < n; ++i) {
     ZelkCamData& record = result[i];
     const std::size_t descriptor = table.descriptor(i);
+    const StoredCam cam = read_stored(op, table, image, descriptor);
     record.camID = get(image, in(descriptor, cam_desc::cam_id));
     record.posIntervalm = static_cast<double>(get(image, in(descriptor, cam_desc::pos_interval)));
     record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
     record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
     record.description = load_description(image, in(descriptor, cam_desc::description));
-    record.camPoints = std::vector<double>(static_cast<std::size_t>(stored[i].point_count));
+    record.camPoints = std::vector<double>(static_cast<std::size_t>(cam.point_count));
     const std::span<double> values = record.camPoints;
-    load_f32_run(image, value_offset(table, stored[i].start, 0), values.size(),
+    load_f32_run(image, value_offset(table, cam.start, 0), values.size(),
                  [values](std::size_t p, double value) { values[p] = value; });
   }
   records = std::move(result);

@@ -142,16 +142,16 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
 
 void get_trajectories(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
                       std::vector<ZelkTrajectoryData>& records) {
-  // Every descriptor is checked before anything is allocated for the caller.
+  // Every descriptor is checked before anything is allocated for the caller;
+  // reading them again to build the records is cheaper than keeping them.
   const std::size_t n = stored_count(op, "stored traj_count", table, image, kDescriptors);
-  std::array<StoredTrajectory, kMaxTables> stored{};
-  for (std::size_t i = 0; i < n; ++i) stored[i] = read_stored(op, table, image, table.descriptor(i));
+  for (std::size_t i = 0; i < n; ++i) read_stored(op, table, image, table.descriptor(i));
 
   std::vector<ZelkTrajectoryData> result(n);
   for (std::size_t i = 0; i < n; ++i) {
     ZelkTrajectoryData& record = result[i];
     const std::size_t descriptor = table.descriptor(i);
-    const StoredTrajectory& trajectory = stored[i];
+    const StoredTrajectory trajectory = read_stored(op, table, image, descriptor);
     record.trajID = get(image, in(descriptor, traj_desc::traj_id));
     record.timeIntervalSecs = static_cast<double>(get(image, in(descriptor, traj_desc::time_interval)));
     record.motionAxisMode = get(image, in(descriptor, traj_desc::motion_axis_mode));

@@ -23,6 +23,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using zelk::ZelkCamData;
+using zelk::test::all_zero;
 using zelk::test::cam_record;
 using zelk::test::CamTable;
 using zelk::test::expected_get;
@@ -43,34 +44,7 @@ namespace cam = zelk::test::cam;
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-bool all_zero(const Image& image, std::size_t first, std::size_t end) {
-  return std::all_of(image.begin() + static_cast<std::ptrdiff_t>(first),
-                     image.begin() + static_cast<std::ptrdiff_t>(end), [](std::uint8_t b) { return b == 0; });
-}
-
-class CamTableTest : public ::testing::TestWithParam<const CamTable*> {
- protected:
-  const CamTable& t = *GetParam();
-
-  // Update on a patterned buffer; checks the status, that nothing outside the
-  // table's count and cleared area changed, and every byte against the model.
-  Image update(std::int32_t count, const std::vector<ZelkCamData>& records) {
-    Image image = patterned_image(t.image_size);
-    const Image before = image;
-    EXPECT_EQ(t.run_update(image, count, records), 0);
-    EXPECT_TRUE(zelk::test::unchanged_outside(before, image, t.count, t.end));
-    EXPECT_TRUE(same_bytes(expected_update(before, t, count, records), image));
-    return image;
-  }
-
-  std::vector<ZelkCamData> get(const Image& image) {
-    const Image before = image;
-    std::vector<ZelkCamData> read = sentinel_cams();
-    EXPECT_EQ(t.run_get(image, read), 0);
-    EXPECT_TRUE(same_bytes(before, image));
-    return read;
-  }
-};
+class CamTableTest : public zelk::test::TableTest<ZelkCamData> {};
 
 INSTANTIATE_TEST_SUITE_P(Images, CamTableTest,
                          ::testing::Values(&zelk::test::kCamCurrent, &zelk::test::kCamV113),

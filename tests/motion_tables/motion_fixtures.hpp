@@ -441,4 +441,39 @@ std::vector<Record> expected_get(std::span<const Record> records, std::int32_t s
 inline std::vector<ZelkTrajectoryData> sentinel_trajectories() { return {trajectory(77, {1, 4}, 3)}; }
 inline std::vector<ZelkCamData> sentinel_cams() { return {cam_record(77, 3)}; }
 
+inline std::vector<ZelkTrajectoryData> sentinel(const TrajTable&) { return sentinel_trajectories(); }
+inline std::vector<ZelkCamData> sentinel(const CamTable&) { return sentinel_cams(); }
+
+inline bool all_zero(const Image& image, std::size_t first, std::size_t end) {
+  return std::all_of(image.begin() + static_cast<std::ptrdiff_t>(first),
+                     image.begin() + static_cast<std::ptrdiff_t>(end), [](std::uint8_t b) { return b == 0; });
+}
+
+// Runs each test on every table of one kind, the current image and the v1.13 block.
+template <class Record>
+class TableTest : public ::testing::TestWithParam<const Table<Record>*> {
+ protected:
+  const Table<Record>& t = *this->GetParam();
+
+  // Update on a patterned buffer; checks the status, that nothing outside the
+  // table's count and cleared area changed, and every byte against the model.
+  Image update(std::int32_t count, const std::vector<Record>& records) {
+    Image image = patterned_image(t.image_size);
+    const Image before = image;
+    EXPECT_EQ(t.run_update(image, count, records), 0);
+    EXPECT_TRUE(unchanged_outside(before, image, t.count, t.end));
+    EXPECT_TRUE(same_bytes(expected_update(before, t, count, records), image));
+    return image;
+  }
+
+  // Get, which must leave the image as it was.
+  std::vector<Record> get(const Image& image) {
+    const Image before = image;
+    std::vector<Record> read = sentinel(t);
+    EXPECT_EQ(t.run_get(image, read), 0);
+    EXPECT_TRUE(same_bytes(before, image));
+    return read;
+  }
+};
+
 }  // namespace zelk::test

@@ -24,6 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using zelk::ZelkTrajectoryData;
+using zelk::test::all_zero;
 using zelk::test::expected_get;
 using zelk::test::expected_update;
 using zelk::test::Image;
@@ -50,35 +51,7 @@ std::vector<std::int32_t> slots(const Image& image, std::size_t at) {
   return v;
 }
 
-bool all_zero(const Image& image, std::size_t first, std::size_t end) {
-  return std::all_of(image.begin() + static_cast<std::ptrdiff_t>(first),
-                     image.begin() + static_cast<std::ptrdiff_t>(end), [](std::uint8_t b) { return b == 0; });
-}
-
-class TrajectoryTable : public ::testing::TestWithParam<const TrajTable*> {
- protected:
-  const TrajTable& t = *GetParam();
-
-  // Update on a patterned buffer; checks the status, that nothing outside the
-  // table's count and cleared area changed, and every byte against the model.
-  Image update(std::int32_t count, const std::vector<ZelkTrajectoryData>& records) {
-    Image image = patterned_image(t.image_size);
-    const Image before = image;
-    EXPECT_EQ(t.run_update(image, count, records), 0);
-    EXPECT_TRUE(zelk::test::unchanged_outside(before, image, t.count, t.end));
-    EXPECT_TRUE(same_bytes(expected_update(before, t, count, records), image));
-    return image;
-  }
-
-  // Get, which must leave the image as it was.
-  std::vector<ZelkTrajectoryData> get(const Image& image) {
-    const Image before = image;
-    std::vector<ZelkTrajectoryData> read = sentinel_trajectories();
-    EXPECT_EQ(t.run_get(image, read), 0);
-    EXPECT_TRUE(same_bytes(before, image));
-    return read;
-  }
-};
+class TrajectoryTable : public zelk::test::TableTest<ZelkTrajectoryData> {};
 
 INSTANTIATE_TEST_SUITE_P(Images, TrajectoryTable,
                          ::testing::Values(&zelk::test::kTrajCurrent, &zelk::test::kTrajV113),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every test: the release build (GCC, shared library), the sanitizer build
-# (Clang with AddressSanitizer and UndefinedBehaviorSanitizer, static library),
-# and the format and static-analysis checks.
+# Every test: the release build (GCC, shared library) with the format and
+# static-analysis checks, then the sanitizer build (Clang with AddressSanitizer
+# and UndefinedBehaviorSanitizer, static library).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +10,9 @@ jobs=$(nproc)
 
 cmake --preset default
 cmake --build --preset default
+scripts/lint.sh
 ctest --preset default -j "$jobs"
 
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j "$jobs"
-
-scripts/lint.sh

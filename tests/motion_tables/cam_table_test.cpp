@@ -26,6 +26,7 @@ using zelk::ZelkCamData;
 using zelk::test::all_zero;
 using zelk::test::cam_record;
 using zelk::test::CamTable;
+using zelk::test::Corruption;
 using zelk::test::expected_get;
 using zelk::test::expected_update;
 using zelk::test::Image;
@@ -254,13 +255,6 @@ TEST_P(CamTableTest, UpdateRefusesCountsItCannotStore) {
 // Get on images that break the layout. Cams 0 (10 values, block 0) and
 // 1 (1030 values, blocks 1-2); each case breaks descriptor 1 or the count.
 
-struct Corruption {
-  const char* name;
-  std::vector<std::pair<std::size_t, std::int32_t>> writes;  // (offset from the field's base, value)
-  bool in_descriptor;                                        // base: descriptor 1, else the count
-  enum Kind { kAccepted, kOutOfRange, kNegativeLength } kind;
-};
-
 const std::vector<Corruption>& corruptions() {
   using K = Corruption::Kind;
   static const std::vector<Corruption> cases{
@@ -285,29 +279,7 @@ const std::vector<Corruption>& corruptions() {
 
 TEST_P(CamTableTest, GetRefusesImagesThatBreakTheLayoutAndKeepsTheCallersSequence) {
   const Image good = update(2, {cam_record(1, 10), cam_record(2, 1030)});
-  for (const Corruption& c : corruptions()) {
-    SCOPED_TRACE(c.name);
-    Image image = good;
-    for (const auto& [offset, value] : c.writes)
-      write_i32(image, (c.in_descriptor ? t.desc(1) : t.count) + offset, value);
-    const Image before = image;
-    std::vector<ZelkCamData> read = sentinel_cams();
-    switch (c.kind) {
-      case Corruption::kAccepted:
-        EXPECT_EQ(t.run_get(image, read), 0);
-        EXPECT_FALSE(same_records(sentinel_cams(), read));
-        break;
-      case Corruption::kOutOfRange:
-        EXPECT_THROW(t.run_get(image, read), zelk::out_of_range);
-        EXPECT_TRUE(same_records(sentinel_cams(), read));
-        break;
-      case Corruption::kNegativeLength:
-        EXPECT_THROW(t.run_get(image, read), zelk::negative_length);
-        EXPECT_TRUE(same_records(sentinel_cams(), read));
-        break;
-    }
-    EXPECT_TRUE(same_bytes(before, image));
-  }
+  expect_get_outcomes(good, corruptions());
 }
 
 TEST_P(CamTableTest, RefusedGetMessagesNameOperationFieldValueAndLimit) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include <zelk/zelk.hpp>
 
@@ -449,6 +450,14 @@ inline bool all_zero(const Image& image, std::size_t first, std::size_t end) {
                      image.begin() + static_cast<std::ptrdiff_t>(end), [](std::uint8_t b) { return b == 0; });
 }
 
+// A corrupt image: words written over a good one, and what a Get must do with it.
+struct Corruption {
+  const char* name;
+  std::vector<std::pair<std::size_t, std::int32_t>> writes;  // (offset from the field's base, value)
+  bool in_descriptor;                                        // base: descriptor 1, else the count
+  enum Kind { kAccepted, kOutOfRange, kNegativeLength } kind;
+};
+
 // Runs each test on every table of one kind, the current image and the v1.13 block.
 template <class Record>
 class TableTest : public ::testing::TestWithParam<const Table<Record>*> {
@@ -473,6 +482,33 @@ class TableTest : public ::testing::TestWithParam<const Table<Record>*> {
     EXPECT_EQ(t.run_get(image, read), 0);
     EXPECT_TRUE(same_bytes(before, image));
     return read;
+  }
+  // Applies each corruption to `good` and checks what the Get does: a refusal
+  // leaves the caller's sequence as it was, and no Get writes to the image.
+  void expect_get_outcomes(const Image& good, const std::vector<Corruption>& corruptions) {
+    for (const Corruption& c : corruptions) {
+      SCOPED_TRACE(c.name);
+      Image image = good;
+      for (const auto& [offset, value] : c.writes)
+        write_i32(image, (c.in_descriptor ? t.desc(1) : t.count) + offset, value);
+      const Image before = image;
+      std::vector<Record> read = sentinel(t);
+      switch (c.kind) {
+        case Corruption::kAccepted:
+          EXPECT_EQ(t.run_get(image, read), 0);
+          EXPECT_FALSE(same_records(sentinel(t), read));
+          break;
+        case Corruption::kOutOfRange:
+          EXPECT_THROW(t.run_get(image, read), zelk::out_of_range);
+          EXPECT_TRUE(same_records(sentinel(t), read));
+          break;
+        case Corruption::kNegativeLength:
+          EXPECT_THROW(t.run_get(image, read), zelk::negative_length);
+          EXPECT_TRUE(same_records(sentinel(t), read));
+          break;
+      }
+      EXPECT_TRUE(same_bytes(before, image));
+    }
   }
 };
 

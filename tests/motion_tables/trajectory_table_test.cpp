@@ -25,6 +25,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using zelk::ZelkTrajectoryData;
 using zelk::test::all_zero;
+using zelk::test::Corruption;
 using zelk::test::expected_get;
 using zelk::test::expected_update;
 using zelk::test::Image;
@@ -296,13 +297,6 @@ TEST_P(TrajectoryTable, UpdateRefusesCountsItCannotStore) {
 // ---------------------------------------------------------------------------
 // Get on images that break the layout.
 
-struct Corruption {
-  const char* name;
-  std::vector<std::pair<std::size_t, std::int32_t>> writes;  // (offset from the field's base, value)
-  bool in_descriptor;                                        // base: descriptor 1, else the count
-  enum Kind { kAccepted, kOutOfRange, kNegativeLength } kind;
-};
-
 // Two trajectories: 10 points on axes 0 and 2 (blocks 0, 1), then 1030 points
 // on axes 1, 3 and 5 (blocks 2-3, 4-5, 6-7). Each case breaks descriptor 1 or
 // the count, so a Get that fails late has already built a good record.
@@ -345,29 +339,7 @@ const std::vector<Corruption>& corruptions() {
 TEST_P(TrajectoryTable, GetRefusesImagesThatBreakTheLayoutAndKeepsTheCallersSequence) {
   const std::vector<ZelkTrajectoryData> records{trajectory(1, {0, 2}, 10), trajectory(2, {1, 3, 5}, 1030)};
   const Image good = update(2, records);
-  for (const Corruption& c : corruptions()) {
-    SCOPED_TRACE(c.name);
-    Image image = good;
-    for (const auto& [offset, value] : c.writes)
-      write_i32(image, (c.in_descriptor ? t.desc(1) : t.count) + offset, value);
-    const Image before = image;
-    std::vector<ZelkTrajectoryData> read = sentinel_trajectories();
-    switch (c.kind) {
-      case Corruption::kAccepted:
-        EXPECT_EQ(t.run_get(image, read), 0);
-        EXPECT_FALSE(same_records(sentinel_trajectories(), read));
-        break;
-      case Corruption::kOutOfRange:
-        EXPECT_THROW(t.run_get(image, read), zelk::out_of_range);
-        EXPECT_TRUE(same_records(sentinel_trajectories(), read));
-        break;
-      case Corruption::kNegativeLength:
-        EXPECT_THROW(t.run_get(image, read), zelk::negative_length);
-        EXPECT_TRUE(same_records(sentinel_trajectories(), read));
-        break;
-    }
-    EXPECT_TRUE(same_bytes(before, image));
-  }
+  expect_get_outcomes(good, corruptions());
 }
 
 TEST_P(TrajectoryTable, AcceptedOddImagesReadAsTheirFieldsSay) {

@@ -21,6 +21,7 @@
 #include <zelk/zelk.hpp>
 
 #include "support/image_bytes.hpp"
+#include "support/messages.hpp"
 
 namespace zelk::test {
 
@@ -150,17 +151,6 @@ inline Image patterned_image(std::size_t size) {
   auto it = made.find(size);
   if (it == made.end()) it = made.emplace(size, patterned(size)).first;
   return it->second;
-}
-
-// The message of the E that `call` raises, or "" when it raises none.
-template <class E, class F>
-std::string message_of(F&& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return {};
 }
 
 // Test parameters print as the table's name.

@@ -11,9 +11,13 @@
 #include <zelk/zelk.hpp>
 
 #include "support/image_bytes.hpp"
+#include "support/messages.hpp"
 
 namespace {
 
+using zelk::test::message_of;
+
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -109,16 +113,9 @@ TEST(FeedbackList, MoreThanSevenEntriesAreRefusedBeforeAnyWrite) {
   EXPECT_THROW(zelk::Logic{}.UpdateFeedbackSettings(image, list), zelk::out_of_range);
   EXPECT_TRUE(before == image);
 
-  try {
-    zelk::Logic{}.UpdateFeedbackSettings(image, list);
-    ADD_FAILURE() << "eight entries accepted";
-  } catch (const zelk::out_of_range& e) {
-    const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("UpdateFeedbackSettings"));
-    EXPECT_THAT(message, HasSubstr("feedbackAry"));
-    EXPECT_THAT(message, HasSubstr(" 8 "));
-    EXPECT_THAT(message, HasSubstr(" 7 "));
-  }
+  EXPECT_THAT(message_of<zelk::out_of_range>([&] { zelk::Logic{}.UpdateFeedbackSettings(image, list); }),
+              AllOf(HasSubstr("UpdateFeedbackSettings"), HasSubstr("feedbackAry"), HasSubstr(" 8 "),
+                    HasSubstr(" 7 ")));
 }
 
 // A corrupt stored count: the caller keeps its sequence, the image is untouched.
@@ -155,28 +152,14 @@ TEST(FeedbackList, CorruptCountMessagesNameFieldValueAndLimit) {
   std::vector<std::int32_t> read;
 
   write_i32(image, kCount, -1);
-  try {
-    zelk::Logic{}.GetFeedbackSettings(image, read);
-    ADD_FAILURE() << "count -1 accepted";
-  } catch (const zelk::negative_length& e) {
-    const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("GetFeedbackSettings"));
-    EXPECT_THAT(message, HasSubstr("feedback_count"));
-    EXPECT_THAT(message, HasSubstr("-1"));
-    EXPECT_THAT(message, HasSubstr("negative"));
-  }
+  EXPECT_THAT(message_of<zelk::negative_length>([&] { zelk::Logic{}.GetFeedbackSettings(image, read); }),
+              AllOf(HasSubstr("GetFeedbackSettings"), HasSubstr("feedback_count"), HasSubstr("-1"),
+                    HasSubstr("negative")));
 
   write_i32(image, kCount, 8);
-  try {
-    zelk::Logic{}.GetFeedbackSettings(image, read);
-    ADD_FAILURE() << "count 8 accepted";
-  } catch (const zelk::out_of_range& e) {
-    const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("GetFeedbackSettings"));
-    EXPECT_THAT(message, HasSubstr("feedback_count"));
-    EXPECT_THAT(message, HasSubstr(" 8 "));
-    EXPECT_THAT(message, HasSubstr(" 7 "));
-  }
+  EXPECT_THAT(message_of<zelk::out_of_range>([&] { zelk::Logic{}.GetFeedbackSettings(image, read); }),
+              AllOf(HasSubstr("GetFeedbackSettings"), HasSubstr("feedback_count"), HasSubstr(" 8 "),
+                    HasSubstr(" 7 ")));
 }
 
 }  // namespace

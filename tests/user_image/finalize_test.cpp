@@ -17,11 +17,15 @@
 #include <zelk/zelk.hpp>
 
 #include "support/image_bytes.hpp"
+#include "support/messages.hpp"
 #include "user_image/layout_fixtures.hpp"
 
 namespace {
 
+using zelk::test::message_of;
+
 namespace at = zelk::test::at;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using zelk::test::changed_outside;
@@ -398,16 +402,9 @@ INSTANTIATE_TEST_SUITE_P(StoredCounts, FinalizeRefused, ::testing::Values(151, k
 
 TEST(FinalizeRefusal, MessageNamesOperationFieldValueAndLimit) {
   Image image = movers_image(1, 1, 151, 3);
-  try {
-    zelk::Logic{}.FinalizeUserSettings(image, 1.0);
-    ADD_FAILURE() << "glidon_count 151 accepted";
-  } catch (const zelk::out_of_range& e) {
-    const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("FinalizeUserSettings"));
-    EXPECT_THAT(message, HasSubstr("glidon_count"));
-    EXPECT_THAT(message, HasSubstr(" 151 "));
-    EXPECT_THAT(message, HasSubstr(" 150 "));
-  }
+  EXPECT_THAT(message_of<zelk::out_of_range>([&] { zelk::Logic{}.FinalizeUserSettings(image, 1.0); }),
+              AllOf(HasSubstr("FinalizeUserSettings"), HasSubstr("glidon_count"), HasSubstr(" 151 "),
+                    HasSubstr(" 150 ")));
 }
 
 }  // namespace

@@ -16,11 +16,15 @@
 #include <zelk/zelk.hpp>
 
 #include "support/image_bytes.hpp"
+#include "support/messages.hpp"
 #include "user_image/layout_fixtures.hpp"
 
 namespace {
 
+using zelk::test::message_of;
+
 namespace at = zelk::test::at;
+using ::testing::AllOf;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -263,21 +267,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TavelLayoutRefusal, MessagesNameOperationParameterValueAndLimit) {
   Image image(kUserImageSize);
   const zelk::Logic logic;
-  const auto message_of = [&](const Floor& floor) {
-    try {
-      logic.UpdateTavelLayout(image, floor.base, floor.tiles, floor.links);
-    } catch (const zelk::out_of_range& e) {
-      return std::string(e.what());
-    }
-    return std::string("no failure");
+  const auto message_of_update = [&](const Floor& floor) {
+    return message_of<zelk::out_of_range>(
+        [&] { logic.UpdateTavelLayout(image, floor.base, floor.tiles, floor.links); });
   };
 
   Floor too_many(201);
-  EXPECT_EQ(message_of(too_many), "UpdateTavelLayout: tavelCount 201 exceeds the 200 tile slots");
+  EXPECT_EQ(message_of_update(too_many), "UpdateTavelLayout: tavelCount 201 exceeds the 200 tile slots");
 
   Floor short_tiles(3);
   short_tiles.tiles.pop_back();
-  const std::string tiles_message = message_of(short_tiles);
+  const std::string tiles_message = message_of_update(short_tiles);
   EXPECT_THAT(tiles_message, HasSubstr("UpdateTavelLayout"));
   EXPECT_THAT(tiles_message, HasSubstr("layoutInfo"));
   EXPECT_THAT(tiles_message, HasSubstr(" 2 "));
@@ -285,7 +285,7 @@ TEST(TavelLayoutRefusal, MessagesNameOperationParameterValueAndLimit) {
 
   Floor short_links(3);
   short_links.links.pop_back();
-  EXPECT_THAT(message_of(short_links), HasSubstr("tavelLinkInfo"));
+  EXPECT_THAT(message_of_update(short_links), HasSubstr("tavelLinkInfo"));
 }
 
 // ---------------------------------------------------------------------------
@@ -484,27 +484,13 @@ TEST(TavelLayoutCorruptCountMessage, NamesOperationFieldValueAndLimit) {
   const zelk::Logic logic;
 
   write_i32(image, at::tavel_count, -1);
-  try {
-    logic.GetTavelLayout(image, base, tiles);
-    ADD_FAILURE() << "count -1 accepted";
-  } catch (const zelk::negative_length& e) {
-    const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("GetTavelLayout"));
-    EXPECT_THAT(message, HasSubstr("tavel_count"));
-    EXPECT_THAT(message, HasSubstr(" -1 "));
-  }
+  EXPECT_THAT(message_of<zelk::negative_length>([&] { logic.GetTavelLayout(image, base, tiles); }),
+              AllOf(HasSubstr("GetTavelLayout"), HasSubstr("tavel_count"), HasSubstr(" -1 ")));
 
   write_i32(image, at::tavel_count, 201);
-  try {
-    logic.GetTavelLayout(image, base, tiles);
-    ADD_FAILURE() << "count 201 accepted";
-  } catch (const zelk::out_of_range& e) {
-    const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("GetTavelLayout"));
-    EXPECT_THAT(message, HasSubstr("tavel_count"));
-    EXPECT_THAT(message, HasSubstr(" 201 "));
-    EXPECT_THAT(message, HasSubstr(" 200 "));
-  }
+  EXPECT_THAT(
+      message_of<zelk::out_of_range>([&] { logic.GetTavelLayout(image, base, tiles); }),
+      AllOf(HasSubstr("GetTavelLayout"), HasSubstr("tavel_count"), HasSubstr(" 201 "), HasSubstr(" 200 ")));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace zelk {
 namespace {
 
 constexpr std::int32_t kSuccess = 0;
-constexpr const char* kImage = "VornUserConfig";
+constexpr const char* kImage = detail::kImageParameter;
 constexpr const char* kFactory = "VornFaConfig";
 
 template <class Byte>

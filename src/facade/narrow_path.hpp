@@ -14,7 +14,7 @@ namespace zelk::detail {
 // embedded U+0000 is kept; the loader, reading a C string, stops there.
 inline std::string ManagedStringToStdString(std::u16string_view str) {
   if (str.empty()) {
-    throw out_of_range("InitializeLibrary: path is empty; an empty text names no library");
+    throw out_of_range("InitializeLibrary: path is empty; an empty text names no library", "path");
   }
   std::string narrow(str.size(), '?');
   for (std::size_t i = 0; i < str.size(); ++i) {

@@ -26,7 +26,7 @@ void Logic::InitializeLibrary(std::u16string_view path) {
 }
 
 void Logic::InitializeLibrary(const char16_t* path) {
-  if (path == nullptr) throw missing_argument("InitializeLibrary: path is absent (nullptr)");
+  if (path == nullptr) throw missing_argument("InitializeLibrary: path is absent (nullptr)", "path");
   InitializeLibrary(std::u16string_view(path));
 }
 

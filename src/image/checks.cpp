@@ -17,34 +17,40 @@ void require_image(const char* operation, const char* parameter, std::size_t siz
                    const char* image) {
   if (size >= needed) return;
   throw out_of_range(prefix(operation, parameter) + "holds " + std::to_string(size) +
-                     " bytes, fewer than the " + std::to_string(needed) + " of " + image);
+                         " bytes, fewer than the " + std::to_string(needed) + " of " + image,
+                     parameter);
 }
 
-void require_at_most(const char* operation, const char* name, std::int64_t value, std::int64_t limit,
-                     const char* slots) {
+void require_at_most(const char* operation, const char* parameter, const char* name, std::int64_t value,
+                     std::int64_t limit, const char* slots) {
   if (value <= limit) return;
-  throw out_of_range(prefix(operation, name) + std::to_string(value) + " exceeds the " +
-                     std::to_string(limit) + " " + slots);
+  throw out_of_range(
+      prefix(operation, name) + std::to_string(value) + " exceeds the " + std::to_string(limit) + " " + slots,
+      parameter);
 }
 
 void require_elements(const char* operation, const char* sequence, std::size_t size, const char* count_name,
                       std::int64_t count) {
   if (count <= 0 || size >= static_cast<std::uint64_t>(count)) return;
   throw out_of_range(prefix(operation, sequence) + "holds " + std::to_string(size) +
-                     " elements, fewer than the " + std::to_string(count) + " of " + count_name);
+                         " elements, fewer than the " + std::to_string(count) + " of " + count_name,
+                     sequence);
 }
 
-void require_not_negative(const char* operation, const char* field, std::int64_t value) {
+void require_not_negative(const char* operation, const char* parameter, const char* field,
+                          std::int64_t value) {
   if (value >= 0) return;
   throw negative_length(prefix(operation, field) + std::to_string(value) +
-                        " is negative: a sequence's length must be at least 0");
+                            " is negative: a sequence's length must be at least 0",
+                        parameter);
 }
 
-void require_within(const char* operation, const char* field, std::int64_t value, std::int64_t low,
-                    std::int64_t high) {
+void require_within(const char* operation, const char* parameter, const char* field, std::int64_t value,
+                    std::int64_t low, std::int64_t high) {
   if (value >= low && value <= high) return;
   throw out_of_range(prefix(operation, field) + std::to_string(value) + " lies outside " +
-                     std::to_string(low) + " to " + std::to_string(high));
+                         std::to_string(low) + " to " + std::to_string(high),
+                     parameter);
 }
 
 }  // namespace zelk::detail

@@ -68,8 +68,8 @@ class BlockCounter {
 // pool's values. Then the run has at most pool_blocks blocks.
 inline void require_point_count(const char* operation, const char* field, const MotionTableLayout& table,
                                 std::int32_t points) {
-  require_not_negative(operation, field, points);
-  require_at_most(operation, field, points, pool_values(table), "values of point_pool");
+  require_not_negative(operation, kImageParameter, field, points);
+  require_at_most(operation, kImageParameter, field, points, pool_values(table), "values of point_pool");
 }
 
 // ...and a stored start block only when the run of `points` values (checked
@@ -77,8 +77,9 @@ inline void require_point_count(const char* operation, const char* field, const 
 inline void require_run_in_pool(const char* operation, const char* start_field, const char* run_end,
                                 const MotionTableLayout& table, std::int32_t start, std::int32_t points) {
   const auto pool_blocks = static_cast<std::int64_t>(table.pool_blocks);
-  require_within(operation, start_field, start, 0, pool_blocks - 1);
-  require_at_most(operation, run_end, start + blocks_for(points), pool_blocks, "blocks of point_pool");
+  require_within(operation, kImageParameter, start_field, start, 0, pool_blocks - 1);
+  require_at_most(operation, kImageParameter, run_end, start + blocks_for(points), pool_blocks,
+                  "blocks of point_pool");
 }
 
 }  // namespace zelk::detail::motion_tables

@@ -45,7 +45,7 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
   // whose length point_count cannot even hold could not be stored at all.
   const std::size_t n = records_to_store(op, "camCount", count, "camData", records.size(), kDescriptors);
   for (const ZelkCamData& record : records.first(n)) {
-    require_at_most(op, "camPoints length", static_cast<std::int64_t>(record.camPoints.size()),
+    require_at_most(op, "camData", "camPoints length", static_cast<std::int64_t>(record.camPoints.size()),
                     std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
   }
 

@@ -21,7 +21,7 @@ constexpr auto kDescriptorSlots = static_cast<std::int64_t>(kMaxTables);
 // none, though the table is still cleared and the count kept as given.
 inline std::size_t records_to_store(const char* operation, const char* count_name, std::int32_t count,
                                     const char* records_name, std::size_t records, const char* slots) {
-  require_at_most(operation, count_name, count, kDescriptorSlots, slots);
+  require_at_most(operation, count_name, count_name, count, kDescriptorSlots, slots);
   require_elements(operation, records_name, records, count_name, count);
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
@@ -30,8 +30,8 @@ inline std::size_t records_to_store(const char* operation, const char* count_nam
 inline std::size_t stored_count(const char* operation, const char* field, const MotionTableLayout& table,
                                 std::span<const std::uint8_t> image, const char* slots) {
   const std::int32_t count = layout::get(image, table.count_field());
-  require_not_negative(operation, field, count);
-  require_at_most(operation, field, count, kDescriptorSlots, slots);
+  require_not_negative(operation, kImageParameter, field, count);
+  require_at_most(operation, kImageParameter, field, count, kDescriptorSlots, slots);
   return static_cast<std::size_t>(count);
 }
 

@@ -77,12 +77,12 @@ StoredTrajectory read_stored(const char* op, const MotionTableLayout& table,
                              std::span<const std::uint8_t> image, std::size_t descriptor) {
   StoredTrajectory stored;
   const std::int32_t axis_count = get(image, in(descriptor, traj_desc::axis_count));
-  require_within(op, "stored axis_count", axis_count, 0, static_cast<std::int64_t>(kAxes));
+  require_within(op, kImageParameter, "stored axis_count", axis_count, 0, static_cast<std::int64_t>(kAxes));
   stored.point_count = get(image, in(descriptor, traj_desc::point_count));
   require_point_count(op, "stored point_count", table, stored.point_count);
   for (std::size_t j = 0; j < static_cast<std::size_t>(axis_count); ++j) {
     const std::int32_t axis = get(image, in(descriptor, traj_desc::axis_id)[j]);
-    require_within(op, "stored axis_id", axis, 0, kLastAxis);
+    require_within(op, kImageParameter, "stored axis_id", axis, 0, kLastAxis);
     const std::int32_t start = get(image, in(descriptor, traj_desc::axis_start_block)[j]);
     require_run_in_pool(op, "stored axis_start_block", "stored axis_start_block + run blocks", table, start,
                         stored.point_count);
@@ -101,8 +101,9 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
   const std::size_t n =
       records_to_store(op, "trajectoryCount", count, "trajectoryData", records.size(), kDescriptors);
   for (const ZelkTrajectoryData& record : records.first(n)) {
-    require_at_most(op, "trajPoints length", static_cast<std::int64_t>(record.trajPoints.size()),
-                    pool_values(table), "values of point_pool");
+    require_at_most(op, "trajectoryData", "trajPoints length",
+                    static_cast<std::int64_t>(record.trajPoints.size()), pool_values(table),
+                    "values of point_pool");
   }
 
   layout::clear(image, table.cleared());

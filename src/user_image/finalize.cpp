@@ -28,8 +28,8 @@ double coordinate(std::int32_t grid, double tavel_size, double offset) {
 void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size) {
   constexpr const char* op = "FinalizeUserSettings";
   const std::int32_t movers = get(image, glidon_count);
-  require_at_most(op, "stored glidon_count", movers, static_cast<std::int64_t>(glidon_init_x.count),
-                  "mover slots");
+  require_at_most(op, kImageParameter, "stored glidon_count", movers,
+                  static_cast<std::int64_t>(glidon_init_x.count), "mover slots");
   const std::int32_t tiles = get(image, tavel_count);
   const bool one_per_tile = get(image, glidon_type[0]) != 0 && get(image, operation_mode) != 0;
 

@@ -36,7 +36,7 @@ void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBas
                          std::span<const ZelkTavelLinkParams> links) {
   constexpr const char* op = "UpdateTavelLayout";
   const std::int32_t n = basic.tavelCount;
-  require_at_most(op, "tavelCount", n, kTileLimit, kTileSlots);
+  require_at_most(op, "basicInfo", "tavelCount", n, kTileLimit, kTileSlots);
   require_elements(op, "layoutInfo", tiles.size(), "tavelCount", n);
   require_elements(op, "tavelLinkInfo", links.size(), "tavelCount", n);
   // A count of zero or below stores no tile but still clears both blocks.
@@ -84,8 +84,8 @@ void get_tavel_layout(std::span<const std::uint8_t> image, ZelkTavelLayoutBase& 
                       std::vector<ZelkTavelGridPosition>& tiles) {
   constexpr const char* op = "GetTavelLayout";
   const std::int32_t n = get(image, tavel_count);
-  require_not_negative(op, "stored tavel_count", n);
-  require_at_most(op, "stored tavel_count", n, kTileLimit, kTileSlots);
+  require_not_negative(op, kImageParameter, "stored tavel_count", n);
+  require_at_most(op, kImageParameter, "stored tavel_count", n, kTileLimit, kTileSlots);
   const auto count = static_cast<std::size_t>(n);
 
   std::vector<ZelkTavelGridPosition> result(count);

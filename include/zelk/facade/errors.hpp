@@ -3,32 +3,53 @@
 // Every message names the operation, the parameter or stored field, the value
 // and the limit it broke, for example
 // "UpdateTavelLayout: tavelCount 201 exceeds the 200 tile slots".
+// parameter() names the operation's parameter whose value or content broke the
+// rule ("basicInfo" there; "VornUserConfig" for a stored value that breaks a
+// layout), so that a binding can report it without reading the message.
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 #include "zelk/export.hpp"
 
 namespace zelk {
 
-// A required argument is absent (a null path).
-class ZELK_API missing_argument : public std::invalid_argument {
+namespace detail {
+
+template <class Base>
+class parameter_error : public Base {
  public:
-  using std::invalid_argument::invalid_argument;
+  using Base::Base;
+  // `parameter` must outlive the exception: the library passes string literals.
+  parameter_error(const std::string& message, const char* parameter) : Base(message), parameter_(parameter) {}
+
+  [[nodiscard]] const char* parameter() const noexcept { return parameter_; }
+
+ private:
+  const char* parameter_ = "";
+};
+
+}  // namespace detail
+
+// A required argument is absent (a null path, or a null pointer given to the C ABI).
+class ZELK_API missing_argument : public detail::parameter_error<std::invalid_argument> {
+ public:
+  using parameter_error::parameter_error;
 };
 
 // A buffer too short for its image, a count above a layout's slots, a sequence
 // shorter than the count given with it, or a stored value that breaks a layout.
-class ZELK_API out_of_range : public std::out_of_range {
+class ZELK_API out_of_range : public detail::parameter_error<std::out_of_range> {
  public:
-  using std::out_of_range::out_of_range;
+  using parameter_error::parameter_error;
 };
 
 // A count read from an image is below zero where a sequence of that length
 // would have to be created.
-class ZELK_API negative_length : public std::length_error {
+class ZELK_API negative_length : public detail::parameter_error<std::length_error> {
  public:
-  using std::length_error::length_error;
+  using parameter_error::parameter_error;
 };
 
 }  // namespace zelk

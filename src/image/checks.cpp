@@ -21,6 +21,19 @@ void require_image(const char* operation, const char* parameter, std::size_t siz
                      parameter);
 }
 
+void require_present(const char* operation, const char* parameter, const void* pointer) {
+  if (pointer != nullptr) return;
+  throw missing_argument(prefix(operation, parameter) + "is absent (NULL)", parameter);
+}
+
+void require_present(const char* operation, const char* parameter, std::size_t index, const char* member,
+                     const void* pointer) {
+  if (pointer != nullptr) return;
+  throw missing_argument(std::string(operation) + ": " + parameter + "[" + std::to_string(index) + "]." +
+                             member + " is absent (NULL)",
+                         parameter);
+}
+
 void require_at_most(const char* operation, const char* parameter, const char* name, std::int64_t value,
                      std::int64_t limit, const char* slots) {
   if (value <= limit) return;

@@ -24,6 +24,13 @@ void require_image(const char* operation, const char* parameter, std::span<Byte>
   if (buffer.size() < needed) require_image(operation, parameter, buffer.size(), needed, image);
 }
 
+// missing_argument when a pointer the operation needs is null:
+// "<op>: <parameter> is absent (NULL)", or "<op>: <parameter>[<index>].<member> ..."
+// for a sequence inside element `index` of the parameter.
+void require_present(const char* operation, const char* parameter, const void* pointer);
+void require_present(const char* operation, const char* parameter, std::size_t index, const char* member,
+                     const void* pointer);
+
 // out_of_range when value > limit: "<op>: <name> <value> exceeds the <limit> <slots>".
 // `parameter` is the operation's parameter that `name` belongs to.
 void require_at_most(const char* operation, const char* parameter, const char* name, std::int64_t value,

@@ -6,6 +6,7 @@
 
 #include "image/byte_io.hpp"
 #include "image/checks.hpp"
+#include "image/record_access.hpp"
 #include "motion_tables/block_run.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "motion_tables/table_common.hpp"
@@ -38,14 +39,17 @@ StoredCam read_stored(const char* op, const MotionTableLayout& table, std::span<
 
 }  // namespace
 
+template <class Record>
 void update_cams(const char* op, const MotionTableLayout& table, std::span<std::uint8_t> image,
-                 std::int32_t count, std::span<const ZelkCamData> records) {
+                 std::int32_t count, std::span<const Record> records) {
   // Everything refused is refused before the table is cleared. A cam too long
   // for the rest of the pool is the pool-full stop below, not an error; one
   // whose length point_count cannot even hold could not be stored at all.
   const std::size_t n = records_to_store(op, "camCount", count, "camData", records.size(), kDescriptors);
-  for (const ZelkCamData& record : records.first(n)) {
-    require_at_most(op, "camData", "camPoints length", static_cast<std::int64_t>(record.camPoints.size()),
+  for (std::size_t i = 0; i < n; ++i) {
+    require_sequences(op, "camData", i, records[i]);
+    require_at_most(op, "camData", "camPoints length",
+                    static_cast<std::int64_t>(cam_points_of(records[i]).size()),
                     std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
   }
 
@@ -54,15 +58,16 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
   BlockCounter blocks(table);
 
   for (std::size_t i = 0; i < n; ++i) {
-    const ZelkCamData& record = records[i];
+    const Record& record = records[i];
     const std::size_t descriptor = table.descriptor(i);
-    const auto point_count = static_cast<std::int32_t>(record.camPoints.size());
+    const std::span<const double> values = cam_points_of(record);
+    const auto point_count = static_cast<std::int32_t>(values.size());
     put(image, in(descriptor, cam_desc::cam_id), record.camID);
     put(image, in(descriptor, cam_desc::point_count), point_count);
     put(image, in(descriptor, cam_desc::pos_interval), static_cast<float>(record.posIntervalm));
     put(image, in(descriptor, cam_desc::accel_factor), static_cast<float>(record.accelFactor));
     put(image, in(descriptor, cam_desc::vel_factor), static_cast<float>(record.velFactor));
-    store_description(image, in(descriptor, cam_desc::description), record.description);
+    store_description(image, in(descriptor, cam_desc::description), description_of(record));
 
     const std::optional<std::int32_t> start = blocks.take(blocks_for(point_count));
     if (!start) {
@@ -72,7 +77,6 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
       return;
     }
     put(image, in(descriptor, cam_desc::start_block), *start);
-    const std::span<const double> values = record.camPoints;
     store_f32_run(image, value_offset(table, *start, 0), values.size(),
                   [values](std::size_t p) { return values[p]; });
   }
@@ -102,5 +106,10 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
   }
   records = std::move(result);
 }
+
+template void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
+                          std::span<const ZelkCamData>);
+template void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
+                          std::span<const zelk_cam_data>);
 
 }  // namespace zelk::detail::motion_tables

@@ -2,7 +2,8 @@
 //
 // One implementation serves the current images and the blocks of the v1.13
 // combined image; the MotionTableLayout says where the table lies. The facade
-// has already checked that the buffer holds layout.buffer_size bytes.
+// has already checked that the buffer holds layout.buffer_size bytes. The
+// Updates serve the C++ records and the C ABI's records alike.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,15 @@
 
 namespace zelk::detail::motion_tables {
 
+template <class Record>
 void update_trajectories(const char* operation, const MotionTableLayout& table, std::span<std::uint8_t> image,
-                         std::int32_t count, std::span<const ZelkTrajectoryData> records);
+                         std::int32_t count, std::span<const Record> records);
 void get_trajectories(const char* operation, const MotionTableLayout& table,
                       std::span<const std::uint8_t> image, std::vector<ZelkTrajectoryData>& records);
 
+template <class Record>
 void update_cams(const char* operation, const MotionTableLayout& table, std::span<std::uint8_t> image,
-                 std::int32_t count, std::span<const ZelkCamData> records);
+                 std::int32_t count, std::span<const Record> records);
 void get_cams(const char* operation, const MotionTableLayout& table, std::span<const std::uint8_t> image,
               std::vector<ZelkCamData>& records);
 

@@ -8,6 +8,7 @@
 
 #include "image/byte_io.hpp"
 #include "image/checks.hpp"
+#include "image/record_access.hpp"
 #include "motion_tables/block_run.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "motion_tables/table_common.hpp"
@@ -41,15 +42,16 @@ struct AxisRuns {
 // points spills that cache and measured markedly slower.
 constexpr std::size_t kPointsPerPass = 64;
 
-void store_points(std::span<std::uint8_t> image, const MotionTableLayout& table,
-                  std::span<const Zelk7DofData> points, const AxisRuns& runs) {
-  for (std::size_t first = 0; first < points.size(); first += kPointsPerPass) {
-    const std::span<const Zelk7DofData> pass =
-        points.subspan(first, std::min(kPointsPerPass, points.size() - first));
+template <class Points>
+void store_points(std::span<std::uint8_t> image, const MotionTableLayout& table, const Points& points,
+                  const AxisRuns& runs) {
+  const std::size_t n = points.size();
+  for (std::size_t first = 0; first < n; first += kPointsPerPass) {
+    const std::size_t pass = std::min(kPointsPerPass, n - first);
     for (std::size_t j = 0; j < runs.count; ++j) {
       const std::size_t axis = runs.axis[j];
-      store_f32_run(image, value_offset(table, runs.start[j], first), pass.size(),
-                    [pass, axis](std::size_t p) { return pass[p].posData[axis]; });
+      store_f32_run(image, value_offset(table, runs.start[j], first), pass,
+                    [&points, first, axis](std::size_t p) { return points.value(first + p, axis); });
     }
   }
 }
@@ -93,16 +95,18 @@ StoredTrajectory read_stored(const char* op, const MotionTableLayout& table,
 
 }  // namespace
 
+template <class Record>
 void update_trajectories(const char* op, const MotionTableLayout& table, std::span<std::uint8_t> image,
-                         std::int32_t count, std::span<const ZelkTrajectoryData> records) {
+                         std::int32_t count, std::span<const Record> records) {
   // Everything refused is refused before the table is cleared. A trajectory
   // longer than the whole pool could not be stored on even one axis, and one
   // with no active axis would otherwise store a point count no Get can honour.
   const std::size_t n =
       records_to_store(op, "trajectoryCount", count, "trajectoryData", records.size(), kDescriptors);
-  for (const ZelkTrajectoryData& record : records.first(n)) {
+  for (std::size_t i = 0; i < n; ++i) {
+    require_sequences(op, "trajectoryData", i, records[i]);
     require_at_most(op, "trajectoryData", "trajPoints length",
-                    static_cast<std::int64_t>(record.trajPoints.size()), pool_values(table),
+                    static_cast<std::int64_t>(points_of(records[i]).size()), pool_values(table),
                     "values of point_pool");
   }
 
@@ -111,14 +115,15 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
   BlockCounter blocks(table);
 
   for (std::size_t i = 0; i < n; ++i) {
-    const ZelkTrajectoryData& record = records[i];
+    const Record& record = records[i];
     const std::size_t descriptor = table.descriptor(i);
-    const auto point_count = static_cast<std::int32_t>(record.trajPoints.size());
+    const auto points = points_of(record);
+    const auto point_count = static_cast<std::int32_t>(points.size());
     put(image, in(descriptor, traj_desc::traj_id), record.trajID);
     put(image, in(descriptor, traj_desc::point_count), point_count);
     put(image, in(descriptor, traj_desc::time_interval), static_cast<float>(record.timeIntervalSecs));
     put(image, in(descriptor, traj_desc::motion_axis_mode), record.motionAxisMode);
-    store_description(image, in(descriptor, traj_desc::description), record.description);
+    store_description(image, in(descriptor, traj_desc::description), description_of(record));
 
     // Each active axis, in ascending order, gets a run of the same length.
     const std::int64_t run_blocks = blocks_for(point_count);
@@ -137,7 +142,7 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
       runs.add(axis, *start);
     }
     put(image, in(descriptor, traj_desc::axis_count), static_cast<std::int32_t>(runs.count));
-    store_points(image, table, record.trajPoints, runs);
+    store_points(image, table, points, runs);
   }
 }
 
@@ -164,5 +169,10 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
   }
   records = std::move(result);
 }
+
+template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
+                                  std::int32_t, std::span<const ZelkTrajectoryData>);
+template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
+                                  std::int32_t, std::span<const zelk_trajectory_data>);
 
 }  // namespace zelk::detail::motion_tables

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/image_layouts.hpp"
+#include "image/record_access.hpp"
 #include "user_image/user_image.hpp"
 
 namespace zelk::detail::user_image {
@@ -48,7 +49,8 @@ static_assert(kBuiltInShapes.size() <= kMoverShapes);
 
 }  // namespace
 
-void update_glidon_settings(std::span<std::uint8_t> image, const ZelkGlidonConfig& settings) {
+template <class Settings>
+void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings) {
   put(image, uc::glidon_count, settings.GlidonCount);
   put(image, uc::max_z_speed, settings.MaxZSpeed);
   // One record value for both rotation speeds.
@@ -67,8 +69,9 @@ void update_glidon_settings(std::span<std::uint8_t> image, const ZelkGlidonConfi
   }
 }
 
+template <class Settings>
 void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
-                         ZelkGlidonConfig& settings) {
+                         Settings& settings) {
   settings.GlidonCount = get(image, uc::glidon_count);
   settings.GlidonType = get(image, uc::glidon_type[0]);
   settings.MaxZSpeed = get(image, uc::max_z_speed);
@@ -86,7 +89,8 @@ void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const st
   settings.MaxXYSpeedRO = get(factory, fc::max_xy_speed);
 }
 
-void get_ext_vars(std::span<const std::uint8_t> factory, ZelkExtVars& ext_vars) {
+template <class ExtVars>
+void get_ext_vars(std::span<const std::uint8_t> factory, ExtVars& ext_vars) {
   std::vector<double> size_x(kMoverShapes);
   std::vector<double> size_y(kMoverShapes);
   for (std::size_t i = 0; i < kMoverShapes; ++i) {
@@ -98,8 +102,16 @@ void get_ext_vars(std::span<const std::uint8_t> factory, ZelkExtVars& ext_vars) 
     size_y[i] = kBuiltInShapes[i].y;
   }
   ext_vars.tavelSize = get(factory, fc::tavel_size);
-  ext_vars.glidonSizeXm = std::move(size_x);
-  ext_vars.glidonSizeYm = std::move(size_y);
+  assign_glidon_sizes(ext_vars, std::move(size_x), std::move(size_y));
 }
+
+template void update_glidon_settings(std::span<std::uint8_t>, const ZelkGlidonConfig&);
+template void update_glidon_settings(std::span<std::uint8_t>, const zelk_glidon_config&);
+template void get_glidon_settings(std::span<const std::uint8_t>, std::span<const std::uint8_t>,
+                                  ZelkGlidonConfig&);
+template void get_glidon_settings(std::span<const std::uint8_t>, std::span<const std::uint8_t>,
+                                  zelk_glidon_config&);
+template void get_ext_vars(std::span<const std::uint8_t>, ZelkExtVars&);
+template void get_ext_vars(std::span<const std::uint8_t>, zelk_ext_vars&);
 
 }  // namespace zelk::detail::user_image

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "image/image_layouts.hpp"
+#include "image/record_access.hpp"
 #include "user_image/user_image.hpp"
 
 namespace zelk::detail::user_image {
@@ -17,7 +18,8 @@ constexpr std::int32_t kXScanMode = 3;
 
 }  // namespace
 
-void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings) {
+template <class Settings>
+void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
   put(image, operation_mode, settings.OperationMode);
   put(image, control_mode, settings.ControlMode);
   put(image, fieldbus_type, settings.FieldbusType);
@@ -27,13 +29,15 @@ void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& 
   put(image, xid_mode, settings.XIDMode);
   put(image, sys_unit_type, settings.SysUnitType);
   // An address with fewer than four entries is stored as all zeros, not in part.
-  const bool whole_address = settings.EIPAddress.size() >= eip_address.count;
+  const std::span<const std::int32_t> address = eip_address_of(settings);
+  const bool whole_address = address.size() >= eip_address.count;
   for (std::size_t k = 0; k < eip_address.count; ++k) {
-    put(image, eip_address[k], whole_address ? settings.EIPAddress[k] : 0);
+    put(image, eip_address[k], whole_address ? address[k] : 0);
   }
 }
 
-void get_system_settings(std::span<const std::uint8_t> image, ZelkSysConfig& settings) {
+template <class Settings>
+void get_system_settings(std::span<const std::uint8_t> image, Settings& settings) {
   std::vector<std::int32_t> address(eip_address.count);  // the only step that can fail
   for (std::size_t k = 0; k < eip_address.count; ++k) address[k] = get(image, eip_address[k]);
 
@@ -46,7 +50,12 @@ void get_system_settings(std::span<const std::uint8_t> image, ZelkSysConfig& set
   settings.XIDMode = get(image, xid_mode);
   settings.XScanMode = kXScanMode;
   settings.SysUnitType = get(image, sys_unit_type);
-  settings.EIPAddress = std::move(address);
+  assign_eip_address(settings, std::move(address));
 }
+
+template void update_system_settings(std::span<std::uint8_t>, const ZelkSysConfig&);
+template void update_system_settings(std::span<std::uint8_t>, const zelk_sys_config&);
+template void get_system_settings(std::span<const std::uint8_t>, ZelkSysConfig&);
+template void get_system_settings(std::span<const std::uint8_t>, zelk_sys_config&);
 
 }  // namespace zelk::detail::user_image

@@ -3,6 +3,9 @@
 // The facade has already checked that every buffer holds its whole image.
 // Each function checks the rest of its input before it writes its first byte
 // and assigns its results to the caller's records only once nothing can fail.
+//
+// The templates serve the C++ records and the C ABI's records alike; each
+// source file instantiates them for both.
 #pragma once
 
 #include <cstdint>
@@ -13,19 +16,24 @@
 
 namespace zelk::detail::user_image {
 
-void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings);
-void get_system_settings(std::span<const std::uint8_t> image, ZelkSysConfig& settings);
+template <class Settings>
+void update_system_settings(std::span<std::uint8_t> image, const Settings& settings);
+template <class Settings>
+void get_system_settings(std::span<const std::uint8_t> image, Settings& settings);
 
-void update_glidon_settings(std::span<std::uint8_t> image, const ZelkGlidonConfig& settings);
+template <class Settings>
+void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings);
+template <class Settings>
 void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
-                         ZelkGlidonConfig& settings);
-void get_ext_vars(std::span<const std::uint8_t> factory, ZelkExtVars& ext_vars);
+                         Settings& settings);
+template <class ExtVars>
+void get_ext_vars(std::span<const std::uint8_t> factory, ExtVars& ext_vars);
 
-void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBase& basic,
-                         std::span<const ZelkTavelGridPosition> tiles,
-                         std::span<const ZelkTavelLinkParams> links);
-void get_tavel_layout(std::span<const std::uint8_t> image, ZelkTavelLayoutBase& basic,
-                      std::vector<ZelkTavelGridPosition>& tiles);
+template <class Base, class Tile, class Link>
+void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::span<const Tile> tiles,
+                         std::span<const Link> links);
+template <class Base, class Tile>
+void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vector<Tile>& tiles);
 
 void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size);
 

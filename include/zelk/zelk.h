@@ -1,0 +1,274 @@
+/* ZelkLib's C ABI: every operation of zelk::Logic, for C and for bindings
+ * (the .NET assembly calls these through P/Invoke).
+ *
+ * Status: every function returns ZELK_OK (0) or a negative failure code, and
+ * no exception ever leaves it. After a failure, zelk_last_error() gives the
+ * library's message ("UpdateTavelLayout: tavelCount 201 exceeds the 200 tile
+ * slots"), zelk_last_error_code() the code and zelk_last_error_parameter() the
+ * name of the parameter whose value or content broke the rule. These belong
+ * to the calling thread and stay valid until the next zelk_ call on it.
+ *
+ * A failing call changes nothing: no image byte, no output record, no output
+ * pointer. Every check runs before the first write.
+ *
+ * Pointers: every pointer parameter may be NULL. A NULL image, record,
+ * sequence or output that the call needs is ZELK_MISSING_ARGUMENT; a sequence
+ * of a count of 0 or below is not needed. A sequence inside a record
+ * (description, trajPoints, camPoints) is needed whenever the record is: pass
+ * a non-NULL pointer with length 0 for an empty one. Every length travels
+ * with its pointer and counts elements, not bytes (bytes for images).
+ *
+ * Ownership: the library keeps no pointer it is given beyond the call. Gets of
+ * fixed-size results (settings, tile layout, feedback list) write into the
+ * caller's storage. The trajectory and cam Gets hand out one list object that
+ * the caller owns: its items and every array they point to stay valid, and
+ * unchanged, until the caller passes the list to the matching _free, which
+ * accepts NULL. A list is not tied to the image it was read from.
+ *
+ * Threads: the library has no state; calls on different threads may run at
+ * once as long as they share no image, record or list that one of them writes.
+ */
+#ifndef ZELK_ZELK_H
+#define ZELK_ZELK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "zelk/export.hpp"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version of this header; zelk_version() gives the library's. */
+#define ZELK_VERSION_MAJOR 0
+#define ZELK_VERSION_MINOR 1
+#define ZELK_VERSION_PATCH 0
+#define ZELK_VERSION (ZELK_VERSION_MAJOR * 10000 + ZELK_VERSION_MINOR * 100 + ZELK_VERSION_PATCH)
+
+/* Status codes. */
+#define ZELK_OK 0
+#define ZELK_MISSING_ARGUMENT (-1) /* a NULL that the call needs */
+#define ZELK_OUT_OF_RANGE (-2)     /* a short buffer or sequence, a count above a limit, a corrupt image */
+#define ZELK_NEGATIVE_LENGTH (-3)  /* a count read from an image is below 0 */
+#define ZELK_OUT_OF_MEMORY (-4)    /* a Get could not allocate its results */
+#define ZELK_UNEXPECTED (-5)       /* anything else: a fault of the library */
+
+/* Image sizes in bytes. The v1.13 trajectory operations need the combined
+ * image through its trajectory block, the cam operations all of it. */
+#define ZELK_UC_SIZE 244016
+#define ZELK_FC_SIZE 469704
+#define ZELK_TRAJ_SIZE 7357960
+#define ZELK_CAM_SIZE 1062920
+#define ZELK_V113_TRAJ_SIZE 7478768
+#define ZELK_V113_SIZE 8541684
+
+/* The limits that fix the dimensions of the records below; zelk_constant()
+ * gives every published limit by name. */
+#define ZELK_MAXDOF 7
+#define ZELK_MAXTILE 200
+#define ZELK_MAXTVLCONFIGSTEPS 128
+#define ZELK_MAXMOVERSHAPE 26
+#define ZELK_MAXERRCODEBATCH 7
+#define ZELK_MAXTRAJNUM 64
+#define ZELK_EIP_ADDRESS_ENTRIES 4
+
+/* ZELK_VERSION of the library that was loaded: a binding compares it with the
+ * version it was built for. */
+ZELK_API int32_t zelk_version(void);
+
+/* The last failure on the calling thread; "" and ZELK_OK before any. */
+ZELK_API const char* zelk_last_error(void);
+ZELK_API int32_t zelk_last_error_code(void);
+ZELK_API const char* zelk_last_error_parameter(void);
+
+/* One of the 44 limits or 4 image sizes of Vorn_Constants by its name
+ * ("MAXTILE", "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
+ZELK_API int32_t zelk_constant(const char* name, int32_t* value);
+
+/* Records. Field names are those of the C++ records; a std::vector there is a
+ * pointer and a length here, a fixed-size std::array a C array, bool uint8_t
+ * (0 false, anything else true on input; 0 or 1 on output). */
+
+typedef struct zelk_sys_config {
+  int32_t OperationMode;
+  int32_t ControlMode;
+  int32_t FieldbusType;
+  int32_t FbDeviceName;
+  /* Update: the first EIPAddressLength entries are given, and fewer than four
+   * store four zeros. Get: all four, and EIPAddressLength 4. */
+  int32_t EIPAddress[ZELK_EIP_ADDRESS_ENTRIES];
+  size_t EIPAddressLength;
+  int32_t XIDMode;
+  int32_t XScanMode; /* never stored; a Get sets it to 3 */
+  int32_t SysUnitType;
+  int32_t FbInterfaceType;
+  int32_t SystemSyncMode;
+  int32_t SysUpdatePeriod; /* never transferred */
+  int32_t nCycles;         /* never transferred */
+} zelk_sys_config;
+
+/* Fields ending in RO are filled by the Get and ignored by the Update. */
+typedef struct zelk_glidon_config {
+  int32_t GlidonType;
+  int32_t GlidonCount;
+  int32_t CGScalingFactor;
+  double DefaultZmm;
+  double DefaultRXmr;
+  double DefaultRYmr;
+  double DefaultRZmr;
+  double MaxXYSpeedRO;
+  double MaxZSpeed;
+  double MaxRxySpeed;
+  double MaxRzSpeed;
+  double MaxXYAccelRO;
+  double MaxEstopAccel;
+  double DefaultXYSpeedRO;
+  double DefaultXYAccelRO;
+} zelk_glidon_config;
+
+typedef struct zelk_ext_vars {
+  double tavelSize;
+  double glidonSizeXm[ZELK_MAXMOVERSHAPE];
+  double glidonSizeYm[ZELK_MAXMOVERSHAPE];
+} zelk_ext_vars;
+
+typedef struct zelk_tavel_layout_base {
+  int32_t tavelCount;
+  int32_t layoutXSize;
+  int32_t layoutYSize;
+  double gapXPosition;
+} zelk_tavel_layout_base;
+
+typedef struct zelk_tavel_grid_position {
+  int32_t TavelXGridPosition;
+  int32_t TavelYGridPosition;
+  uint8_t IsMasterNode;
+  int32_t ClusterID;
+  int32_t Logic_ID;
+  int32_t ZoneXID;
+} zelk_tavel_grid_position;
+
+typedef struct zelk_tavel_link_params {
+  int32_t tvlID;
+  int32_t clusterID;
+  int32_t nodeID; /* 0 marks the master node */
+  int32_t stepNum;
+  int32_t data[ZELK_MAXTVLCONFIGSTEPS];
+} zelk_tavel_link_params;
+
+/* trajPoints holds trajPointsLength points of ZELK_MAXDOF values each, point
+ * after point: the value of point p on axis a is trajPoints[p * 7 + a]. */
+typedef struct zelk_trajectory_data {
+  int32_t trajID;
+  double timeIntervalSecs;
+  int32_t motionAxisMode;
+  uint8_t activeAxis[ZELK_MAXDOF];
+  const uint8_t* description; /* at most 200 bytes are stored */
+  size_t descriptionLength;
+  const double* trajPoints;
+  size_t trajPointsLength;
+} zelk_trajectory_data;
+
+typedef struct zelk_cam_data {
+  int32_t camID;
+  double posIntervalm;
+  double accelFactor;
+  double velFactor;
+  const uint8_t* description; /* at most 200 bytes are stored */
+  size_t descriptionLength;
+  const double* camPoints;
+  size_t camPointsLength;
+} zelk_cam_data;
+
+/* Results of the trajectory and cam Gets, owned by the caller. */
+typedef struct zelk_trajectory_list zelk_trajectory_list;
+typedef struct zelk_cam_list zelk_cam_list;
+
+/* User configuration image: VornUserConfig holds at least ZELK_UC_SIZE bytes,
+ * VornFaConfig (factory configuration image) at least ZELK_FC_SIZE. */
+ZELK_API int32_t zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                             const zelk_sys_config* sysSettings);
+ZELK_API int32_t zelk_get_system_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                          zelk_sys_config* sysSettings);
+
+ZELK_API int32_t zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                             const zelk_glidon_config* glidonSettings);
+ZELK_API int32_t zelk_get_glidon_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                          const uint8_t* VornFaConfig, size_t VornFaConfigLength,
+                                          zelk_glidon_config* glidonSettings);
+
+/* VornUserConfig is never read but must still hold a whole user image. */
+ZELK_API int32_t zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                   const uint8_t* VornFaConfig, size_t VornFaConfigLength,
+                                   zelk_ext_vars* extVars);
+
+ZELK_API int32_t zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                          const zelk_tavel_layout_base* basicInfo,
+                                          const zelk_tavel_grid_position* layoutInfo, size_t layoutInfoLength,
+                                          const zelk_tavel_link_params* tavelLinkInfo,
+                                          size_t tavelLinkInfoLength);
+/* Writes the stored tiles into layoutInfo, which has room for
+ * layoutInfoCapacity of them (ZELK_MAXTILE always suffices), and their number
+ * into *layoutInfoLength. Fewer places than stored tiles is ZELK_OUT_OF_RANGE. */
+ZELK_API int32_t zelk_get_tavel_layout(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                       zelk_tavel_layout_base* basicInfo,
+                                       zelk_tavel_grid_position* layoutInfo, size_t layoutInfoCapacity,
+                                       size_t* layoutInfoLength);
+
+ZELK_API int32_t zelk_finalize_user_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                             double tavelSize);
+
+ZELK_API int32_t zelk_update_feedback_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                               const int32_t* feedbackAry, size_t feedbackAryLength);
+/* As zelk_get_tavel_layout; ZELK_MAXERRCODEBATCH places always suffice. */
+ZELK_API int32_t zelk_get_feedback_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                            int32_t* feedbackAry, size_t feedbackAryCapacity,
+                                            size_t* feedbackAryLength);
+
+/* Trajectory table image (ZELK_TRAJ_SIZE bytes), or the v1.13 combined image
+ * (ZELK_V113_TRAJ_SIZE bytes) for the _v113 operations. */
+ZELK_API int32_t zelk_update_trajectory_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                 int32_t trajectoryCount,
+                                                 const zelk_trajectory_data* trajectoryData,
+                                                 size_t trajectoryDataLength);
+ZELK_API int32_t zelk_update_trajectory_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                      int32_t trajectoryCount,
+                                                      const zelk_trajectory_data* trajectoryData,
+                                                      size_t trajectoryDataLength);
+/* On success *trajectoryData is a new list; on failure it is left as it was. */
+ZELK_API int32_t zelk_get_trajectory_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                              zelk_trajectory_list** trajectoryData);
+ZELK_API int32_t zelk_get_trajectory_settings_v113(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                   zelk_trajectory_list** trajectoryData);
+/* The list's records, in table order; their pointers point into the list. */
+ZELK_API int32_t zelk_trajectory_list_items(const zelk_trajectory_list* list,
+                                            const zelk_trajectory_data** items, size_t* count);
+ZELK_API void zelk_trajectory_list_free(zelk_trajectory_list* list);
+
+/* Cam table image (ZELK_CAM_SIZE bytes), or the v1.13 combined image
+ * (ZELK_V113_SIZE bytes) for the _v113 operations. */
+ZELK_API int32_t zelk_update_cam_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                          int32_t camCount, const zelk_cam_data* camData,
+                                          size_t camDataLength);
+ZELK_API int32_t zelk_update_cam_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                               int32_t camCount, const zelk_cam_data* camData,
+                                               size_t camDataLength);
+ZELK_API int32_t zelk_get_cam_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                       zelk_cam_list** camData);
+ZELK_API int32_t zelk_get_cam_settings_v113(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                            zelk_cam_list** camData);
+ZELK_API int32_t zelk_cam_list_items(const zelk_cam_list* list, const zelk_cam_data** items, size_t* count);
+ZELK_API void zelk_cam_list_free(zelk_cam_list* list);
+
+/* Loads the native library that the UTF-16 text path[0 .. pathLength) names,
+ * as Logic::InitializeLibrary does: code units outside ASCII reach the loader
+ * as "?", a U+0000 ends the path, and a failed load is not reported. A NULL
+ * path is ZELK_MISSING_ARGUMENT, an empty one ZELK_OUT_OF_RANGE. */
+ZELK_API int32_t zelk_initialize_library(const uint16_t* path, size_t pathLength);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELK_ZELK_H */

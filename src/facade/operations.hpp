@@ -1,0 +1,142 @@
+// The operations behind zelk::Logic and the C ABI: each one's name, the
+// calling contract's first step (every image buffer must hold its whole
+// image), then the subsystem's field work. Templates over the record type, so
+// that both front ends run exactly this.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "image/checks.hpp"
+#include "image/image_layouts.hpp"
+#include "motion_tables/motion_tables.hpp"
+#include "user_image/user_image.hpp"
+
+namespace zelk::detail::facade {
+
+inline constexpr const char* kFactoryParameter = "VornFaConfig";
+
+template <class Byte>
+void require_user_image(const char* operation, std::span<Byte> image) {
+  require_image(operation, kImageParameter, image, user_config::size, "a user configuration image");
+}
+
+template <class Byte>
+void require_factory_image(const char* operation, std::span<Byte> image) {
+  require_image(operation, kFactoryParameter, image, factory_config::size, "a factory configuration image");
+}
+
+template <class Settings>
+void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
+  require_user_image("UpdateSystemSettings", image);
+  user_image::update_system_settings(image, settings);
+}
+
+template <class Settings>
+void get_system_settings(std::span<const std::uint8_t> image, Settings& settings) {
+  require_user_image("GetSystemSettings", image);
+  user_image::get_system_settings(image, settings);
+}
+
+template <class Settings>
+void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings) {
+  require_user_image("UpdateGlidonSettings", image);
+  user_image::update_glidon_settings(image, settings);
+}
+
+template <class Settings>
+void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
+                         Settings& settings) {
+  require_user_image("GetGlidonSettings", image);
+  require_factory_image("GetGlidonSettings", factory);
+  user_image::get_glidon_settings(image, factory, settings);
+}
+
+template <class ExtVars>
+void get_ext_vars(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
+                  ExtVars& ext_vars) {
+  // The user image is not read, but a caller who passes a short one has a bug.
+  require_user_image("GetExtVars", image);
+  require_factory_image("GetExtVars", factory);
+  user_image::get_ext_vars(factory, ext_vars);
+}
+
+template <class Base, class Tile, class Link>
+void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::span<const Tile> tiles,
+                         std::span<const Link> links) {
+  require_user_image("UpdateTavelLayout", image);
+  user_image::update_tavel_layout(image, basic, tiles, links);
+}
+
+template <class Base, class Tile>
+void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vector<Tile>& tiles) {
+  require_user_image("GetTavelLayout", image);
+  user_image::get_tavel_layout(image, basic, tiles);
+}
+
+inline void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size) {
+  require_user_image("FinalizeUserSettings", image);
+  user_image::finalize_user_settings(image, tavel_size);
+}
+
+inline void update_feedback_settings(std::span<std::uint8_t> image, std::span<const std::int32_t> codes) {
+  require_user_image("UpdateFeedbackSettings", image);
+  user_image::update_feedback_settings(image, codes);
+}
+
+inline void get_feedback_settings(std::span<const std::uint8_t> image, std::vector<std::int32_t>& codes) {
+  require_user_image("GetFeedbackSettings", image);
+  user_image::get_feedback_settings(image, codes);
+}
+
+// The four motion-table variants: the current trajectory and cam tables and
+// their blocks of the v1.13 combined image.
+struct TableOperations {
+  const char* update;
+  const char* get;
+  const MotionTableLayout& table;
+  const char* image;  // what the buffer must hold
+};
+
+inline constexpr TableOperations kTrajectories{"UpdateTrajectorySettings", "GetTrajectorySettings",
+                                               traj_table, "a trajectory table image"};
+inline constexpr TableOperations kTrajectoriesV113{"UpdateTrajectorySettingsV113",
+                                                   "GetTrajectorySettingsV113", traj_table_v113,
+                                                   "a v1.13 combined image through its trajectory block"};
+inline constexpr TableOperations kCams{"UpdateCamSettings", "GetCamSettings", cam_table, "a cam table image"};
+inline constexpr TableOperations kCamsV113{"UpdateCamSettingsV113", "GetCamSettingsV113", cam_table_v113,
+                                           "a v1.13 combined image"};
+
+template <class Byte>
+void require_table(const char* operation, const TableOperations& table, std::span<Byte> image) {
+  require_image(operation, kImageParameter, image, table.table.buffer_size, table.image);
+}
+
+template <class Record>
+void update_trajectories(const TableOperations& table, std::span<std::uint8_t> image, std::int32_t count,
+                         std::span<const Record> records) {
+  require_table(table.update, table, image);
+  motion_tables::update_trajectories(table.update, table.table, image, count, records);
+}
+
+inline void get_trajectories(const TableOperations& table, std::span<const std::uint8_t> image,
+                             std::vector<ZelkTrajectoryData>& records) {
+  require_table(table.get, table, image);
+  motion_tables::get_trajectories(table.get, table.table, image, records);
+}
+
+template <class Record>
+void update_cams(const TableOperations& table, std::span<std::uint8_t> image, std::int32_t count,
+                 std::span<const Record> records) {
+  require_table(table.update, table, image);
+  motion_tables::update_cams(table.update, table.table, image, count, records);
+}
+
+inline void get_cams(const TableOperations& table, std::span<const std::uint8_t> image,
+                     std::vector<ZelkCamData>& records) {
+  require_table(table.get, table, image);
+  motion_tables::get_cams(table.get, table.table, image, records);
+}
+
+}  // namespace zelk::detail::facade

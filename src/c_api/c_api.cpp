@@ -1,0 +1,520 @@
+// The C ABI: every entry point checks its pointers, runs the operation that
+// zelk::Logic runs, and turns each exception into a status code and the
+// calling thread's last error. No exception leaves an entry point.
+
+#include "zelk/zelk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "facade/operations.hpp"
+#include "image/checks.hpp"
+#include "zelk/zelk.hpp"
+
+// The header restates some dimensions as macros, for C; they must agree.
+static_assert(ZELK_VERSION_MAJOR == ZELK_PROJECT_VERSION_MAJOR &&
+              ZELK_VERSION_MINOR == ZELK_PROJECT_VERSION_MINOR &&
+              ZELK_VERSION_PATCH == ZELK_PROJECT_VERSION_PATCH);
+static_assert(ZELK_UC_SIZE == zelk::Vorn_Constants::ZelkUCSize &&
+              ZELK_FC_SIZE == zelk::Vorn_Constants::ZelkFCSize &&
+              ZELK_TRAJ_SIZE == zelk::Vorn_Constants::ZelkTrajSize &&
+              ZELK_CAM_SIZE == zelk::Vorn_Constants::ZelkCamSize);
+static_assert(ZELK_V113_TRAJ_SIZE == zelk::detail::traj_table_v113.buffer_size &&
+              ZELK_V113_SIZE == zelk::detail::cam_table_v113.buffer_size);
+static_assert(ZELK_MAXDOF == zelk::Vorn_Constants::MAXDOF && ZELK_MAXTILE == zelk::Vorn_Constants::MAXTILE &&
+              ZELK_MAXTVLCONFIGSTEPS == zelk::Vorn_Constants::MAXTVLCONFIGSTEPS &&
+              ZELK_MAXMOVERSHAPE == zelk::Vorn_Constants::MAXMOVERSHAPE &&
+              ZELK_MAXERRCODEBATCH == zelk::Vorn_Constants::MAXERRCODEBATCH &&
+              ZELK_MAXTRAJNUM == zelk::Vorn_Constants::MAXTRAJNUM);
+
+// A list hands out pointers into the records that the C++ Get built: the
+// points of a trajectory are one run of 7 doubles per point.
+static_assert(std::is_standard_layout_v<zelk::Zelk7DofData> &&
+              sizeof(zelk::Zelk7DofData) == ZELK_MAXDOF * sizeof(double));
+
+struct zelk_trajectory_list {
+  std::vector<zelk::ZelkTrajectoryData> records;
+  std::vector<zelk_trajectory_data> items;
+};
+
+struct zelk_cam_list {
+  std::vector<zelk::ZelkCamData> records;
+  std::vector<zelk_cam_data> items;
+};
+
+namespace {
+
+namespace facade = zelk::detail::facade;
+using zelk::detail::kImageParameter;
+using zelk::detail::require_present;
+
+// ---------------------------------------------------------------------------
+// The last error of each thread.
+
+struct LastError {
+  std::int32_t code = ZELK_OK;
+  std::string message;
+  const char* fallback = nullptr;  // when the message itself could not be kept
+  const char* parameter = "";
+};
+
+thread_local LastError last_error;
+
+std::int32_t fail(std::int32_t code, const char* message, const char* parameter) noexcept {
+  last_error.code = code;
+  last_error.parameter = parameter != nullptr ? parameter : "";
+  try {
+    last_error.message = message;
+    last_error.fallback = nullptr;
+  } catch (...) {
+    last_error.fallback = "out of memory while recording a failure";
+  }
+  return code;
+}
+
+// Runs `body`, which raises on failure, and reports what it raised.
+template <class Body>
+std::int32_t guarded(const char* operation, Body&& body) noexcept {
+  try {
+    body();
+    return ZELK_OK;
+  } catch (const zelk::missing_argument& e) {
+    return fail(ZELK_MISSING_ARGUMENT, e.what(), e.parameter());
+  } catch (const zelk::out_of_range& e) {
+    return fail(ZELK_OUT_OF_RANGE, e.what(), e.parameter());
+  } catch (const zelk::negative_length& e) {
+    return fail(ZELK_NEGATIVE_LENGTH, e.what(), e.parameter());
+  } catch (const std::bad_alloc&) {
+    try {
+      return fail(ZELK_OUT_OF_MEMORY, (std::string(operation) + ": out of memory for the results").c_str(),
+                  "");
+    } catch (...) {
+      return fail(ZELK_OUT_OF_MEMORY, "out of memory", "");
+    }
+  } catch (const std::exception& e) {
+    return fail(ZELK_UNEXPECTED, e.what(), "");
+  } catch (...) {
+    return fail(ZELK_UNEXPECTED, "an unexpected failure", "");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Pointers and lengths into spans, once checked.
+
+template <class T>
+std::span<T> needed(const char* operation, const char* parameter, T* pointer, std::size_t length) {
+  require_present(operation, parameter, pointer);
+  return {pointer, length};
+}
+
+template <class T>
+T& needed(const char* operation, const char* parameter, T* pointer) {
+  require_present(operation, parameter, pointer);
+  return *pointer;
+}
+
+// A sequence that a count of 0 or below does not look at may be NULL.
+template <class T>
+std::span<const T> counted(const char* operation, const char* parameter, const T* pointer, std::size_t length,
+                           std::int64_t count) {
+  if (count <= 0 && pointer == nullptr) return {};
+  return needed(operation, parameter, pointer, length);
+}
+
+// A Get's sequence into the caller's places, all or nothing.
+template <class T>
+void deliver(const char* operation, const char* parameter, const std::vector<T>& values, T* places,
+             std::size_t capacity, std::size_t& length) {
+  if (values.size() > capacity) {
+    throw zelk::out_of_range(std::string(operation) + ": " + parameter + " has room for " +
+                                 std::to_string(capacity) + " elements, fewer than the " +
+                                 std::to_string(values.size()) + " stored",
+                             parameter);
+  }
+  std::copy(values.begin(), values.end(), places);
+  length = values.size();
+}
+
+// An empty result sequence still gets a non-NULL pointer, so that a list can
+// be handed back to an Update unchanged.
+template <class T>
+const T* first_of(const std::vector<T>& values) {
+  static constexpr T kNone{};
+  return values.empty() ? &kNone : values.data();
+}
+
+zelk_trajectory_data view_of(const zelk::ZelkTrajectoryData& record) {
+  static constexpr double kNoPoints = 0.0;
+  zelk_trajectory_data item{};
+  item.trajID = record.trajID;
+  item.timeIntervalSecs = record.timeIntervalSecs;
+  item.motionAxisMode = record.motionAxisMode;
+  for (std::size_t a = 0; a < ZELK_MAXDOF; ++a) item.activeAxis[a] = record.activeAxis[a] ? 1 : 0;
+  item.description = first_of(record.description);
+  item.descriptionLength = record.description.size();
+  item.trajPoints = record.trajPoints.empty() ? &kNoPoints : record.trajPoints.front().posData.data();
+  item.trajPointsLength = record.trajPoints.size();
+  return item;
+}
+
+zelk_cam_data view_of(const zelk::ZelkCamData& record) {
+  zelk_cam_data item{};
+  item.camID = record.camID;
+  item.posIntervalm = record.posIntervalm;
+  item.accelFactor = record.accelFactor;
+  item.velFactor = record.velFactor;
+  item.description = first_of(record.description);
+  item.descriptionLength = record.description.size();
+  item.camPoints = first_of(record.camPoints);
+  item.camPointsLength = record.camPoints.size();
+  return item;
+}
+
+template <class List, class Record>
+List* make_list(std::vector<Record>&& records) {
+  auto list = std::make_unique<List>();
+  list->items.reserve(records.size());
+  for (const Record& record : records) list->items.push_back(view_of(record));
+  list->records = std::move(records);  // moving a vector keeps its elements where they are
+  return list.release();
+}
+
+template <class List, class Item>
+std::int32_t list_items(const char* operation, const List* list, const Item** items, std::size_t* count) {
+  return guarded(operation, [&] {
+    const List& l = needed(operation, "list", list);
+    auto& items_out = needed(operation, "items", items);
+    auto& count_out = needed(operation, "count", count);
+    items_out = l.items.data();
+    count_out = l.items.size();
+  });
+}
+
+template <class Record>
+std::int32_t update_trajectories(const facade::TableOperations& table, std::uint8_t* image,
+                                 std::size_t length, std::int32_t count, const Record* records,
+                                 std::size_t records_length) {
+  return guarded(table.update, [&] {
+    const auto buffer = needed(table.update, kImageParameter, image, length);
+    const auto sequence = counted(table.update, "trajectoryData", records, records_length, count);
+    facade::update_trajectories(table, buffer, count, sequence);
+  });
+}
+
+std::int32_t get_trajectories(const facade::TableOperations& table, const std::uint8_t* image,
+                              std::size_t length, zelk_trajectory_list** list) {
+  return guarded(table.get, [&] {
+    const auto buffer = needed(table.get, kImageParameter, image, length);
+    auto& out = needed(table.get, "trajectoryData", list);
+    std::vector<zelk::ZelkTrajectoryData> records;
+    facade::get_trajectories(table, buffer, records);
+    out = make_list<zelk_trajectory_list>(std::move(records));
+  });
+}
+
+std::int32_t update_cams(const facade::TableOperations& table, std::uint8_t* image, std::size_t length,
+                         std::int32_t count, const zelk_cam_data* records, std::size_t records_length) {
+  return guarded(table.update, [&] {
+    const auto buffer = needed(table.update, kImageParameter, image, length);
+    const auto sequence = counted(table.update, "camData", records, records_length, count);
+    facade::update_cams(table, buffer, count, sequence);
+  });
+}
+
+std::int32_t get_cams(const facade::TableOperations& table, const std::uint8_t* image, std::size_t length,
+                      zelk_cam_list** list) {
+  return guarded(table.get, [&] {
+    const auto buffer = needed(table.get, kImageParameter, image, length);
+    auto& out = needed(table.get, "camData", list);
+    std::vector<zelk::ZelkCamData> records;
+    facade::get_cams(table, buffer, records);
+    out = make_list<zelk_cam_list>(std::move(records));
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Vorn_Constants by name.
+
+struct NamedConstant {
+  std::string_view name;
+  std::int32_t value;
+};
+
+#define ZELK_CONSTANT(name) \
+  NamedConstant { #name, zelk::Vorn_Constants::name }
+constexpr std::array kConstants{
+    ZELK_CONSTANT(MAXWFSTEPS),
+    ZELK_CONSTANT(MAXWSPSTEP),
+    ZELK_CONSTANT(MAXMOVER),
+    ZELK_CONSTANT(MAXTILE),
+    ZELK_CONSTANT(MAXFOOTPRINT),
+    ZELK_CONSTANT(MAXTRAFFICROAD),
+    ZELK_CONSTANT(MAXCARRIER),
+    ZELK_CONSTANT(MAXWSNUM),
+    ZELK_CONSTANT(MAXRESTZONENUM),
+    ZELK_CONSTANT(MAXSHORTAXES),
+    ZELK_CONSTANT(MAXDOF),
+    ZELK_CONSTANT(MAXTCCTRLPARAMS),
+    ZELK_CONSTANT(MAXTCCALIBPARAMS),
+    ZELK_CONSTANT(MAXTCFLASHBUFFER),
+    ZELK_CONSTANT(MAXTCINFOLEN),
+    ZELK_CONSTANT(MAXDSABUFFER),
+    ZELK_CONSTANT(MAXFBAXIS),
+    ZELK_CONSTANT(MAXCTRLAXIS),
+    ZELK_CONSTANT(MAXTRAJLEN),
+    ZELK_CONSTANT(MAXTRAJBUF),
+    ZELK_CONSTANT(MAXCAMTRAJBUF),
+    ZELK_CONSTANT(MAXDEMOTRAJBUF),
+    ZELK_CONSTANT(MAXMOVERSHAPE),
+    ZELK_CONSTANT(MAXSYNGLIDONNUM),
+    ZELK_CONSTANT(MAXTRAJNUM),
+    ZELK_CONSTANT(MAXDEMOTRAJNUM),
+    ZELK_CONSTANT(MAXERRCODEBATCH),
+    ZELK_CONSTANT(MAXTRJLABELSIZE),
+    ZELK_CONSTANT(MAXGROUPNUM),
+    ZELK_CONSTANT(MAXMACRONUM),
+    ZELK_CONSTANT(MAXMACRODATASIZE),
+    ZELK_CONSTANT(MAXMACROBUFFERSIZE),
+    ZELK_CONSTANT(MAXTVLCONFIGSTEPS),
+    ZELK_CONSTANT(MAXDOCONFIGNUM),
+    ZELK_CONSTANT(MAXDICONFIGNUM),
+    ZELK_CONSTANT(MAXEXTDIONUM),
+    ZELK_CONSTANT(MAXGLIDONSETTINGNUM),
+    ZELK_CONSTANT(MAXMOVERPROPERTYCOUNT),
+    ZELK_CONSTANT(MAXSTMGLIDONNUM),
+    ZELK_CONSTANT(MAXTRACEBUF),
+    ZELK_CONSTANT(MAXTVLCONFIGWORDS),
+    ZELK_CONSTANT(MAXFIRMWBUFSIZE),
+    ZELK_CONSTANT(MAXLANEMOVERS),
+    ZELK_CONSTANT(MAXROADMOVERS),
+    ZELK_CONSTANT(ZelkUCSize),
+    ZELK_CONSTANT(ZelkFCSize),
+    ZELK_CONSTANT(ZelkTrajSize),
+    ZELK_CONSTANT(ZelkCamSize),
+};
+#undef ZELK_CONSTANT
+static_assert(kConstants.size() == 48);
+
+}  // namespace
+
+extern "C" {
+
+int32_t zelk_version(void) { return ZELK_VERSION; }
+
+const char* zelk_last_error(void) {
+  return last_error.fallback != nullptr ? last_error.fallback : last_error.message.c_str();
+}
+
+int32_t zelk_last_error_code(void) { return last_error.code; }
+
+const char* zelk_last_error_parameter(void) { return last_error.parameter; }
+
+int32_t zelk_constant(const char* name, int32_t* value) {
+  constexpr const char* op = "zelk_constant";
+  return guarded(op, [&] {
+    require_present(op, "name", name);
+    const std::string_view wanted = name;
+    auto& out = needed(op, "value", value);
+    for (const NamedConstant& constant : kConstants) {
+      if (constant.name == wanted) {
+        out = constant.value;
+        return;
+      }
+    }
+    throw zelk::out_of_range(
+        std::string(op) + ": name \"" + std::string(wanted) + "\" is no constant of Vorn_Constants", "name");
+  });
+}
+
+int32_t zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                    const zelk_sys_config* sysSettings) {
+  constexpr const char* op = "UpdateSystemSettings";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    facade::update_system_settings(image, needed(op, "sysSettings", sysSettings));
+  });
+}
+
+int32_t zelk_get_system_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                 zelk_sys_config* sysSettings) {
+  constexpr const char* op = "GetSystemSettings";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    facade::get_system_settings(image, needed(op, "sysSettings", sysSettings));
+  });
+}
+
+int32_t zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                    const zelk_glidon_config* glidonSettings) {
+  constexpr const char* op = "UpdateGlidonSettings";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    facade::update_glidon_settings(image, needed(op, "glidonSettings", glidonSettings));
+  });
+}
+
+int32_t zelk_get_glidon_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                 const uint8_t* VornFaConfig, size_t VornFaConfigLength,
+                                 zelk_glidon_config* glidonSettings) {
+  constexpr const char* op = "GetGlidonSettings";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
+    facade::get_glidon_settings(image, factory, needed(op, "glidonSettings", glidonSettings));
+  });
+}
+
+int32_t zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                          const uint8_t* VornFaConfig, size_t VornFaConfigLength, zelk_ext_vars* extVars) {
+  constexpr const char* op = "GetExtVars";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
+    facade::get_ext_vars(image, factory, needed(op, "extVars", extVars));
+  });
+}
+
+int32_t zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                 const zelk_tavel_layout_base* basicInfo,
+                                 const zelk_tavel_grid_position* layoutInfo, size_t layoutInfoLength,
+                                 const zelk_tavel_link_params* tavelLinkInfo, size_t tavelLinkInfoLength) {
+  constexpr const char* op = "UpdateTavelLayout";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    const zelk_tavel_layout_base& basic = needed(op, "basicInfo", basicInfo);
+    const auto tiles = counted(op, "layoutInfo", layoutInfo, layoutInfoLength, basic.tavelCount);
+    const auto links = counted(op, "tavelLinkInfo", tavelLinkInfo, tavelLinkInfoLength, basic.tavelCount);
+    facade::update_tavel_layout(image, basic, tiles, links);
+  });
+}
+
+int32_t zelk_get_tavel_layout(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                              zelk_tavel_layout_base* basicInfo, zelk_tavel_grid_position* layoutInfo,
+                              size_t layoutInfoCapacity, size_t* layoutInfoLength) {
+  constexpr const char* op = "GetTavelLayout";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    zelk_tavel_layout_base& basic_out = needed(op, "basicInfo", basicInfo);
+    const auto places = needed(op, "layoutInfo", layoutInfo, layoutInfoCapacity);
+    auto& length_out = needed(op, "layoutInfoLength", layoutInfoLength);
+    zelk_tavel_layout_base basic = basic_out;
+    std::vector<zelk_tavel_grid_position> tiles;
+    facade::get_tavel_layout(image, basic, tiles);
+    deliver(op, "layoutInfo", tiles, places.data(), places.size(), length_out);
+    basic_out = basic;
+  });
+}
+
+int32_t zelk_finalize_user_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength, double tavelSize) {
+  constexpr const char* op = "FinalizeUserSettings";
+  return guarded(op, [&] {
+    facade::finalize_user_settings(needed(op, kImageParameter, VornUserConfig, VornUserConfigLength),
+                                   tavelSize);
+  });
+}
+
+int32_t zelk_update_feedback_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                      const int32_t* feedbackAry, size_t feedbackAryLength) {
+  constexpr const char* op = "UpdateFeedbackSettings";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    const std::span<const std::int32_t> codes = needed(op, "feedbackAry", feedbackAry, feedbackAryLength);
+    facade::update_feedback_settings(image, codes);
+  });
+}
+
+int32_t zelk_get_feedback_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                   int32_t* feedbackAry, size_t feedbackAryCapacity,
+                                   size_t* feedbackAryLength) {
+  constexpr const char* op = "GetFeedbackSettings";
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    const auto places = needed(op, "feedbackAry", feedbackAry, feedbackAryCapacity);
+    auto& length_out = needed(op, "feedbackAryLength", feedbackAryLength);
+    std::vector<std::int32_t> codes;
+    facade::get_feedback_settings(image, codes);
+    deliver(op, "feedbackAry", codes, places.data(), places.size(), length_out);
+  });
+}
+
+int32_t zelk_update_trajectory_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                        int32_t trajectoryCount, const zelk_trajectory_data* trajectoryData,
+                                        size_t trajectoryDataLength) {
+  return update_trajectories(facade::kTrajectories, VornUserConfig, VornUserConfigLength, trajectoryCount,
+                             trajectoryData, trajectoryDataLength);
+}
+
+int32_t zelk_update_trajectory_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                             int32_t trajectoryCount,
+                                             const zelk_trajectory_data* trajectoryData,
+                                             size_t trajectoryDataLength) {
+  return update_trajectories(facade::kTrajectoriesV113, VornUserConfig, VornUserConfigLength, trajectoryCount,
+                             trajectoryData, trajectoryDataLength);
+}
+
+int32_t zelk_get_trajectory_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                     zelk_trajectory_list** trajectoryData) {
+  return get_trajectories(facade::kTrajectories, VornUserConfig, VornUserConfigLength, trajectoryData);
+}
+
+int32_t zelk_get_trajectory_settings_v113(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                          zelk_trajectory_list** trajectoryData) {
+  return get_trajectories(facade::kTrajectoriesV113, VornUserConfig, VornUserConfigLength, trajectoryData);
+}
+
+int32_t zelk_trajectory_list_items(const zelk_trajectory_list* list, const zelk_trajectory_data** items,
+                                   size_t* count) {
+  return list_items("zelk_trajectory_list_items", list, items, count);
+}
+
+void zelk_trajectory_list_free(zelk_trajectory_list* list) { delete list; }
+
+int32_t zelk_update_cam_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength, int32_t camCount,
+                                 const zelk_cam_data* camData, size_t camDataLength) {
+  return update_cams(facade::kCams, VornUserConfig, VornUserConfigLength, camCount, camData, camDataLength);
+}
+
+int32_t zelk_update_cam_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength, int32_t camCount,
+                                      const zelk_cam_data* camData, size_t camDataLength) {
+  return update_cams(facade::kCamsV113, VornUserConfig, VornUserConfigLength, camCount, camData,
+                     camDataLength);
+}
+
+int32_t zelk_get_cam_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                              zelk_cam_list** camData) {
+  return get_cams(facade::kCams, VornUserConfig, VornUserConfigLength, camData);
+}
+
+int32_t zelk_get_cam_settings_v113(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                   zelk_cam_list** camData) {
+  return get_cams(facade::kCamsV113, VornUserConfig, VornUserConfigLength, camData);
+}
+
+int32_t zelk_cam_list_items(const zelk_cam_list* list, const zelk_cam_data** items, size_t* count) {
+  return list_items("zelk_cam_list_items", list, items, count);
+}
+
+void zelk_cam_list_free(zelk_cam_list* list) { delete list; }
+
+int32_t zelk_initialize_library(const uint16_t* path, size_t pathLength) {
+  return guarded("InitializeLibrary", [&] {
+    if (path == nullptr) {
+      zelk::Logic::InitializeLibrary(static_cast<const char16_t*>(nullptr));
+      return;
+    }
+    const std::u16string text(path, path + pathLength);
+    zelk::Logic::InitializeLibrary(std::u16string_view(text));
+  });
+}
+
+}  // extern "C"

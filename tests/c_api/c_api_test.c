@@ -1,0 +1,577 @@
+/* The C ABI as a C program sees it: every entry point's success, its failure
+ * codes with their messages and parameters, NULL wherever a pointer is taken,
+ * and that a failing call changes nothing. Image bytes are read at the layout
+ * tables' offsets, written out here as numbers. */
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
+
+#include "zelk/zelk.h"
+
+static int failures = 0;
+
+#define CHECK(condition)                                                    \
+  do {                                                                      \
+    if (!(condition)) {                                                     \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                           \
+    }                                                                       \
+  } while (0)
+
+/* A refused call: its code, the parameter it names and the start of its message. */
+#define CHECK_FAILS(call, code, parameter, message)                                                   \
+  do {                                                                                                \
+    const int32_t status_ = (call);                                                                   \
+    CHECK(status_ == (code));                                                                         \
+    CHECK(zelk_last_error_code() == (code));                                                          \
+    CHECK(strcmp(zelk_last_error_parameter(), (parameter)) == 0);                                     \
+    if (strncmp(zelk_last_error(), (message), strlen(message)) != 0) {                                \
+      fprintf(stderr, "%s:%d: message \"%s\", expected \"%s...\"\n", __FILE__, __LINE__, zelk_last_error(), \
+              (message));                                                                             \
+      ++failures;                                                                                     \
+    }                                                                                                 \
+  } while (0)
+
+/* Little-endian reads and writes at a byte offset, independent of the library. */
+static int32_t i32_at(const uint8_t* image, size_t offset) {
+  uint32_t value = (uint32_t)image[offset] | (uint32_t)image[offset + 1] << 8 | (uint32_t)image[offset + 2] << 16 |
+                   (uint32_t)image[offset + 3] << 24;
+  int32_t result;
+  memcpy(&result, &value, sizeof result);
+  return result;
+}
+
+static float f32_at(const uint8_t* image, size_t offset) {
+  uint32_t bits = (uint32_t)i32_at(image, offset);
+  float result;
+  memcpy(&result, &bits, sizeof result);
+  return result;
+}
+
+static double f64_at(const uint8_t* image, size_t offset) {
+  uint64_t bits = (uint64_t)(uint32_t)i32_at(image, offset) | (uint64_t)(uint32_t)i32_at(image, offset + 4) << 32;
+  double result;
+  memcpy(&result, &bits, sizeof result);
+  return result;
+}
+
+static void put_i32(uint8_t* image, size_t offset, int32_t value) {
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  for (int k = 0; k < 4; ++k) image[offset + (size_t)k] = (uint8_t)(bits >> (8 * k));
+}
+
+static void put_f64(uint8_t* image, size_t offset, double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  for (int k = 0; k < 8; ++k) image[offset + (size_t)k] = (uint8_t)(bits >> (8 * k));
+}
+
+/* A buffer of `size` bytes filled with a pattern, so that untouched bytes show. */
+static uint8_t* patterned(size_t size) {
+  uint8_t* image = malloc(size);
+  for (size_t i = 0; i < size; ++i) image[i] = (uint8_t)(i * 7 + 3);
+  return image;
+}
+
+static uint8_t* copy_of(const uint8_t* image, size_t size) {
+  uint8_t* copy = malloc(size);
+  memcpy(copy, image, size);
+  return copy;
+}
+
+static void test_version_and_constants(void) {
+  CHECK(zelk_version() == ZELK_VERSION);
+  CHECK(zelk_last_error() != NULL);
+
+  int32_t value = -1;
+  CHECK(zelk_constant("MAXTILE", &value) == ZELK_OK && value == 200);
+  CHECK(zelk_constant("MAXROADMOVERS", &value) == ZELK_OK && value == 128);
+  CHECK(zelk_constant("ZelkTrajSize", &value) == ZELK_OK && value == ZELK_TRAJ_SIZE);
+  value = -1;
+  CHECK_FAILS(zelk_constant("MAXNOTHING", &value), ZELK_OUT_OF_RANGE, "name",
+              "zelk_constant: name \"MAXNOTHING\" is no constant");
+  CHECK(value == -1);
+  CHECK_FAILS(zelk_constant(NULL, &value), ZELK_MISSING_ARGUMENT, "name", "zelk_constant: name is absent (NULL)");
+  CHECK_FAILS(zelk_constant("MAXTILE", NULL), ZELK_MISSING_ARGUMENT, "value", "zelk_constant: value is absent");
+}
+
+static void test_system_settings(void) {
+  uint8_t* image = patterned(ZELK_UC_SIZE);
+  zelk_sys_config in = {0};
+  in.OperationMode = 2;
+  in.ControlMode = -5;
+  in.FieldbusType = 7;
+  in.FbDeviceName = 11;
+  in.EIPAddress[0] = 192;
+  in.EIPAddress[1] = 168;
+  in.EIPAddress[2] = 1;
+  in.EIPAddress[3] = 20;
+  in.EIPAddressLength = 4;
+  in.XIDMode = 13;
+  in.SysUnitType = 17;
+  in.FbInterfaceType = 19;
+  in.SystemSyncMode = 23;
+  CHECK(zelk_update_system_settings(image, ZELK_UC_SIZE, &in) == ZELK_OK);
+  CHECK(i32_at(image, 0) == 2 && i32_at(image, 4) == -5 && i32_at(image, 16) == 13 && i32_at(image, 24) == 17);
+  CHECK(i32_at(image, 56) == 7 && i32_at(image, 60) == 23 && i32_at(image, 72) == 19 && i32_at(image, 76) == 11);
+  CHECK(i32_at(image, 80) == 192 && i32_at(image, 84) == 168 && i32_at(image, 88) == 1 && i32_at(image, 92) == 20);
+  CHECK(image[96] == (uint8_t)(96 * 7 + 3));
+
+  zelk_sys_config out = {0};
+  out.SysUpdatePeriod = 99;
+  CHECK(zelk_get_system_settings(image, ZELK_UC_SIZE, &out) == ZELK_OK);
+  CHECK(out.OperationMode == 2 && out.ControlMode == -5 && out.SystemSyncMode == 23 && out.XScanMode == 3);
+  CHECK(out.EIPAddressLength == 4 && out.EIPAddress[3] == 20 && out.SysUpdatePeriod == 99);
+
+  /* Fewer than four address entries store four zeros. */
+  in.EIPAddressLength = 3;
+  CHECK(zelk_update_system_settings(image, ZELK_UC_SIZE, &in) == ZELK_OK);
+  CHECK(i32_at(image, 80) == 0 && i32_at(image, 92) == 0);
+
+  uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+  CHECK_FAILS(zelk_update_system_settings(NULL, ZELK_UC_SIZE, &in), ZELK_MISSING_ARGUMENT, "VornUserConfig",
+              "UpdateSystemSettings: VornUserConfig is absent (NULL)");
+  CHECK_FAILS(zelk_update_system_settings(image, ZELK_UC_SIZE - 1, &in), ZELK_OUT_OF_RANGE, "VornUserConfig",
+              "UpdateSystemSettings: VornUserConfig holds 244015 bytes, fewer than the 244016 of a user "
+              "configuration image");
+  CHECK_FAILS(zelk_update_system_settings(image, ZELK_UC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "sysSettings",
+              "UpdateSystemSettings: sysSettings is absent");
+  CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+
+  const zelk_sys_config kept = out;
+  CHECK_FAILS(zelk_get_system_settings(image, 0, &out), ZELK_OUT_OF_RANGE, "VornUserConfig", "GetSystemSettings:");
+  CHECK_FAILS(zelk_get_system_settings(NULL, ZELK_UC_SIZE, &out), ZELK_MISSING_ARGUMENT, "VornUserConfig",
+              "GetSystemSettings:");
+  CHECK_FAILS(zelk_get_system_settings(image, ZELK_UC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "sysSettings",
+              "GetSystemSettings:");
+  CHECK(memcmp(&out, &kept, sizeof out) == 0);
+  free(before);
+  free(image);
+}
+
+static void test_glidon_settings_and_ext_vars(void) {
+  uint8_t* image = patterned(ZELK_UC_SIZE);
+  uint8_t* factory = calloc(ZELK_FC_SIZE, 1);
+  put_f64(factory, 32, 0.24);            /* tavel_size */
+  put_f64(factory, 112 + 8 * 20, 0.33);  /* glidon_size_x[20] */
+  put_f64(factory, 320 + 8 * 25, 0.44);  /* glidon_size_y[25] */
+  put_f64(factory, 3632, 20.5);          /* max_xy_accel */
+  put_f64(factory, 3640, 2.5);           /* max_xy_speed */
+
+  zelk_glidon_config in = {0};
+  in.GlidonType = 3;
+  in.GlidonCount = 8;
+  in.DefaultZmm = 1500.0;
+  in.MaxRxySpeed = 0.75;
+  in.MaxXYSpeedRO = 123.0; /* ignored by the Update */
+  CHECK(zelk_update_glidon_settings(image, ZELK_UC_SIZE, &in) == ZELK_OK);
+  CHECK(i32_at(image, 12) == 8 && i32_at(image, 19192) == 3 && i32_at(image, 19192 + 4 * 149) == 3);
+  CHECK(f64_at(image, 22192) == 1.5 && f64_at(image, 22336) == 0.75 && f64_at(image, 22344) == 0.75);
+
+  zelk_glidon_config out = {0};
+  CHECK(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, &out) == ZELK_OK);
+  CHECK(out.GlidonType == 3 && out.GlidonCount == 8 && out.DefaultZmm == 1500.0);
+  CHECK(out.MaxXYSpeedRO == 2.5 && out.MaxXYAccelRO == 20.5);
+
+  const zelk_glidon_config kept = out;
+  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, NULL, ZELK_FC_SIZE, &out), ZELK_MISSING_ARGUMENT,
+              "VornFaConfig", "GetGlidonSettings: VornFaConfig is absent");
+  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, 10, &out), ZELK_OUT_OF_RANGE, "VornFaConfig",
+              "GetGlidonSettings: VornFaConfig holds 10 bytes, fewer than the 469704 of a factory");
+  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, NULL), ZELK_MISSING_ARGUMENT,
+              "glidonSettings", "GetGlidonSettings:");
+  CHECK(memcmp(&out, &kept, sizeof out) == 0);
+  uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+  CHECK_FAILS(zelk_update_glidon_settings(image, ZELK_UC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "glidonSettings",
+              "UpdateGlidonSettings:");
+  CHECK_FAILS(zelk_update_glidon_settings(NULL, 0, &in), ZELK_MISSING_ARGUMENT, "VornUserConfig",
+              "UpdateGlidonSettings:");
+  CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+
+  zelk_ext_vars ext = {0};
+  CHECK(zelk_get_ext_vars(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, &ext) == ZELK_OK);
+  CHECK(ext.tavelSize == 0.24 && ext.glidonSizeXm[20] == 0.33 && ext.glidonSizeYm[25] == 0.44);
+  CHECK(ext.glidonSizeXm[0] == 0.12); /* a built-in shape */
+  CHECK_FAILS(zelk_get_ext_vars(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "extVars",
+              "GetExtVars: extVars is absent");
+  CHECK_FAILS(zelk_get_ext_vars(image, 5, factory, ZELK_FC_SIZE, &ext), ZELK_OUT_OF_RANGE, "VornUserConfig",
+              "GetExtVars:");
+  CHECK_FAILS(zelk_get_ext_vars(image, ZELK_UC_SIZE, NULL, 0, &ext), ZELK_MISSING_ARGUMENT, "VornFaConfig",
+              "GetExtVars:");
+  free(before);
+  free(factory);
+  free(image);
+}
+
+static void test_tavel_layout_and_finalize(void) {
+  uint8_t* image = calloc(ZELK_UC_SIZE, 1);
+  zelk_tavel_layout_base basic = {2, 2, 1, 0.5};
+  zelk_tavel_grid_position tiles[2] = {{0, 0, 0, 1, 1, 4}, {1, 0, 0, 1, 2, 5}};
+  zelk_tavel_link_params links[2];
+  memset(links, 0, sizeof links);
+  links[0].tvlID = 1;
+  links[0].nodeID = 0;
+  links[0].data[3] = 33;
+  links[1].tvlID = 2;
+  links[1].nodeID = 1;
+  links[1].stepNum = 9;
+  CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, tiles, 2, links, 2) == ZELK_OK);
+  CHECK(i32_at(image, 8) == 2 && i32_at(image, 22384) == 2 && i32_at(image, 22388) == 1);
+  CHECK(i32_at(image, 22392 + 4) == 1 && f32_at(image, 129632) == 0.5f && f32_at(image, 129636) == 0.5f);
+  CHECK(i32_at(image, 24000) == 1 && i32_at(image, 24000 + 16 + 4 * 3) == 33);
+  CHECK(i32_at(image, 24000 + 528) == 2 && i32_at(image, 24000 + 528 + 8) == 1 && i32_at(image, 24000 + 528 + 12) == 9);
+  CHECK(i32_at(image, 24000 + 16 + 4 * 127) == 4 && i32_at(image, 24000 + 528 + 16 + 4 * 127) == 5);
+
+  zelk_tavel_layout_base basic_out = {0};
+  zelk_tavel_grid_position tiles_out[ZELK_MAXTILE];
+  size_t count = 0;
+  CHECK(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_out, tiles_out, ZELK_MAXTILE, &count) == ZELK_OK);
+  CHECK(count == 2 && basic_out.tavelCount == 2 && basic_out.layoutXSize == 2);
+  CHECK(tiles_out[0].IsMasterNode == 1 && tiles_out[1].IsMasterNode == 0 && tiles_out[1].Logic_ID == 2);
+  CHECK(tiles_out[1].ZoneXID == 5 && tiles_out[1].TavelXGridPosition == 1 && tiles_out[1].ClusterID == 1);
+
+  /* Too few places: nothing is written, basicInfo included. */
+  zelk_tavel_layout_base basic_kept = {-1, -1, -1, -1.0};
+  size_t count_kept = 77;
+  zelk_tavel_grid_position one[1] = {{42, 42, 0, 42, 42, 42}};
+  CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_kept, one, 1, &count_kept), ZELK_OUT_OF_RANGE,
+              "layoutInfo", "GetTavelLayout: layoutInfo has room for 1 elements, fewer than the 2 stored");
+  CHECK(basic_kept.tavelCount == -1 && count_kept == 77 && one[0].TavelXGridPosition == 42);
+  CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, NULL, tiles_out, 1, &count), ZELK_MISSING_ARGUMENT,
+              "basicInfo", "GetTavelLayout:");
+  CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_out, NULL, 0, &count), ZELK_MISSING_ARGUMENT,
+              "layoutInfo", "GetTavelLayout:");
+  CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_out, tiles_out, 1, NULL), ZELK_MISSING_ARGUMENT,
+              "layoutInfoLength", "GetTavelLayout:");
+
+  uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+  zelk_tavel_layout_base too_many = {201, 0, 0, 0.0};
+  CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &too_many, tiles, 2, links, 2), ZELK_OUT_OF_RANGE,
+              "basicInfo", "UpdateTavelLayout: tavelCount 201 exceeds the 200 tile slots");
+  CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, tiles, 2, links, 1), ZELK_OUT_OF_RANGE,
+              "tavelLinkInfo", "UpdateTavelLayout: tavelLinkInfo holds 1 elements, fewer than the 2 of tavelCount");
+  CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, NULL, 0, links, 2), ZELK_MISSING_ARGUMENT,
+              "layoutInfo", "UpdateTavelLayout: layoutInfo is absent");
+  CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, NULL, tiles, 2, links, 2), ZELK_MISSING_ARGUMENT,
+              "basicInfo", "UpdateTavelLayout:");
+  CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+
+  /* A count of 0 looks at neither sequence. */
+  zelk_tavel_layout_base none = {0, 3, 3, 0.0};
+  CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &none, NULL, 0, NULL, 0) == ZELK_OK);
+  CHECK(i32_at(image, 8) == 0 && i32_at(image, 24000) == 0);
+  CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, tiles, 2, links, 2) == ZELK_OK);
+
+  /* Finalize: one mover per tile in mode 0, positions from the grid. */
+  put_i32(image, 12, 2); /* glidon_count */
+  CHECK(zelk_finalize_user_settings(image, ZELK_UC_SIZE, 0.24) == ZELK_OK);
+  CHECK(f64_at(image, 19792 + 8) != f64_at(image, 19792)); /* glidon_init_x of movers 0 and 1 differ */
+  put_i32(image, 12, 151);
+  memcpy(before, image, ZELK_UC_SIZE);
+  CHECK_FAILS(zelk_finalize_user_settings(image, ZELK_UC_SIZE, 0.24), ZELK_OUT_OF_RANGE, "VornUserConfig",
+              "FinalizeUserSettings: stored glidon_count 151 exceeds");
+  CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+  CHECK_FAILS(zelk_finalize_user_settings(NULL, ZELK_UC_SIZE, 0.24), ZELK_MISSING_ARGUMENT, "VornUserConfig",
+              "FinalizeUserSettings:");
+  free(before);
+  free(image);
+}
+
+static void test_feedback(void) {
+  uint8_t* image = patterned(ZELK_UC_SIZE);
+  const int32_t codes[3] = {5, -6, 7};
+  CHECK(zelk_update_feedback_settings(image, ZELK_UC_SIZE, codes, 3) == ZELK_OK);
+  CHECK(i32_at(image, 243728) == 3 && i32_at(image, 243732) == 5 && i32_at(image, 243740) == 7);
+  CHECK(i32_at(image, 243744) == 0 && i32_at(image, 243756) == 0);
+
+  int32_t out[ZELK_MAXERRCODEBATCH] = {0};
+  size_t count = 0;
+  CHECK(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, ZELK_MAXERRCODEBATCH, &count) == ZELK_OK);
+  CHECK(count == 3 && out[1] == -6);
+  int32_t two[2] = {9, 9};
+  count = 9;
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, two, 2, &count), ZELK_OUT_OF_RANGE, "feedbackAry",
+              "GetFeedbackSettings: feedbackAry has room for 2 elements, fewer than the 3 stored");
+  CHECK(two[0] == 9 && count == 9);
+
+  uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+  const int32_t eight[8] = {0};
+  CHECK_FAILS(zelk_update_feedback_settings(image, ZELK_UC_SIZE, eight, 8), ZELK_OUT_OF_RANGE, "feedbackAry",
+              "UpdateFeedbackSettings: feedbackAry length 8 exceeds the 7 feedback slots");
+  CHECK_FAILS(zelk_update_feedback_settings(image, ZELK_UC_SIZE, NULL, 0), ZELK_MISSING_ARGUMENT, "feedbackAry",
+              "UpdateFeedbackSettings: feedbackAry is absent");
+  CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+
+  put_i32(image, 243728, -1);
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, &count), ZELK_NEGATIVE_LENGTH,
+              "VornUserConfig", "GetFeedbackSettings: stored feedback_count -1 is negative");
+  put_i32(image, 243728, 8);
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, &count), ZELK_OUT_OF_RANGE, "VornUserConfig",
+              "GetFeedbackSettings: stored feedback_count 8 exceeds the 7 feedback slots");
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, NULL, 7, &count), ZELK_MISSING_ARGUMENT, "feedbackAry",
+              "GetFeedbackSettings:");
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, NULL), ZELK_MISSING_ARGUMENT,
+              "feedbackAryLength", "GetFeedbackSettings:");
+  free(before);
+  free(image);
+}
+
+/* The trajectory tables, current (table at byte 0, 8-byte header) and v1.13
+ * (table at byte 120812, 4-byte header), through the same calls. */
+typedef int32_t (*update_trajectories_fn)(uint8_t*, size_t, int32_t, const zelk_trajectory_data*, size_t);
+typedef int32_t (*get_trajectories_fn)(const uint8_t*, size_t, zelk_trajectory_list**);
+
+static void check_trajectory_table(update_trajectories_fn update, get_trajectories_fn get, size_t size,
+                                   size_t start, size_t header, const char* update_name) {
+  enum { kPoints = 1500 };
+  uint8_t* image = patterned(size);
+  double* points = malloc(sizeof(double) * ZELK_MAXDOF * kPoints);
+  for (size_t p = 0; p < kPoints; ++p) {
+    for (size_t a = 0; a < ZELK_MAXDOF; ++a) points[p * ZELK_MAXDOF + a] = (double)p + 0.125 * (double)a;
+  }
+  const uint8_t description[3] = {'a', 'b', 'c'};
+  zelk_trajectory_data records[2];
+  memset(records, 0, sizeof records);
+  records[0].trajID = 7;
+  records[0].timeIntervalSecs = 0.25;
+  records[0].motionAxisMode = 2;
+  records[0].activeAxis[0] = 1;
+  records[0].activeAxis[2] = 1;
+  records[0].description = description;
+  records[0].descriptionLength = 3;
+  records[0].trajPoints = points;
+  records[0].trajPointsLength = kPoints;
+  records[1].trajID = 8;
+  records[1].activeAxis[6] = 1;
+  records[1].description = description;
+  records[1].descriptionLength = 0;
+  records[1].trajPoints = points;
+  records[1].trajPointsLength = 1;
+  CHECK(update(image, size, 2, records, 2) == ZELK_OK);
+
+  const size_t d0 = start + header;
+  const size_t d1 = d0 + 280;
+  const size_t pool = start + header + 64 * 280;
+  CHECK(i32_at(image, start) == 2);
+  CHECK(i32_at(image, d0) == 2 && i32_at(image, d0 + 4) == 2 && i32_at(image, d0 + 12) == 0);
+  CHECK(i32_at(image, d0 + 16) == 2 && i32_at(image, d0 + 40) == 0 && i32_at(image, d0 + 44) == 2);
+  CHECK(f32_at(image, d0 + 68) == 0.25f && i32_at(image, d0 + 72) == kPoints && i32_at(image, d0 + 76) == 7);
+  CHECK(image[d0 + 80] == 'a' && image[d0 + 82] == 'c' && image[d0 + 83] == 0);
+  CHECK(i32_at(image, d1) == 1 && i32_at(image, d1 + 12) == 6 && i32_at(image, d1 + 40) == 4);
+  /* Axis 0 in blocks 0-1, axis 2 in blocks 2-3, the second trajectory in block 4. */
+  CHECK(f32_at(image, pool) == 0.0f && f32_at(image, pool + 4 * 1024) == 1024.0f);
+  CHECK(f32_at(image, pool + 4 * 1499) == 1499.0f && f32_at(image, pool + 4 * 1500) == 0.0f);
+  CHECK(f32_at(image, pool + 4 * 2048) == 0.25f && f32_at(image, pool + 4 * (2048 + 1499)) == 1499.25f);
+  CHECK(f32_at(image, pool + 4 * 4096) == 0.75f);
+
+  zelk_trajectory_list* list = NULL;
+  CHECK(get(image, size, &list) == ZELK_OK && list != NULL);
+  const zelk_trajectory_data* items = NULL;
+  size_t count = 0;
+  CHECK(zelk_trajectory_list_items(list, &items, &count) == ZELK_OK && count == 2);
+  CHECK(items[0].trajID == 7 && items[0].timeIntervalSecs == 0.25 && items[0].motionAxisMode == 2);
+  CHECK(items[0].activeAxis[0] == 1 && items[0].activeAxis[1] == 0 && items[0].activeAxis[2] == 1);
+  CHECK(items[0].descriptionLength == 200 && items[0].description[1] == 'b' && items[0].description[3] == 0);
+  CHECK(items[0].trajPointsLength == kPoints && items[0].trajPoints[1499 * 7 + 2] == 1499.25);
+  CHECK(items[0].trajPoints[1499 * 7 + 1] == 0.0 && items[0].trajPoints[1024 * 7] == 1024.0);
+  CHECK(items[1].trajPointsLength == 1 && items[1].trajPoints[6] == 0.75 && items[1].trajPoints[0] == 0.0);
+
+  /* A list is records an Update takes back: the same bytes again. */
+  uint8_t* again = patterned(size);
+  CHECK(update(again, size, (int32_t)count, items, count) == ZELK_OK);
+  CHECK(memcmp(again, image, size) == 0);
+  zelk_trajectory_list_free(list);
+  free(again);
+
+  /* Refusals change nothing. */
+  uint8_t* before = copy_of(image, size);
+  CHECK_FAILS(update(image, size, 65, records, 2), ZELK_OUT_OF_RANGE, "trajectoryCount", update_name);
+  CHECK(strstr(zelk_last_error(), "trajectoryCount 65 exceeds the 64 trajectory descriptors") != NULL);
+  CHECK_FAILS(update(image, size, 3, records, 2), ZELK_OUT_OF_RANGE, "trajectoryData", update_name);
+  CHECK_FAILS(update(image, size, 1, NULL, 0), ZELK_MISSING_ARGUMENT, "trajectoryData", update_name);
+  records[1].description = NULL;
+  CHECK_FAILS(update(image, size, 2, records, 2), ZELK_MISSING_ARGUMENT, "trajectoryData", update_name);
+  CHECK(strstr(zelk_last_error(), ": trajectoryData[1].description is absent (NULL)") != NULL);
+  records[1].description = description;
+  records[0].trajPoints = NULL;
+  CHECK_FAILS(update(image, size, 2, records, 2), ZELK_MISSING_ARGUMENT, "trajectoryData", update_name);
+  CHECK(strstr(zelk_last_error(), ": trajectoryData[0].trajPoints is absent (NULL)") != NULL);
+  records[0].trajPoints = points;
+  records[0].trajPointsLength = 1835009;
+  CHECK_FAILS(update(image, size, 1, records, 1), ZELK_OUT_OF_RANGE, "trajectoryData", update_name);
+  CHECK_FAILS(update(NULL, size, 0, NULL, 0), ZELK_MISSING_ARGUMENT, "VornUserConfig", update_name);
+  CHECK_FAILS(update(image, size - 1, 0, NULL, 0), ZELK_OUT_OF_RANGE, "VornUserConfig", update_name);
+  CHECK(memcmp(image, before, size) == 0);
+
+  /* A count of 0 needs no records, and clears the table. */
+  CHECK(update(image, size, 0, NULL, 0) == ZELK_OK);
+  CHECK(i32_at(image, start) == 0 && i32_at(image, d0) == 0 && f32_at(image, pool + 4 * 1024) == 0.0f);
+
+  /* Gets refuse a corrupt table and leave the caller's pointer alone. */
+  zelk_trajectory_list* const sentinel = (zelk_trajectory_list*)&count;
+  list = sentinel;
+  put_i32(image, start, -1);
+  CHECK(get(image, size, &list) == ZELK_NEGATIVE_LENGTH && list == sentinel);
+  CHECK(strcmp(zelk_last_error_parameter(), "VornUserConfig") == 0);
+  put_i32(image, start, 1);
+  put_i32(image, d0, 8);
+  CHECK(get(image, size, &list) == ZELK_OUT_OF_RANGE && list == sentinel);
+  CHECK(strstr(zelk_last_error(), "stored axis_count 8 lies outside 0 to 7") != NULL);
+  CHECK(get(NULL, size, &list) == ZELK_MISSING_ARGUMENT && list == sentinel);
+  CHECK(get(image, size - 1, &list) == ZELK_OUT_OF_RANGE && list == sentinel);
+  CHECK(get(image, size, NULL) == ZELK_MISSING_ARGUMENT);
+  CHECK(strcmp(zelk_last_error_parameter(), "trajectoryData") == 0);
+
+  free(before);
+  free(points);
+  free(image);
+}
+
+typedef int32_t (*update_cams_fn)(uint8_t*, size_t, int32_t, const zelk_cam_data*, size_t);
+typedef int32_t (*get_cams_fn)(const uint8_t*, size_t, zelk_cam_list**);
+
+static void check_cam_table(update_cams_fn update, get_cams_fn get, size_t size, size_t start, size_t header,
+                            const char* update_name) {
+  enum { kValues = 2049 };
+  uint8_t* image = patterned(size);
+  double* values = malloc(sizeof(double) * kValues);
+  for (size_t p = 0; p < kValues; ++p) values[p] = 0.5 * (double)p;
+  const uint8_t description[2] = {'c', 'd'};
+  zelk_cam_data records[2];
+  memset(records, 0, sizeof records);
+  records[0].camID = 3;
+  records[0].posIntervalm = 0.001;
+  records[0].accelFactor = 2.0;
+  records[0].velFactor = 4.0;
+  records[0].description = description;
+  records[0].descriptionLength = 2;
+  records[0].camPoints = values;
+  records[0].camPointsLength = kValues;
+  records[1].camID = 4;
+  records[1].description = description;
+  records[1].camPoints = values;
+  records[1].camPointsLength = 0;
+  CHECK(update(image, size, 2, records, 2) == ZELK_OK);
+
+  const size_t d0 = start + header;
+  const size_t d1 = d0 + 224;
+  const size_t pool = start + header + 64 * 224;
+  CHECK(i32_at(image, start) == 2);
+  CHECK(i32_at(image, d0) == 0 && f32_at(image, d0 + 4) == 0.001f && i32_at(image, d0 + 8) == kValues);
+  CHECK(i32_at(image, d0 + 12) == 3 && f32_at(image, d0 + 16) == 4.0f && f32_at(image, d0 + 20) == 2.0f);
+  CHECK(image[d0 + 24] == 'c' && image[d0 + 25] == 'd' && image[d0 + 26] == 0);
+  CHECK(i32_at(image, d1) == 3 && i32_at(image, d1 + 8) == 0 && i32_at(image, d1 + 12) == 4);
+  CHECK(f32_at(image, pool + 4 * 1023) == 511.5f && f32_at(image, pool + 4 * 2048) == 1024.0f);
+  CHECK(f32_at(image, pool + 4 * 2049) == 0.0f);
+
+  zelk_cam_list* list = NULL;
+  CHECK(get(image, size, &list) == ZELK_OK);
+  const zelk_cam_data* items = NULL;
+  size_t count = 0;
+  CHECK(zelk_cam_list_items(list, &items, &count) == ZELK_OK && count == 2);
+  CHECK(items[0].camID == 3 && items[0].posIntervalm == (double)0.001f && items[0].velFactor == 4.0);
+  CHECK(items[0].camPointsLength == kValues && items[0].camPoints[2048] == 1024.0);
+  CHECK(items[1].camPointsLength == 0 && items[1].camPoints != NULL && items[1].descriptionLength == 200);
+  uint8_t* again = patterned(size);
+  CHECK(update(again, size, (int32_t)count, items, count) == ZELK_OK);
+  CHECK(memcmp(again, image, size) == 0);
+  zelk_cam_list_free(list);
+  free(again);
+
+  uint8_t* before = copy_of(image, size);
+  CHECK_FAILS(update(image, size, 65, records, 2), ZELK_OUT_OF_RANGE, "camCount", update_name);
+  CHECK_FAILS(update(image, size, 2, records, 1), ZELK_OUT_OF_RANGE, "camData", update_name);
+  CHECK_FAILS(update(image, size, 2, NULL, 2), ZELK_MISSING_ARGUMENT, "camData", update_name);
+  records[1].camPoints = NULL;
+  CHECK_FAILS(update(image, size, 2, records, 2), ZELK_MISSING_ARGUMENT, "camData", update_name);
+  CHECK(strstr(zelk_last_error(), ": camData[1].camPoints is absent (NULL)") != NULL);
+  CHECK(memcmp(image, before, size) == 0);
+
+  zelk_cam_list* const sentinel = (zelk_cam_list*)&count;
+  list = sentinel;
+  put_i32(image, d0 + 8, -2);
+  CHECK(get(image, size, &list) == ZELK_NEGATIVE_LENGTH && list == sentinel);
+  CHECK(strstr(zelk_last_error(), "stored point_count -2 is negative") != NULL);
+  CHECK(get(image, 3, &list) == ZELK_OUT_OF_RANGE && list == sentinel);
+  free(before);
+  free(values);
+  free(image);
+}
+
+static void test_lists(void) {
+  const zelk_trajectory_data* items = NULL;
+  size_t count = 0;
+  CHECK_FAILS(zelk_trajectory_list_items(NULL, &items, &count), ZELK_MISSING_ARGUMENT, "list",
+              "zelk_trajectory_list_items: list is absent");
+  const zelk_cam_data* cams = NULL;
+  CHECK_FAILS(zelk_cam_list_items(NULL, &cams, &count), ZELK_MISSING_ARGUMENT, "list", "zelk_cam_list_items:");
+  zelk_trajectory_list_free(NULL);
+  zelk_cam_list_free(NULL);
+
+  /* An empty table gives an empty list. */
+  uint8_t* image = calloc(ZELK_TRAJ_SIZE, 1);
+  zelk_trajectory_list* list = NULL;
+  CHECK(zelk_get_trajectory_settings(image, ZELK_TRAJ_SIZE, &list) == ZELK_OK);
+  count = 5;
+  CHECK(zelk_trajectory_list_items(list, &items, &count) == ZELK_OK && count == 0);
+  CHECK_FAILS(zelk_trajectory_list_items(list, NULL, &count), ZELK_MISSING_ARGUMENT, "items",
+              "zelk_trajectory_list_items:");
+  CHECK_FAILS(zelk_trajectory_list_items(list, &items, NULL), ZELK_MISSING_ARGUMENT, "count",
+              "zelk_trajectory_list_items:");
+  zelk_trajectory_list_free(list);
+  free(image);
+}
+
+static void test_initialize_library(void) {
+  const uint16_t empty[1] = {0};
+  CHECK_FAILS(zelk_initialize_library(NULL, 0), ZELK_MISSING_ARGUMENT, "path", "InitializeLibrary: path is absent");
+  CHECK_FAILS(zelk_initialize_library(empty, 0), ZELK_OUT_OF_RANGE, "path", "InitializeLibrary: path is empty");
+
+  const uint16_t missing[] = {'/', 'n', 'o', '/', 'l', 'i', 'b', 0xE9};
+  CHECK(zelk_initialize_library(missing, sizeof missing / sizeof missing[0]) == ZELK_OK);
+
+  const char* module = ZELK_TEST_MODULE_PATH;
+  const size_t length = strlen(module);
+  uint16_t* path = malloc(sizeof(uint16_t) * (length + 4));
+  for (size_t i = 0; i < length; ++i) path[i] = (uint8_t)module[i];
+  /* What follows a U+0000 is not part of the path. */
+  path[length] = 0;
+  path[length + 1] = 'x';
+  CHECK(zelk_initialize_library(path, length + 2) == ZELK_OK);
+#if !defined(_WIN32)
+  void* handle = dlopen(module, RTLD_NOW | RTLD_NOLOAD);
+  CHECK(handle != NULL);
+  if (handle != NULL) dlclose(handle);
+#endif
+  free(path);
+}
+
+int main(void) {
+  test_version_and_constants();
+  test_system_settings();
+  test_glidon_settings_and_ext_vars();
+  test_tavel_layout_and_finalize();
+  test_feedback();
+  check_trajectory_table(zelk_update_trajectory_settings, zelk_get_trajectory_settings, ZELK_TRAJ_SIZE, 0, 8,
+                         "UpdateTrajectorySettings:");
+  check_trajectory_table(zelk_update_trajectory_settings_v113, zelk_get_trajectory_settings_v113,
+                         ZELK_V113_TRAJ_SIZE, 120812, 4, "UpdateTrajectorySettingsV113:");
+  check_cam_table(zelk_update_cam_settings, zelk_get_cam_settings, ZELK_CAM_SIZE, 0, 8, "UpdateCamSettings:");
+  check_cam_table(zelk_update_cam_settings_v113, zelk_get_cam_settings_v113, ZELK_V113_SIZE, 7478768, 4,
+                  "UpdateCamSettingsV113:");
+  test_lists();
+  test_initialize_library();
+  if (failures != 0) {
+    fprintf(stderr, "%d checks failed\n", failures);
+    return 1;
+  }
+  printf("C ABI: all checks passed\n");
+  return 0;
+}

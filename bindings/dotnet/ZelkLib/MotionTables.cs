@@ -1,0 +1,288 @@
+// The trajectory and cam tables across the boundary: one native call per
+// operation, whatever the number of points.
+//
+// Update: every array a record holds crosses pinned (descriptions, cam
+// values); only trajectory points are gathered, once, into the native form of
+// seven doubles per point, since .NET keeps each point's values in an array
+// of their own. Get: the native library builds the records into a list it
+// owns; the managed records are made from it in one pass, then it is freed.
+using System;
+using System.Runtime.InteropServices;
+
+namespace ZelkLib
+{
+    internal static unsafe class MotionTables
+    {
+        private const int Axes = Vorn_Constants.MAXDOF;
+
+        // Pinned arrays of one call, released together.
+        private struct Pins : IDisposable
+        {
+            private readonly GCHandle[] handles;
+            private int count;
+
+            public Pins(int capacity)
+            {
+                handles = new GCHandle[capacity];
+                count = 0;
+            }
+
+            // The address of the array's first element; null for a null array.
+            public IntPtr Pin(Array array)
+            {
+                if (array == null) return IntPtr.Zero;
+                handles[count] = GCHandle.Alloc(array, GCHandleType.Pinned);
+                return handles[count++].AddrOfPinnedObject();
+            }
+
+            public void Dispose()
+            {
+                for (int i = 0; i < count; ++i) handles[i].Free();
+                count = 0;
+            }
+        }
+
+        internal static int UpdateTrajectories(UpdateTrajectories update, string op, byte[] image, int count,
+                                               ZelkTrajectoryData[] records)
+        {
+            Native.RequireVersion();
+            int n = Logic.Marshalled(count, Vorn_Constants.MAXTRAJNUM, records);
+            var natives = new NativeTrajectoryData[n];
+            var pins = new Pins(2 * n);
+            try
+            {
+                for (int i = 0; i < n; ++i) natives[i] = ToNative(op, records, i, ref pins);
+                fixed (byte* imageAt = image)
+                fixed (NativeTrajectoryData* recordsAt = natives)
+                {
+                    byte none;
+                    NativeTrajectoryData noRecord;
+                    Native.Check(update(Logic.NonNull(imageAt, image, &none), Logic.Length(image), count,
+                                        records == null ? null : recordsAt != null ? recordsAt : &noRecord,
+                                        (UIntPtr)n));
+                }
+            }
+            finally
+            {
+                pins.Dispose();
+            }
+            return 0;
+        }
+
+        internal static int UpdateCams(UpdateCams update, string op, byte[] image, int count, ZelkCamData[] records)
+        {
+            Native.RequireVersion();
+            int n = Logic.Marshalled(count, Vorn_Constants.MAXTRAJNUM, records);
+            var natives = new NativeCamData[n];
+            var pins = new Pins(2 * n);
+            try
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ZelkCamData record = records[i];
+                    if (record == null) throw Logic.Absent(op, "camData", "camData[" + i + "]");
+                    natives[i] = new NativeCamData
+                    {
+                        camID = record.camID,
+                        posIntervalm = record.posIntervalm,
+                        accelFactor = record.accelFactor,
+                        velFactor = record.velFactor,
+                        description = (byte*)pins.Pin(record.description),
+                        descriptionLength = Logic.Length(record.description),
+                        camPoints = (double*)pins.Pin(record.camPoints),
+                        camPointsLength = Logic.Length(record.camPoints),
+                    };
+                }
+                fixed (byte* imageAt = image)
+                fixed (NativeCamData* recordsAt = natives)
+                {
+                    byte none;
+                    NativeCamData noRecord;
+                    Native.Check(update(Logic.NonNull(imageAt, image, &none), Logic.Length(image), count,
+                                        records == null ? null : recordsAt != null ? recordsAt : &noRecord,
+                                        (UIntPtr)n));
+                }
+            }
+            finally
+            {
+                pins.Dispose();
+            }
+            return 0;
+        }
+
+        internal static ZelkTrajectoryData[] GetTrajectories(GetTrajectories get, byte[] image)
+        {
+            Native.RequireVersion();
+            IntPtr list = Get(get, image);
+            try
+            {
+                NativeTrajectoryData* items;
+                UIntPtr count;
+                Native.Check(Native.zelk_trajectory_list_items(list, out items, out count));
+                var result = new ZelkTrajectoryData[count.ToUInt32()];
+                for (int i = 0; i < result.Length; ++i) result[i] = FromNative(items + i);
+                return result;
+            }
+            finally
+            {
+                Native.zelk_trajectory_list_free(list);
+            }
+        }
+
+        internal static ZelkCamData[] GetCams(GetCams get, byte[] image)
+        {
+            Native.RequireVersion();
+            IntPtr list;
+            fixed (byte* imageAt = image)
+            {
+                byte none;
+                Native.Check(get(Logic.NonNull(imageAt, image, &none), Logic.Length(image), out list));
+            }
+            try
+            {
+                NativeCamData* items;
+                UIntPtr count;
+                Native.Check(Native.zelk_cam_list_items(list, out items, out count));
+                var result = new ZelkCamData[count.ToUInt32()];
+                for (int i = 0; i < result.Length; ++i)
+                {
+                    NativeCamData* item = items + i;
+                    var values = new double[item->camPointsLength.ToUInt64()];
+                    Marshal.Copy((IntPtr)item->camPoints, values, 0, values.Length);
+                    result[i] = new ZelkCamData
+                    {
+                        camID = item->camID,
+                        posIntervalm = item->posIntervalm,
+                        accelFactor = item->accelFactor,
+                        velFactor = item->velFactor,
+                        description = Bytes(item->description, item->descriptionLength),
+                        camPoints = values,
+                    };
+                }
+                return result;
+            }
+            finally
+            {
+                Native.zelk_cam_list_free(list);
+            }
+        }
+
+        private static IntPtr Get(GetTrajectories get, byte[] image)
+        {
+            IntPtr list;
+            fixed (byte* imageAt = image)
+            {
+                byte none;
+                Native.Check(get(Logic.NonNull(imageAt, image, &none), Logic.Length(image), out list));
+            }
+            return list;
+        }
+
+        private static byte[] Bytes(byte* at, UIntPtr length)
+        {
+            var bytes = new byte[length.ToUInt64()];
+            Marshal.Copy((IntPtr)at, bytes, 0, bytes.Length);
+            return bytes;
+        }
+
+        private static NativeTrajectoryData ToNative(string op, ZelkTrajectoryData[] records, int i, ref Pins pins)
+        {
+            ZelkTrajectoryData record = records[i];
+            string what = "trajectoryData[" + i + "]";
+            if (record == null) throw Logic.Absent(op, "trajectoryData", what);
+            bool[] active = record.activeAxis;
+            if (active == null) throw Logic.Absent(op, "trajectoryData", what + ".activeAxis");
+            if (active.Length < Axes)
+            {
+                throw Logic.Short(op, "trajectoryData", what + ".activeAxis", active.Length, Axes, "axes");
+            }
+            var native = new NativeTrajectoryData
+            {
+                trajID = record.trajID,
+                timeIntervalSecs = record.timeIntervalSecs,
+                motionAxisMode = record.motionAxisMode,
+                description = (byte*)pins.Pin(record.description),
+                descriptionLength = Logic.Length(record.description),
+            };
+            for (int a = 0; a < Axes; ++a) native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
+            if (record.trajPoints != null)
+            {
+                double[] flat = Gather(op, what, record.trajPoints, active);
+                native.trajPoints = (double*)pins.Pin(flat);
+                native.trajPointsLength = (UIntPtr)record.trajPoints.Length;
+            }
+            return native;
+        }
+
+        // The values of the active axes, seven per point; the library reads
+        // no other. Each point must have a value for every active axis.
+        private static double[] Gather(string op, string what, Zelk7DofData[] points, bool[] active)
+        {
+            int* axes = stackalloc int[Axes];
+            int activeCount = 0;
+            for (int a = 0; a < Axes; ++a)
+            {
+                if (active[a]) axes[activeCount++] = a;
+            }
+            int needed = activeCount == 0 ? 0 : axes[activeCount - 1] + 1;
+            var flat = new double[checked((long)points.Length * Axes)];
+            fixed (double* flatAt = flat)
+            {
+                double* row = flatAt;
+                for (int p = 0; p < points.Length; ++p, row += Axes)
+                {
+                    Zelk7DofData point = points[p];
+                    if (point == null) throw Logic.Absent(op, "trajectoryData", what + ".trajPoints[" + p + "]");
+                    double[] values = point.posData;
+                    if (values == null)
+                    {
+                        throw Logic.Absent(op, "trajectoryData", what + ".trajPoints[" + p + "].posData");
+                    }
+                    if (values.Length < needed)
+                    {
+                        throw Logic.Short(op, "trajectoryData", what + ".trajPoints[" + p + "].posData", values.Length,
+                                          needed, "that its active axes need");
+                    }
+                    if (activeCount == Axes)
+                    {
+                        fixed (double* from = values)
+                        {
+                            for (int a = 0; a < Axes; ++a) row[a] = from[a];
+                        }
+                    }
+                    else
+                    {
+                        for (int j = 0; j < activeCount; ++j) row[axes[j]] = values[axes[j]];
+                    }
+                }
+            }
+            return flat;
+        }
+
+        private static ZelkTrajectoryData FromNative(NativeTrajectoryData* item)
+        {
+            var active = new bool[Axes];
+            for (int a = 0; a < Axes; ++a) active[a] = item->activeAxis[a] != 0;
+            var points = new Zelk7DofData[item->trajPointsLength.ToUInt64()];
+            double* from = item->trajPoints;
+            for (int p = 0; p < points.Length; ++p, from += Axes)
+            {
+                var point = new Zelk7DofData();
+                fixed (double* to = point.posData)
+                {
+                    for (int a = 0; a < Axes; ++a) to[a] = from[a];
+                }
+                points[p] = point;
+            }
+            return new ZelkTrajectoryData
+            {
+                trajID = item->trajID,
+                timeIntervalSecs = item->timeIntervalSecs,
+                motionAxisMode = item->motionAxisMode,
+                activeAxis = active,
+                description = Bytes(item->description, item->descriptionLength),
+                trajPoints = points,
+            };
+        }
+    }
+}

@@ -15,16 +15,29 @@ namespace ZelkLib
     {
         private const int Axes = Vorn_Constants.MAXDOF;
 
-        // Pinned arrays of one call, released together.
+        // Pinned arrays and gathered points of one call, released together.
         private struct Pins : IDisposable
         {
             private readonly GCHandle[] handles;
+            private readonly IntPtr[] blocks;
             private int count;
+            private int blockCount;
 
             public Pins(int capacity)
             {
                 handles = new GCHandle[capacity];
+                blocks = new IntPtr[capacity];
                 count = 0;
+                blockCount = 0;
+            }
+
+            // Native memory for `values` doubles: points gathered there put no
+            // load on the collector, which a managed array of megabytes would.
+            public double* Allocate(long values)
+            {
+                IntPtr block = Marshal.AllocHGlobal(new IntPtr(Math.Max(1L, values) * sizeof(double)));
+                blocks[blockCount++] = block;
+                return (double*)block;
             }
 
             // The address of the array's first element; null for a null array.
@@ -38,7 +51,9 @@ namespace ZelkLib
             public void Dispose()
             {
                 for (int i = 0; i < count; ++i) handles[i].Free();
+                for (int i = 0; i < blockCount; ++i) Marshal.FreeHGlobal(blocks[i]);
                 count = 0;
+                blockCount = 0;
             }
         }
 
@@ -207,16 +222,17 @@ namespace ZelkLib
             for (int a = 0; a < Axes; ++a) native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
             if (record.trajPoints != null)
             {
-                double[] flat = Gather(op, what, record.trajPoints, active);
-                native.trajPoints = (double*)pins.Pin(flat);
+                native.trajPoints = pins.Allocate((long)record.trajPoints.Length * Axes);
+                Gather(op, what, record.trajPoints, active, native.trajPoints);
                 native.trajPointsLength = (UIntPtr)record.trajPoints.Length;
             }
             return native;
         }
 
-        // The values of the active axes, seven per point; the library reads
-        // no other. Each point must have a value for every active axis.
-        private static double[] Gather(string op, string what, Zelk7DofData[] points, bool[] active)
+        // Seven values per point into `row`: those of the active axes, the
+        // only ones the library reads, and 0 for the others. Each point must
+        // have a value for every active axis.
+        private static void Gather(string op, string what, Zelk7DofData[] points, bool[] active, double* row)
         {
             int* axes = stackalloc int[Axes];
             int activeCount = 0;
@@ -225,10 +241,7 @@ namespace ZelkLib
                 if (active[a]) axes[activeCount++] = a;
             }
             int needed = activeCount == 0 ? 0 : axes[activeCount - 1] + 1;
-            var flat = new double[checked((long)points.Length * Axes)];
-            fixed (double* flatAt = flat)
             {
-                double* row = flatAt;
                 for (int p = 0; p < points.Length; ++p, row += Axes)
                 {
                     Zelk7DofData point = points[p];
@@ -245,18 +258,22 @@ namespace ZelkLib
                     }
                     if (activeCount == Axes)
                     {
-                        fixed (double* from = values)
-                        {
-                            for (int a = 0; a < Axes; ++a) row[a] = from[a];
-                        }
+                        // Unrolled: Mono's JIT gives this markedly faster than a loop.
+                        row[0] = values[0];
+                        row[1] = values[1];
+                        row[2] = values[2];
+                        row[3] = values[3];
+                        row[4] = values[4];
+                        row[5] = values[5];
+                        row[6] = values[6];
                     }
                     else
                     {
+                        for (int a = 0; a < Axes; ++a) row[a] = 0.0;
                         for (int j = 0; j < activeCount; ++j) row[axes[j]] = values[axes[j]];
                     }
                 }
             }
-            return flat;
         }
 
         private static ZelkTrajectoryData FromNative(NativeTrajectoryData* item)
@@ -268,10 +285,14 @@ namespace ZelkLib
             for (int p = 0; p < points.Length; ++p, from += Axes)
             {
                 var point = new Zelk7DofData();
-                fixed (double* to = point.posData)
-                {
-                    for (int a = 0; a < Axes; ++a) to[a] = from[a];
-                }
+                double[] to = point.posData;
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = from[3];
+                to[4] = from[4];
+                to[5] = from[5];
+                to[6] = from[6];
                 points[p] = point;
             }
             return new ZelkTrajectoryData

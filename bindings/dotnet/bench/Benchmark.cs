@@ -81,7 +81,8 @@ static unsafe class Benchmark
                    for (int p = 0; p < points; ++p)
                    {
                        var point = new Zelk7DofData();
-                       Array.Copy(flat, p * 7, point.posData, 0, 7);
+                       double[] to = point.posData;
+                       for (int a = 0; a < 7; ++a) to[a] = flat[p * 7 + a];
                        made[p] = point;
                    }
                }),
@@ -110,6 +111,15 @@ static unsafe class Benchmark
                Median(runs, () => Native.Check(Native.zelk_update_cam_settings(camAt, camLength, 1, camNative, (UIntPtr)1))));
         Report("cam, full pool: Get",
                Median(runs, () => logic.GetCamSettings(camImage, ref camRead)),
+               Median(runs, () =>
+               {
+                   IntPtr list;
+                   Native.Check(Native.zelk_get_cam_settings(camAt, camLength, out list));
+                   Native.zelk_cam_list_free(list);
+               }));
+        // What a cam Get cannot avoid: a new managed array, and the values copied into it.
+        Report("  (a new double[262144] filled by copy)",
+               Median(runs, () => Marshal.Copy((IntPtr)camNative->camPoints, new double[points], 0, points)),
                Median(runs, () =>
                {
                    IntPtr list;

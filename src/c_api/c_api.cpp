@@ -21,10 +21,11 @@
 #include "image/checks.hpp"
 #include "zelk/zelk.hpp"
 
-// The header restates some dimensions as macros, for C; they must agree.
-static_assert(ZELK_VERSION_MAJOR == ZELK_PROJECT_VERSION_MAJOR &&
-              ZELK_VERSION_MINOR == ZELK_PROJECT_VERSION_MINOR &&
-              ZELK_VERSION_PATCH == ZELK_PROJECT_VERSION_PATCH);
+// The header restates the project's version and some dimensions as macros,
+// for C; they must agree. (Equal expressions are the point of the first.)
+static_assert(ZELK_VERSION ==  // NOLINT(misc-redundant-expression)
+              ZELK_PROJECT_VERSION_MAJOR * 10000 + ZELK_PROJECT_VERSION_MINOR * 100 +
+                  ZELK_PROJECT_VERSION_PATCH);
 static_assert(ZELK_UC_SIZE == zelk::Vorn_Constants::ZelkUCSize &&
               ZELK_FC_SIZE == zelk::Vorn_Constants::ZelkFCSize &&
               ZELK_TRAJ_SIZE == zelk::Vorn_Constants::ZelkTrajSize &&

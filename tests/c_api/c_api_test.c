@@ -10,6 +10,7 @@
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
+#include <pthread.h>
 #endif
 
 #include "zelk/zelk.h"
@@ -553,6 +554,26 @@ static void test_initialize_library(void) {
   free(path);
 }
 
+#if !defined(_WIN32)
+static void* fail_on_another_thread(void* result) {
+  *(int32_t*)result = zelk_update_feedback_settings(NULL, 0, NULL, 0);
+  return strcmp(zelk_last_error_parameter(), "VornUserConfig") == 0 ? result : NULL;
+}
+
+/* Each thread has its own last error. */
+static void test_last_error_per_thread(void) {
+  int32_t value = 0;
+  CHECK(zelk_constant("MAXNOTHING", &value) == ZELK_OUT_OF_RANGE);
+  pthread_t thread;
+  int32_t status = 0;
+  void* seen = NULL;
+  CHECK(pthread_create(&thread, NULL, fail_on_another_thread, &status) == 0);
+  CHECK(pthread_join(thread, &seen) == 0);
+  CHECK(status == ZELK_MISSING_ARGUMENT && seen == &status);
+  CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "name") == 0);
+}
+#endif
+
 int main(void) {
   test_version_and_constants();
   test_system_settings();
@@ -568,6 +589,9 @@ int main(void) {
                   "UpdateCamSettingsV113:");
   test_lists();
   test_initialize_library();
+#if !defined(_WIN32)
+  test_last_error_per_thread();
+#endif
   if (failures != 0) {
     fprintf(stderr, "%d checks failed\n", failures);
     return 1;

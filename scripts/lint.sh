@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t sources < <(git ls-files -co --exclude-standard -- '*.cpp' '*.hpp')
+mapfile -t sources < <(git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' '*.c' '*.h')
 clang-format --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files clean"
 

@@ -17,32 +17,32 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                    \
-  do {                                                                      \
-    if (!(condition)) {                                                     \
+#define CHECK(condition)                                                            \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                           \
-    }                                                                       \
+      ++failures;                                                                   \
+    }                                                                               \
   } while (0)
 
 /* A refused call: its code, the parameter it names and the start of its message. */
-#define CHECK_FAILS(call, code, parameter, message)                                                   \
-  do {                                                                                                \
-    const int32_t status_ = (call);                                                                   \
-    CHECK(status_ == (code));                                                                         \
-    CHECK(zelk_last_error_code() == (code));                                                          \
-    CHECK(strcmp(zelk_last_error_parameter(), (parameter)) == 0);                                     \
-    if (strncmp(zelk_last_error(), (message), strlen(message)) != 0) {                                \
+#define CHECK_FAILS(call, code, parameter, message)                                                         \
+  do {                                                                                                      \
+    const int32_t status_ = (call);                                                                         \
+    CHECK(status_ == (code));                                                                               \
+    CHECK(zelk_last_error_code() == (code));                                                                \
+    CHECK(strcmp(zelk_last_error_parameter(), (parameter)) == 0);                                           \
+    if (strncmp(zelk_last_error(), (message), strlen(message)) != 0) {                                      \
       fprintf(stderr, "%s:%d: message \"%s\", expected \"%s...\"\n", __FILE__, __LINE__, zelk_last_error(), \
-              (message));                                                                             \
-      ++failures;                                                                                     \
-    }                                                                                                 \
+              (message));                                                                                   \
+      ++failures;                                                                                           \
+    }                                                                                                       \
   } while (0)
 
 /* Little-endian reads and writes at a byte offset, independent of the library. */
 static int32_t i32_at(const uint8_t* image, size_t offset) {
-  uint32_t value = (uint32_t)image[offset] | (uint32_t)image[offset + 1] << 8 | (uint32_t)image[offset + 2] << 16 |
-                   (uint32_t)image[offset + 3] << 24;
+  uint32_t value = (uint32_t)image[offset] | (uint32_t)image[offset + 1] << 8 |
+                   (uint32_t)image[offset + 2] << 16 | (uint32_t)image[offset + 3] << 24;
   int32_t result;
   memcpy(&result, &value, sizeof result);
   return result;
@@ -56,7 +56,8 @@ static float f32_at(const uint8_t* image, size_t offset) {
 }
 
 static double f64_at(const uint8_t* image, size_t offset) {
-  uint64_t bits = (uint64_t)(uint32_t)i32_at(image, offset) | (uint64_t)(uint32_t)i32_at(image, offset + 4) << 32;
+  uint64_t bits = (uint64_t)(uint32_t)i32_at(image, offset) | (uint64_t)(uint32_t)i32_at(image, offset + 4)
+                                                                  << 32;
   double result;
   memcpy(&result, &bits, sizeof result);
   return result;
@@ -99,8 +100,10 @@ static void test_version_and_constants(void) {
   CHECK_FAILS(zelk_constant("MAXNOTHING", &value), ZELK_OUT_OF_RANGE, "name",
               "zelk_constant: name \"MAXNOTHING\" is no constant");
   CHECK(value == -1);
-  CHECK_FAILS(zelk_constant(NULL, &value), ZELK_MISSING_ARGUMENT, "name", "zelk_constant: name is absent (NULL)");
-  CHECK_FAILS(zelk_constant("MAXTILE", NULL), ZELK_MISSING_ARGUMENT, "value", "zelk_constant: value is absent");
+  CHECK_FAILS(zelk_constant(NULL, &value), ZELK_MISSING_ARGUMENT, "name",
+              "zelk_constant: name is absent (NULL)");
+  CHECK_FAILS(zelk_constant("MAXTILE", NULL), ZELK_MISSING_ARGUMENT, "value",
+              "zelk_constant: value is absent");
 }
 
 static void test_system_settings(void) {
@@ -120,9 +123,12 @@ static void test_system_settings(void) {
   in.FbInterfaceType = 19;
   in.SystemSyncMode = 23;
   CHECK(zelk_update_system_settings(image, ZELK_UC_SIZE, &in) == ZELK_OK);
-  CHECK(i32_at(image, 0) == 2 && i32_at(image, 4) == -5 && i32_at(image, 16) == 13 && i32_at(image, 24) == 17);
-  CHECK(i32_at(image, 56) == 7 && i32_at(image, 60) == 23 && i32_at(image, 72) == 19 && i32_at(image, 76) == 11);
-  CHECK(i32_at(image, 80) == 192 && i32_at(image, 84) == 168 && i32_at(image, 88) == 1 && i32_at(image, 92) == 20);
+  CHECK(i32_at(image, 0) == 2 && i32_at(image, 4) == -5 && i32_at(image, 16) == 13 &&
+        i32_at(image, 24) == 17);
+  CHECK(i32_at(image, 56) == 7 && i32_at(image, 60) == 23 && i32_at(image, 72) == 19 &&
+        i32_at(image, 76) == 11);
+  CHECK(i32_at(image, 80) == 192 && i32_at(image, 84) == 168 && i32_at(image, 88) == 1 &&
+        i32_at(image, 92) == 20);
   CHECK(image[96] == (uint8_t)(96 * 7 + 3));
 
   zelk_sys_config out = {0};
@@ -147,7 +153,8 @@ static void test_system_settings(void) {
   CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
 
   const zelk_sys_config kept = out;
-  CHECK_FAILS(zelk_get_system_settings(image, 0, &out), ZELK_OUT_OF_RANGE, "VornUserConfig", "GetSystemSettings:");
+  CHECK_FAILS(zelk_get_system_settings(image, 0, &out), ZELK_OUT_OF_RANGE, "VornUserConfig",
+              "GetSystemSettings:");
   CHECK_FAILS(zelk_get_system_settings(NULL, ZELK_UC_SIZE, &out), ZELK_MISSING_ARGUMENT, "VornUserConfig",
               "GetSystemSettings:");
   CHECK_FAILS(zelk_get_system_settings(image, ZELK_UC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "sysSettings",
@@ -160,11 +167,11 @@ static void test_system_settings(void) {
 static void test_glidon_settings_and_ext_vars(void) {
   uint8_t* image = patterned(ZELK_UC_SIZE);
   uint8_t* factory = calloc(ZELK_FC_SIZE, 1);
-  put_f64(factory, 32, 0.24);            /* tavel_size */
-  put_f64(factory, 112 + 8 * 20, 0.33);  /* glidon_size_x[20] */
-  put_f64(factory, 320 + 8 * 25, 0.44);  /* glidon_size_y[25] */
-  put_f64(factory, 3632, 20.5);          /* max_xy_accel */
-  put_f64(factory, 3640, 2.5);           /* max_xy_speed */
+  put_f64(factory, 32, 0.24);           /* tavel_size */
+  put_f64(factory, 112 + 8 * 20, 0.33); /* glidon_size_x[20] */
+  put_f64(factory, 320 + 8 * 25, 0.44); /* glidon_size_y[25] */
+  put_f64(factory, 3632, 20.5);         /* max_xy_accel */
+  put_f64(factory, 3640, 2.5);          /* max_xy_speed */
 
   zelk_glidon_config in = {0};
   in.GlidonType = 3;
@@ -184,10 +191,11 @@ static void test_glidon_settings_and_ext_vars(void) {
   const zelk_glidon_config kept = out;
   CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, NULL, ZELK_FC_SIZE, &out), ZELK_MISSING_ARGUMENT,
               "VornFaConfig", "GetGlidonSettings: VornFaConfig is absent");
-  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, 10, &out), ZELK_OUT_OF_RANGE, "VornFaConfig",
+  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, 10, &out), ZELK_OUT_OF_RANGE,
+              "VornFaConfig",
               "GetGlidonSettings: VornFaConfig holds 10 bytes, fewer than the 469704 of a factory");
-  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, NULL), ZELK_MISSING_ARGUMENT,
-              "glidonSettings", "GetGlidonSettings:");
+  CHECK_FAILS(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, NULL),
+              ZELK_MISSING_ARGUMENT, "glidonSettings", "GetGlidonSettings:");
   CHECK(memcmp(&out, &kept, sizeof out) == 0);
   uint8_t* before = copy_of(image, ZELK_UC_SIZE);
   CHECK_FAILS(zelk_update_glidon_settings(image, ZELK_UC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "glidonSettings",
@@ -200,8 +208,8 @@ static void test_glidon_settings_and_ext_vars(void) {
   CHECK(zelk_get_ext_vars(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, &ext) == ZELK_OK);
   CHECK(ext.tavelSize == 0.24 && ext.glidonSizeXm[20] == 0.33 && ext.glidonSizeYm[25] == 0.44);
   CHECK(ext.glidonSizeXm[0] == 0.12); /* a built-in shape */
-  CHECK_FAILS(zelk_get_ext_vars(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, NULL), ZELK_MISSING_ARGUMENT, "extVars",
-              "GetExtVars: extVars is absent");
+  CHECK_FAILS(zelk_get_ext_vars(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, NULL), ZELK_MISSING_ARGUMENT,
+              "extVars", "GetExtVars: extVars is absent");
   CHECK_FAILS(zelk_get_ext_vars(image, 5, factory, ZELK_FC_SIZE, &ext), ZELK_OUT_OF_RANGE, "VornUserConfig",
               "GetExtVars:");
   CHECK_FAILS(zelk_get_ext_vars(image, ZELK_UC_SIZE, NULL, 0, &ext), ZELK_MISSING_ARGUMENT, "VornFaConfig",
@@ -227,7 +235,8 @@ static void test_tavel_layout_and_finalize(void) {
   CHECK(i32_at(image, 8) == 2 && i32_at(image, 22384) == 2 && i32_at(image, 22388) == 1);
   CHECK(i32_at(image, 22392 + 4) == 1 && f32_at(image, 129632) == 0.5f && f32_at(image, 129636) == 0.5f);
   CHECK(i32_at(image, 24000) == 1 && i32_at(image, 24000 + 16 + 4 * 3) == 33);
-  CHECK(i32_at(image, 24000 + 528) == 2 && i32_at(image, 24000 + 528 + 8) == 1 && i32_at(image, 24000 + 528 + 12) == 9);
+  CHECK(i32_at(image, 24000 + 528) == 2 && i32_at(image, 24000 + 528 + 8) == 1 &&
+        i32_at(image, 24000 + 528 + 12) == 9);
   CHECK(i32_at(image, 24000 + 16 + 4 * 127) == 4 && i32_at(image, 24000 + 528 + 16 + 4 * 127) == 5);
 
   zelk_tavel_layout_base basic_out = {0};
@@ -249,15 +258,16 @@ static void test_tavel_layout_and_finalize(void) {
               "basicInfo", "GetTavelLayout:");
   CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_out, NULL, 0, &count), ZELK_MISSING_ARGUMENT,
               "layoutInfo", "GetTavelLayout:");
-  CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_out, tiles_out, 1, NULL), ZELK_MISSING_ARGUMENT,
-              "layoutInfoLength", "GetTavelLayout:");
+  CHECK_FAILS(zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic_out, tiles_out, 1, NULL),
+              ZELK_MISSING_ARGUMENT, "layoutInfoLength", "GetTavelLayout:");
 
   uint8_t* before = copy_of(image, ZELK_UC_SIZE);
   zelk_tavel_layout_base too_many = {201, 0, 0, 0.0};
   CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &too_many, tiles, 2, links, 2), ZELK_OUT_OF_RANGE,
               "basicInfo", "UpdateTavelLayout: tavelCount 201 exceeds the 200 tile slots");
   CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, tiles, 2, links, 1), ZELK_OUT_OF_RANGE,
-              "tavelLinkInfo", "UpdateTavelLayout: tavelLinkInfo holds 1 elements, fewer than the 2 of tavelCount");
+              "tavelLinkInfo",
+              "UpdateTavelLayout: tavelLinkInfo holds 1 elements, fewer than the 2 of tavelCount");
   CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, NULL, 0, links, 2), ZELK_MISSING_ARGUMENT,
               "layoutInfo", "UpdateTavelLayout: layoutInfo is absent");
   CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, NULL, tiles, 2, links, 2), ZELK_MISSING_ARGUMENT,
@@ -298,7 +308,8 @@ static void test_feedback(void) {
   CHECK(count == 3 && out[1] == -6);
   int32_t two[2] = {9, 9};
   count = 9;
-  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, two, 2, &count), ZELK_OUT_OF_RANGE, "feedbackAry",
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, two, 2, &count), ZELK_OUT_OF_RANGE,
+              "feedbackAry",
               "GetFeedbackSettings: feedbackAry has room for 2 elements, fewer than the 3 stored");
   CHECK(two[0] == 9 && count == 9);
 
@@ -306,18 +317,18 @@ static void test_feedback(void) {
   const int32_t eight[8] = {0};
   CHECK_FAILS(zelk_update_feedback_settings(image, ZELK_UC_SIZE, eight, 8), ZELK_OUT_OF_RANGE, "feedbackAry",
               "UpdateFeedbackSettings: feedbackAry length 8 exceeds the 7 feedback slots");
-  CHECK_FAILS(zelk_update_feedback_settings(image, ZELK_UC_SIZE, NULL, 0), ZELK_MISSING_ARGUMENT, "feedbackAry",
-              "UpdateFeedbackSettings: feedbackAry is absent");
+  CHECK_FAILS(zelk_update_feedback_settings(image, ZELK_UC_SIZE, NULL, 0), ZELK_MISSING_ARGUMENT,
+              "feedbackAry", "UpdateFeedbackSettings: feedbackAry is absent");
   CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
 
   put_i32(image, 243728, -1);
   CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, &count), ZELK_NEGATIVE_LENGTH,
               "VornUserConfig", "GetFeedbackSettings: stored feedback_count -1 is negative");
   put_i32(image, 243728, 8);
-  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, &count), ZELK_OUT_OF_RANGE, "VornUserConfig",
-              "GetFeedbackSettings: stored feedback_count 8 exceeds the 7 feedback slots");
-  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, NULL, 7, &count), ZELK_MISSING_ARGUMENT, "feedbackAry",
-              "GetFeedbackSettings:");
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, &count), ZELK_OUT_OF_RANGE,
+              "VornUserConfig", "GetFeedbackSettings: stored feedback_count 8 exceeds the 7 feedback slots");
+  CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, NULL, 7, &count), ZELK_MISSING_ARGUMENT,
+              "feedbackAry", "GetFeedbackSettings:");
   CHECK_FAILS(zelk_get_feedback_settings(image, ZELK_UC_SIZE, out, 7, NULL), ZELK_MISSING_ARGUMENT,
               "feedbackAryLength", "GetFeedbackSettings:");
   free(before);
@@ -512,7 +523,8 @@ static void test_lists(void) {
   CHECK_FAILS(zelk_trajectory_list_items(NULL, &items, &count), ZELK_MISSING_ARGUMENT, "list",
               "zelk_trajectory_list_items: list is absent");
   const zelk_cam_data* cams = NULL;
-  CHECK_FAILS(zelk_cam_list_items(NULL, &cams, &count), ZELK_MISSING_ARGUMENT, "list", "zelk_cam_list_items:");
+  CHECK_FAILS(zelk_cam_list_items(NULL, &cams, &count), ZELK_MISSING_ARGUMENT, "list",
+              "zelk_cam_list_items:");
   zelk_trajectory_list_free(NULL);
   zelk_cam_list_free(NULL);
 
@@ -532,8 +544,10 @@ static void test_lists(void) {
 
 static void test_initialize_library(void) {
   const uint16_t empty[1] = {0};
-  CHECK_FAILS(zelk_initialize_library(NULL, 0), ZELK_MISSING_ARGUMENT, "path", "InitializeLibrary: path is absent");
-  CHECK_FAILS(zelk_initialize_library(empty, 0), ZELK_OUT_OF_RANGE, "path", "InitializeLibrary: path is empty");
+  CHECK_FAILS(zelk_initialize_library(NULL, 0), ZELK_MISSING_ARGUMENT, "path",
+              "InitializeLibrary: path is absent");
+  CHECK_FAILS(zelk_initialize_library(empty, 0), ZELK_OUT_OF_RANGE, "path",
+              "InitializeLibrary: path is empty");
 
   const uint16_t missing[] = {'/', 'n', 'o', '/', 'l', 'i', 'b', 0xE9};
   CHECK(zelk_initialize_library(missing, sizeof missing / sizeof missing[0]) == ZELK_OK);

@@ -15,6 +15,7 @@
 
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
+#include "image/layout.hpp"
 
 namespace zelk::detail::motion_tables {
 
@@ -52,6 +53,9 @@ class BlockCounter {
     return start;
   }
 
+  // The first block that no run has taken yet.
+  [[nodiscard]] constexpr std::int64_t next() const { return next_; }
+
  private:
   std::int64_t pool_blocks_;
   std::int64_t next_ = 0;
@@ -62,6 +66,33 @@ class BlockCounter {
                                                  std::size_t p) {
   return table.block(static_cast<std::size_t>(start)) + sizeof(f32) * p;
 }
+
+// An Update writes each byte of its table once, with the same result as
+// clearing the table and then storing the records: it clears the descriptors,
+// writes each run's values and zeros the rest of the run's last block, then
+// zeros the blocks after the last run it stored.
+[[nodiscard]] constexpr layout::Bytes descriptor_area(const MotionTableLayout& table) {
+  return {table.start + table.descriptors, table.pool - table.descriptors};
+}
+
+[[nodiscard]] constexpr layout::Bytes run_tail(const MotionTableLayout& table, std::int32_t start,
+                                               std::size_t points) {
+  const std::size_t from = value_offset(table, start, points);
+  const auto blocks = static_cast<std::size_t>(blocks_for(static_cast<std::int64_t>(points)));
+  return {from, table.block(static_cast<std::size_t>(start) + blocks) - from};
+}
+
+[[nodiscard]] constexpr layout::Bytes blocks_after(const MotionTableLayout& table, std::int64_t first) {
+  const auto block = static_cast<std::size_t>(first);
+  return {table.block(block), (table.pool_blocks - block) * kBlockBytes};
+}
+
+static_assert(descriptor_area(traj_table).size + blocks_after(traj_table, 0).size ==
+                  traj_table.cleared().size &&
+              descriptor_area(cam_table_v113).size + blocks_after(cam_table_v113, 0).size ==
+                  cam_table_v113.cleared().size);
+static_assert(run_tail(cam_table, 2, 0).size == kBlockBytes &&
+              run_tail(cam_table, 2, 1025).size == 1023 * 4 && run_tail(cam_table, 2, 2048).size == 0);
 
 // A Get takes a stored point_count at its word only when a run of that many
 // values fits in the pool: negative_length below 0, out_of_range above the

@@ -1,5 +1,8 @@
 // Cam tables: up to 64 cams, each held as one block run of the shared point pool.
 
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -19,6 +22,57 @@ using layout::in;
 using layout::put;
 
 constexpr const char* kDescriptors = "cam descriptors";
+
+// The float32 values of a run, read as float64: a vector built from a range
+// of these is allocated once and each value written once, widened, with no
+// zero-fill before it.
+class WidenedValues {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = double;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const double*;
+  using reference = double;
+
+  WidenedValues() = default;
+  explicit WidenedValues(const std::uint8_t* at) : at_(at) {}
+
+  double operator*() const { return static_cast<double>(load_le<float>(at_)); }
+  double operator[](difference_type n) const { return *(*this + n); }
+  WidenedValues& operator++() { return *this += 1; }
+  WidenedValues operator++(int) {
+    WidenedValues before = *this;
+    ++*this;
+    return before;
+  }
+  WidenedValues& operator--() { return *this -= 1; }
+  WidenedValues operator--(int) {
+    WidenedValues before = *this;
+    --*this;
+    return before;
+  }
+  WidenedValues& operator+=(difference_type n) {
+    at_ += n * static_cast<difference_type>(sizeof(float));
+    return *this;
+  }
+  WidenedValues& operator-=(difference_type n) { return *this += -n; }
+  friend WidenedValues operator+(WidenedValues it, difference_type n) { return it += n; }
+  friend WidenedValues operator+(difference_type n, WidenedValues it) { return it += n; }
+  friend WidenedValues operator-(WidenedValues it, difference_type n) { return it -= n; }
+  friend difference_type operator-(WidenedValues a, WidenedValues b) {
+    return (a.at_ - b.at_) / static_cast<difference_type>(sizeof(float));
+  }
+  friend auto operator<=>(WidenedValues a, WidenedValues b) = default;
+
+ private:
+  const std::uint8_t* at_ = nullptr;
+};
+
+std::vector<double> load_values(std::span<const std::uint8_t> image, std::size_t offset, std::size_t count) {
+  const std::span<const std::uint8_t> run = bytes_at(image, offset, sizeof(float) * count);
+  const WidenedValues first(run.data());
+  return {first, first + static_cast<std::ptrdiff_t>(count)};
+}
 
 // A cam's point count and run, once checked against the layout.
 struct StoredCam {
@@ -53,9 +107,10 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
                     std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
   }
 
-  layout::clear(image, table.cleared());
+  layout::clear(image, descriptor_area(table));
   put(image, table.count_field(), count);
   BlockCounter blocks(table);
+  std::int64_t filled = 0;  // blocks before this one hold what this Update stored
 
   for (std::size_t i = 0; i < n; ++i) {
     const Record& record = records[i];
@@ -74,12 +129,15 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
       // Pool full: the table keeps the cams before this one. This descriptor
       // keeps what is written so far, its start_block still 0.
       put(image, table.count_field(), static_cast<std::int32_t>(i));
-      return;
+      break;
     }
     put(image, in(descriptor, cam_desc::start_block), *start);
     store_f32_run(image, value_offset(table, *start, 0), values.size(),
                   [values](std::size_t p) { return values[p]; });
+    layout::clear(image, run_tail(table, *start, values.size()));
+    filled = blocks.next();
   }
+  layout::clear(image, blocks_after(table, filled));
 }
 
 void get_cams(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
@@ -99,10 +157,8 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
     record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
     record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
     record.description = load_description(image, in(descriptor, cam_desc::description));
-    record.camPoints = std::vector<double>(static_cast<std::size_t>(cam.point_count));
-    const std::span<double> values = record.camPoints;
-    load_f32_run(image, value_offset(table, cam.start, 0), values.size(),
-                 [values](std::size_t p, double value) { values[p] = value; });
+    record.camPoints =
+        load_values(image, value_offset(table, cam.start, 0), static_cast<std::size_t>(cam.point_count));
   }
   records = std::move(result);
 }

@@ -56,17 +56,42 @@ void store_points(std::span<std::uint8_t> image, const MotionTableLayout& table,
   }
 }
 
-void load_points(std::span<const std::uint8_t> image, const MotionTableLayout& table,
-                 std::span<Zelk7DofData> points, const AxisRuns& runs) {
-  for (std::size_t first = 0; first < points.size(); first += kPointsPerPass) {
-    const std::span<Zelk7DofData> pass =
-        points.subspan(first, std::min(kPointsPerPass, points.size() - first));
+// A Get's points are built a pass at a time in a buffer that stays in the
+// first-level cache, then appended: the result's memory is written once, with
+// no zero-fill before it. Axes that are not stored keep the buffer's 0.0.
+std::vector<Zelk7DofData> load_points(std::span<const std::uint8_t> image, const MotionTableLayout& table,
+                                      std::size_t count, const AxisRuns& runs) {
+  std::vector<Zelk7DofData> points;
+  points.reserve(count);
+  std::array<Zelk7DofData, kPointsPerPass> pass{};
+  for (std::size_t first = 0; first < count; first += kPointsPerPass) {
+    const std::size_t n = std::min(kPointsPerPass, count - first);
     for (std::size_t j = 0; j < runs.count; ++j) {
       const std::size_t axis = runs.axis[j];
-      load_f32_run(image, value_offset(table, runs.start[j], first), pass.size(),
-                   [pass, axis](std::size_t p, double value) { pass[p].posData[axis] = value; });
+      load_f32_run(image, value_offset(table, runs.start[j], first), n,
+                   [&pass, axis](std::size_t p, double value) { pass[p].posData[axis] = value; });
     }
+    points.insert(points.end(), pass.begin(), pass.begin() + static_cast<std::ptrdiff_t>(n));
   }
+  return points;
+}
+
+// Each active axis, in ascending order, gets a run of the same length, which
+// the descriptor records; false at the pool-full stop, with the axes that got
+// one recorded.
+template <class ActiveAxes>
+bool take_runs(std::span<std::uint8_t> image, std::size_t descriptor, const ActiveAxes& active,
+               std::int32_t point_count, BlockCounter& blocks, AxisRuns& runs) {
+  const std::int64_t run_blocks = blocks_for(point_count);
+  for (std::size_t axis = 0; axis < kAxes; ++axis) {
+    if (!active[axis]) continue;
+    const std::optional<std::int32_t> start = blocks.take(run_blocks);
+    if (!start) return false;
+    put(image, in(descriptor, traj_desc::axis_id)[runs.count], static_cast<std::int32_t>(axis));
+    put(image, in(descriptor, traj_desc::axis_start_block)[runs.count], *start);
+    runs.add(axis, *start);
+  }
+  return true;
 }
 
 // A descriptor's point count and runs, once checked against the layout.
@@ -110,9 +135,10 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
                     "values of point_pool");
   }
 
-  layout::clear(image, table.cleared());
+  layout::clear(image, descriptor_area(table));
   put(image, table.count_field(), count);
   BlockCounter blocks(table);
+  std::int64_t filled = 0;  // blocks before this one hold what this Update stored
 
   for (std::size_t i = 0; i < n; ++i) {
     const Record& record = records[i];
@@ -125,25 +151,21 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
     put(image, in(descriptor, traj_desc::motion_axis_mode), record.motionAxisMode);
     store_description(image, in(descriptor, traj_desc::description), description_of(record));
 
-    // Each active axis, in ascending order, gets a run of the same length.
-    const std::int64_t run_blocks = blocks_for(point_count);
     AxisRuns runs;
-    for (std::size_t axis = 0; axis < kAxes; ++axis) {
-      if (!record.activeAxis[axis]) continue;
-      const std::optional<std::int32_t> start = blocks.take(run_blocks);
-      if (!start) {
-        // Pool full: the table keeps the trajectories before this one. This
-        // descriptor keeps what is written so far, its axis_count still 0.
-        put(image, table.count_field(), static_cast<std::int32_t>(i));
-        return;
-      }
-      put(image, in(descriptor, traj_desc::axis_id)[runs.count], static_cast<std::int32_t>(axis));
-      put(image, in(descriptor, traj_desc::axis_start_block)[runs.count], *start);
-      runs.add(axis, *start);
+    if (!take_runs(image, descriptor, record.activeAxis, point_count, blocks, runs)) {
+      // Pool full: the table keeps the trajectories before this one. This
+      // descriptor keeps what is written so far, its axis_count still 0, and
+      // the runs it took hold no values.
+      put(image, table.count_field(), static_cast<std::int32_t>(i));
+      break;
     }
     put(image, in(descriptor, traj_desc::axis_count), static_cast<std::int32_t>(runs.count));
     store_points(image, table, points, runs);
+    for (std::size_t j = 0; j < runs.count; ++j)
+      layout::clear(image, run_tail(table, runs.start[j], points.size()));
+    filled = blocks.next();
   }
+  layout::clear(image, blocks_after(table, filled));
 }
 
 void get_trajectories(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
@@ -164,8 +186,8 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
     record.description = load_description(image, in(descriptor, traj_desc::description));
     for (std::size_t j = 0; j < trajectory.runs.count; ++j) record.activeAxis[trajectory.runs.axis[j]] = true;
     // Axes that are not stored keep 0.0 in every point.
-    record.trajPoints = std::vector<Zelk7DofData>(static_cast<std::size_t>(trajectory.point_count));
-    load_points(image, table, record.trajPoints, trajectory.runs);
+    record.trajPoints =
+        load_points(image, table, static_cast<std::size_t>(trajectory.point_count), trajectory.runs);
   }
   records = std::move(result);
 }

@@ -92,7 +92,8 @@ static_assert(descriptor_area(traj_table).size + blocks_after(traj_table, 0).siz
               descriptor_area(cam_table_v113).size + blocks_after(cam_table_v113, 0).size ==
                   cam_table_v113.cleared().size);
 static_assert(run_tail(cam_table, 2, 0).size == kBlockBytes &&
-              run_tail(cam_table, 2, 1025).size == 1023 * 4 && run_tail(cam_table, 2, 2048).size == 0);
+              run_tail(cam_table, 2, 1025).size == std::size_t{1023} * sizeof(float) &&
+              run_tail(cam_table, 2, 2048).size == 0);
 
 // A Get takes a stored point_count at its word only when a run of that many
 // values fits in the pool: negative_length below 0, out_of_range above the

@@ -1,17 +1,30 @@
-// The trajectory and cam table operations against the least work that any
+// The trajectory and cam table operations beside the least work that any
 // implementation of them must do, measured side by side in one binary.
 //
 // Each case BM_<table>_<case>_<operation> stands beside its floors:
-//   _Floor             zero-fill the same region (an Update) and convert the
-//                      same values between contiguous float64 and float32
-//                      arrays; a Get allocates its output and widens into it;
-//   _FloorPointMajor   (trajectories) the same with the values as the records
-//                      hold them, seven doubles per point, turned into
-//                      per-axis runs and back.
+//   _MemoryFloor       a write of as many bytes as the operation must write
+//                      (memset: a memcpy would read as many again) and a read
+//                      of as many as it must read: what one core's memory
+//                      allows;
+//   _ConversionFloor   the plain loop that converts the same number of values
+//                      between contiguous float64 and float32 arrays, into a
+//                      buffer written once;
+//   _FloorClearThenConvert, _FloorClearThenPointMajor (Updates) and
+//   _FloorZeroedThenWiden, _FloorZeroedThenPointMajor (Gets): the same
+//                      conversion after a zero-fill of everything it writes,
+//                      the point-major ones from and to seven doubles per
+//                      point as the records hold them. They do the work twice,
+//                      as the library once did, and are kept to show it.
+// The full-pool Updates also run on a cold image (_ColdImage): a fresh mapping
+// for every call, as a tool's first call on a new buffer, and the same with
+// transparent huge pages asked for (_ColdImageHugePages).
+//
 // A case and its floors report the same counters: items are the values
-// converted; bytes are those zero-filled plus 8 read and 4 written per value
-// (Update), or 4 read and 8 written per value (Get). Their rates therefore
-// compare as their times do.
+// converted; bytes are those written plus those read. `faults` counts the page
+// faults per iteration. The Gets' results are fresh allocations each time, as
+// the API makes them; glibc is told to keep freed memory for the run (below),
+// so the faults that remain are those of the operation, not of the allocator
+// returning each result to the system.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +33,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
 #include <vector>
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "image/image_layouts.hpp"
 #include "zelk/zelk.hpp"
@@ -62,17 +85,111 @@ void store_f32(std::uint8_t* at, float value) { std::memcpy(at, &value, sizeof v
 
 std::size_t blocks_for(std::size_t points) { return points == 0 ? 1 : (points - 1) / kBlockValues + 1; }
 
-void report_update(benchmark::State& state, std::size_t values, std::size_t cleared) {
-  const auto iterations = static_cast<std::int64_t>(state.iterations());
-  state.SetItemsProcessed(iterations * static_cast<std::int64_t>(values));
-  state.SetBytesProcessed(iterations * static_cast<std::int64_t>(cleared + 12 * values));
+#if defined(__GLIBC__)
+// Freed results stay in the heap for the next iteration instead of going back
+// to the system (glibc would map and unmap each large one, and every
+// iteration would fault its pages in again).
+const bool kKeepFreedMemory = [] {  // NOLINT(cert-err58-cpp): mallopt does not throw
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}();
+#endif
+
+std::int64_t page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
 }
 
-void report_get(benchmark::State& state, std::size_t values) {
+// Counts the page faults of the timed loop: construct before it, report after.
+class FaultCounter {
+ public:
+  explicit FaultCounter(benchmark::State& state) : state_(state), start_(page_faults()) {}
+  FaultCounter(const FaultCounter&) = delete;
+  FaultCounter& operator=(const FaultCounter&) = delete;
+  ~FaultCounter() {
+    state_.counters["faults"] =
+        benchmark::Counter(static_cast<double>(page_faults() - start_), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  benchmark::State& state_;
+  std::int64_t start_;
+};
+
+void report(benchmark::State& state, std::size_t values, std::size_t written, std::size_t read) {
   const auto iterations = static_cast<std::int64_t>(state.iterations());
   state.SetItemsProcessed(iterations * static_cast<std::int64_t>(values));
-  state.SetBytesProcessed(iterations * static_cast<std::int64_t>(12 * values));
+  state.SetBytesProcessed(iterations * static_cast<std::int64_t>(written + read));
 }
+
+// An Update writes the whole table after its header and reads a double per
+// value; a Get reads a float per value and writes what its records hold.
+void report_update(benchmark::State& state, std::size_t values, std::size_t table_bytes) {
+  report(state, values, table_bytes, sizeof(double) * values);
+}
+
+void report_get(benchmark::State& state, std::size_t values, std::size_t result_bytes) {
+  report(state, values, result_bytes, sizeof(float) * values);
+}
+
+// The memory floor: `written` bytes written into `out`, and `read` bytes read.
+struct MemoryFloor {
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint64_t> in;
+
+  MemoryFloor(std::size_t written, std::size_t read) : out(written), in(read / sizeof(std::uint64_t), 1) {}
+
+  void run() {
+    std::memset(out.data(), 1, out.size());
+    std::uint64_t sum = 0;
+    for (const std::uint64_t word : in) sum += word;
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+};
+
+void memory_floor(benchmark::State& state, std::size_t values, std::size_t written, std::size_t read) {
+  MemoryFloor floor(written, read);
+  FaultCounter faults(state);
+  for (auto _ : state) floor.run();
+  report(state, values, written, read);
+}
+
+// A fresh mapping of an image's size: what a tool's first call on a new
+// buffer writes into. With `huge`, transparent huge pages are asked for.
+class FreshImage {
+ public:
+  // Huge pages need 2 MiB alignment, so that much more is mapped to align in.
+  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+  FreshImage(std::size_t size, bool huge) : size_(size), mapped_(size + (huge ? kHugePage : 0)) {
+    void* at = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    mapping_ = static_cast<std::uint8_t*>(at);
+    bytes_ = mapping_;
+    if (huge) {
+      const auto address = reinterpret_cast<std::uintptr_t>(at);  // NOLINT: alignment of a fresh mapping
+      bytes_ += (kHugePage - address % kHugePage) % kHugePage;
+#if defined(MADV_HUGEPAGE)
+      madvise(bytes_, size_, MADV_HUGEPAGE);
+#endif
+    }
+  }
+  FreshImage(const FreshImage&) = delete;
+  FreshImage& operator=(const FreshImage&) = delete;
+  ~FreshImage() { munmap(mapping_, mapped_); }
+
+  [[nodiscard]] std::span<std::uint8_t> span() const { return {bytes_, size_}; }
+
+ private:
+  std::size_t size_;
+  std::size_t mapped_;
+  std::uint8_t* mapping_ = nullptr;
+  std::uint8_t* bytes_ = nullptr;
+};
 
 // ---------------------------------------------------------------------------
 // Trajectory cases.
@@ -151,33 +268,74 @@ const TrajCase& traj_64_trajectories() {
   return c;
 }
 
+// Runs `body` as the timed loop, counting the page faults.
+template <class Body>
+void run_timed(benchmark::State& state, Body&& body) {
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    body();
+    benchmark::ClobberMemory();
+  }
+}
+
+const std::uint8_t* traj_run(const TrajCase& c, std::size_t t) {
+  return c.image.data() + detail::traj_table.block(c.stored[t].starts.empty() ? 0 : c.stored[t].starts[0]);
+}
+
+std::size_t traj_result_bytes(const TrajCase& c) {
+  std::size_t points = 0;
+  for (const zelk::ZelkTrajectoryData& record : c.records) points += record.trajPoints.size();
+  return sizeof(zelk::Zelk7DofData) * points;
+}
+
+constexpr std::size_t kTrajTable = detail::traj_table.cleared().size;
+
 void traj_update(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
   Bytes image(detail::traj_table.size);
   const auto count = static_cast<std::int32_t>(c.records.size());
-  for (auto _ : state) {
+  run_timed(state, [&] {
     logic.UpdateTrajectorySettings(image, count, c.records);
     benchmark::DoNotOptimize(image.data());
-    benchmark::ClobberMemory();
-  }
-  report_update(state, c.values, detail::traj_table.cleared().size);
+  });
+  report_update(state, c.values, kTrajTable);
 }
 
-void traj_update_floor(benchmark::State& state, const TrajCase& (*make)()) {
+template <bool Huge>
+void traj_update_cold(benchmark::State& state, const TrajCase& (*make)()) {
+  const TrajCase& c = make();
+  const zelk::Logic logic;
+  const auto count = static_cast<std::int32_t>(c.records.size());
+  run_timed(state, [&] {
+    const FreshImage image(detail::traj_table.size, Huge);
+    logic.UpdateTrajectorySettings(image.span(), count, c.records);
+    benchmark::DoNotOptimize(image.span().data());
+  });
+  report_update(state, c.values, kTrajTable);
+}
+
+void traj_update_memory_floor(benchmark::State& state, const TrajCase& (*make)()) {
+  const TrajCase& c = make();
+  memory_floor(state, c.values, kTrajTable, sizeof(double) * c.values);
+}
+
+// Each stored trajectory's values, axis after axis, into its runs; nothing
+// else is written. With `Clear`, after a zero-fill of the whole table.
+template <bool Clear>
+void traj_update_convert(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   Bytes image(detail::traj_table.size);
   const detail::layout::Bytes cleared = detail::traj_table.cleared();
-  for (auto _ : state) {
-    std::memset(image.data() + cleared.offset, 0, cleared.size);
+  run_timed(state, [&] {
+    if (Clear) std::memset(image.data() + cleared.offset, 0, cleared.size);
     for (const StoredTrajectory& stored : c.stored) {
       narrow(stored.axis_major.data(), stored.axis_major.size(),
              image.data() + detail::traj_table.block(stored.starts.empty() ? 0 : stored.starts[0]));
     }
     benchmark::DoNotOptimize(image.data());
-    benchmark::ClobberMemory();
-  }
-  report_update(state, c.values, cleared.size);
+  });
+  report_update(state, c.values, kTrajTable);
 }
 
 // The point-major floors convert 64 points at a time, so that those records
@@ -215,7 +373,7 @@ void widen_point_major(const std::uint8_t* const* runs, zelk::Zelk7DofData* poin
   }
 }
 
-void traj_update_floor_point_major(benchmark::State& state, const TrajCase& (*make)()) {
+void traj_update_floor_clear_then_point_major(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   Bytes image(detail::traj_table.size);
   const detail::layout::Bytes cleared = detail::traj_table.cleared();
@@ -225,7 +383,7 @@ void traj_update_floor_point_major(benchmark::State& state, const TrajCase& (*ma
       runs[t][j] = image.data() + detail::traj_table.block(c.stored[t].starts[j]);
     }
   }
-  for (auto _ : state) {
+  run_timed(state, [&] {
     std::memset(image.data() + cleared.offset, 0, cleared.size);
     for (std::size_t t = 0; t < c.records.size(); ++t) {
       const std::vector<zelk::Zelk7DofData>& points = c.records[t].trajPoints;
@@ -236,45 +394,59 @@ void traj_update_floor_point_major(benchmark::State& state, const TrajCase& (*ma
       }
     }
     benchmark::DoNotOptimize(image.data());
-    benchmark::ClobberMemory();
-  }
-  report_update(state, c.values, cleared.size);
+  });
+  report_update(state, c.values, kTrajTable);
 }
 
 void traj_get(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
   std::vector<zelk::ZelkTrajectoryData> records;
-  for (auto _ : state) {
+  run_timed(state, [&] {
     logic.GetTrajectorySettings(c.image, records);
     benchmark::DoNotOptimize(records.data());
-    benchmark::ClobberMemory();
-  }
-  report_get(state, c.values);
+  });
+  report_get(state, c.values, traj_result_bytes(c));
 }
 
-// Like the Get, whose failure must leave the caller's sequence as it was, a
-// floor builds its whole output before it replaces the previous one.
-void traj_get_floor(benchmark::State& state, const TrajCase& (*make)()) {
+void traj_get_memory_floor(benchmark::State& state, const TrajCase& (*make)()) {
+  const TrajCase& c = make();
+  memory_floor(state, c.values, traj_result_bytes(c), sizeof(float) * c.values);
+}
+
+// Each stored trajectory's values widened into a fresh array: written once,
+// or with `Zeroed` after the zero-fill of a value-initialised vector. Like the
+// Get, whose failure must leave the caller's sequence as it was, a floor
+// builds its whole output before it replaces the previous one.
+template <bool Zeroed>
+void traj_get_widen(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   std::vector<std::vector<double>> kept;
-  for (auto _ : state) {
-    std::vector<std::vector<double>> fresh(c.stored.size());
-    for (std::size_t t = 0; t < c.stored.size(); ++t) {
-      const StoredTrajectory& stored = c.stored[t];
-      std::vector<double> values(stored.axis_major.size());
-      widen(c.image.data() + detail::traj_table.block(stored.starts.empty() ? 0 : stored.starts[0]),
-            values.size(), values.data());
-      fresh[t] = std::move(values);
+  std::vector<std::unique_ptr<double[]>> kept_raw;
+  run_timed(state, [&] {
+    if (Zeroed) {
+      std::vector<std::vector<double>> fresh(c.stored.size());
+      for (std::size_t t = 0; t < c.stored.size(); ++t) {
+        fresh[t].resize(c.stored[t].axis_major.size());
+        widen(traj_run(c, t), fresh[t].size(), fresh[t].data());
+      }
+      kept = std::move(fresh);
+    } else {
+      std::vector<std::unique_ptr<double[]>> fresh(c.stored.size());
+      for (std::size_t t = 0; t < c.stored.size(); ++t) {
+        const std::size_t n = c.stored[t].axis_major.size();
+        fresh[t] = std::make_unique_for_overwrite<double[]>(n);
+        widen(traj_run(c, t), n, fresh[t].get());
+      }
+      kept_raw = std::move(fresh);
     }
-    kept = std::move(fresh);
     benchmark::DoNotOptimize(kept.data());
-    benchmark::ClobberMemory();
-  }
-  report_get(state, c.values);
+    benchmark::DoNotOptimize(kept_raw.data());
+  });
+  report_get(state, c.values, traj_result_bytes(c));
 }
 
-void traj_get_floor_point_major(benchmark::State& state, const TrajCase& (*make)()) {
+void traj_get_floor_zeroed_then_point_major(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   std::vector<std::array<const std::uint8_t*, kAxes>> runs(c.stored.size());
   for (std::size_t t = 0; t < c.stored.size(); ++t) {
@@ -283,7 +455,7 @@ void traj_get_floor_point_major(benchmark::State& state, const TrajCase& (*make)
     }
   }
   std::vector<std::vector<zelk::Zelk7DofData>> kept;
-  for (auto _ : state) {
+  run_timed(state, [&] {
     std::vector<std::vector<zelk::Zelk7DofData>> fresh(c.stored.size());
     for (std::size_t t = 0; t < c.stored.size(); ++t) {
       std::vector<zelk::Zelk7DofData> points(c.records[t].trajPoints.size());
@@ -296,9 +468,8 @@ void traj_get_floor_point_major(benchmark::State& state, const TrajCase& (*make)
     }
     kept = std::move(fresh);
     benchmark::DoNotOptimize(kept.data());
-    benchmark::ClobberMemory();
-  }
-  report_get(state, c.values);
+  });
+  report_get(state, c.values, traj_result_bytes(c));
 }
 
 // ---------------------------------------------------------------------------
@@ -344,90 +515,145 @@ const CamCase& cam_64_cams() {
   return c;
 }
 
+constexpr std::size_t kCamTable = detail::cam_table.cleared().size;
+
 void cam_update(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
   Bytes image(detail::cam_table.size);
   const auto count = static_cast<std::int32_t>(c.records.size());
-  for (auto _ : state) {
+  run_timed(state, [&] {
     logic.UpdateCamSettings(image, count, c.records);
     benchmark::DoNotOptimize(image.data());
-    benchmark::ClobberMemory();
-  }
-  report_update(state, c.values, detail::cam_table.cleared().size);
+  });
+  report_update(state, c.values, kCamTable);
 }
 
-void cam_update_floor(benchmark::State& state, const CamCase& (*make)()) {
+template <bool Huge>
+void cam_update_cold(benchmark::State& state, const CamCase& (*make)()) {
+  const CamCase& c = make();
+  const zelk::Logic logic;
+  const auto count = static_cast<std::int32_t>(c.records.size());
+  run_timed(state, [&] {
+    const FreshImage image(detail::cam_table.size, Huge);
+    logic.UpdateCamSettings(image.span(), count, c.records);
+    benchmark::DoNotOptimize(image.span().data());
+  });
+  report_update(state, c.values, kCamTable);
+}
+
+void cam_update_memory_floor(benchmark::State& state, const CamCase& (*make)()) {
+  const CamCase& c = make();
+  memory_floor(state, c.values, kCamTable, sizeof(double) * c.values);
+}
+
+template <bool Clear>
+void cam_update_convert(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   Bytes image(detail::cam_table.size);
   const detail::layout::Bytes cleared = detail::cam_table.cleared();
-  for (auto _ : state) {
-    std::memset(image.data() + cleared.offset, 0, cleared.size);
+  run_timed(state, [&] {
+    if (Clear) std::memset(image.data() + cleared.offset, 0, cleared.size);
     for (std::size_t i = 0; i < c.records.size(); ++i) {
       const std::vector<double>& values = c.records[i].camPoints;
       narrow(values.data(), values.size(), image.data() + detail::cam_table.block(c.starts[i]));
     }
     benchmark::DoNotOptimize(image.data());
-    benchmark::ClobberMemory();
-  }
-  report_update(state, c.values, cleared.size);
+  });
+  report_update(state, c.values, kCamTable);
 }
 
 void cam_get(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
   std::vector<zelk::ZelkCamData> records;
-  for (auto _ : state) {
+  run_timed(state, [&] {
     logic.GetCamSettings(c.image, records);
     benchmark::DoNotOptimize(records.data());
-    benchmark::ClobberMemory();
-  }
-  report_get(state, c.values);
+  });
+  report_get(state, c.values, sizeof(double) * c.values);
 }
 
-void cam_get_floor(benchmark::State& state, const CamCase& (*make)()) {
+void cam_get_memory_floor(benchmark::State& state, const CamCase& (*make)()) {
+  const CamCase& c = make();
+  memory_floor(state, c.values, sizeof(double) * c.values, sizeof(float) * c.values);
+}
+
+template <bool Zeroed>
+void cam_get_widen(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   std::vector<std::vector<double>> kept;
-  for (auto _ : state) {
-    std::vector<std::vector<double>> fresh(c.records.size());
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      std::vector<double> values(c.records[i].camPoints.size());
-      widen(c.image.data() + detail::cam_table.block(c.starts[i]), values.size(), values.data());
-      fresh[i] = std::move(values);
+  std::vector<std::unique_ptr<double[]>> kept_raw;
+  run_timed(state, [&] {
+    if (Zeroed) {
+      std::vector<std::vector<double>> fresh(c.records.size());
+      for (std::size_t i = 0; i < c.records.size(); ++i) {
+        fresh[i].resize(c.records[i].camPoints.size());
+        widen(c.image.data() + detail::cam_table.block(c.starts[i]), fresh[i].size(), fresh[i].data());
+      }
+      kept = std::move(fresh);
+    } else {
+      std::vector<std::unique_ptr<double[]>> fresh(c.records.size());
+      for (std::size_t i = 0; i < c.records.size(); ++i) {
+        const std::size_t n = c.records[i].camPoints.size();
+        fresh[i] = std::make_unique_for_overwrite<double[]>(n);
+        widen(c.image.data() + detail::cam_table.block(c.starts[i]), n, fresh[i].get());
+      }
+      kept_raw = std::move(fresh);
     }
-    kept = std::move(fresh);
     benchmark::DoNotOptimize(kept.data());
-    benchmark::ClobberMemory();
-  }
-  report_get(state, c.values);
+    benchmark::DoNotOptimize(kept_raw.data());
+  });
+  report_get(state, c.values, sizeof(double) * c.values);
 }
 
 // ---------------------------------------------------------------------------
-// Registration: each case followed by its floors, so that they run, and sort, together.
+// Registration: each case followed by its floors, so that they run, and sort,
+// together. Registering at start-up is what Google Benchmark's own macros do.
+// NOLINTBEGIN(cert-err58-cpp)
 
-#define ZELK_BENCH(table, name, operation, function, make) \
-  BENCHMARK_CAPTURE(function, name, make)                  \
-      ->Name("BM_" #table "_" #name "_" #operation)        \
-      ->Unit(benchmark::kMicrosecond)
+#define ZELK_CONCAT_(a, b) a##b
+#define ZELK_CONCAT(a, b) ZELK_CONCAT_(a, b)
+#define ZELK_BENCH(table, name, operation, function, make)                                              \
+  [[maybe_unused]] const benchmark::internal::Benchmark* const ZELK_CONCAT(registered_, __COUNTER__) =  \
+      benchmark::RegisterBenchmark("BM_" #table "_" #name "_" #operation, [](benchmark::State& state) { \
+        function(state, make);                                                                          \
+      })->Unit(benchmark::kMicrosecond)
 
-#define ZELK_TRAJ_CASE(name, make)                                                     \
-  ZELK_BENCH(Traj, name, Update, traj_update, make);                                   \
-  ZELK_BENCH(Traj, name, Update_Floor, traj_update_floor, make);                       \
-  ZELK_BENCH(Traj, name, Update_FloorPointMajor, traj_update_floor_point_major, make); \
-  ZELK_BENCH(Traj, name, Get, traj_get, make);                                         \
-  ZELK_BENCH(Traj, name, Get_Floor, traj_get_floor, make);                             \
-  ZELK_BENCH(Traj, name, Get_FloorPointMajor, traj_get_floor_point_major, make)
+#define ZELK_TRAJ_CASE(name, make)                                                                         \
+  ZELK_BENCH(Traj, name, Update, traj_update, make);                                                       \
+  ZELK_BENCH(Traj, name, Update_MemoryFloor, traj_update_memory_floor, make);                              \
+  ZELK_BENCH(Traj, name, Update_ConversionFloor, traj_update_convert<false>, make);                        \
+  ZELK_BENCH(Traj, name, Update_FloorClearThenConvert, traj_update_convert<true>, make);                   \
+  ZELK_BENCH(Traj, name, Update_FloorClearThenPointMajor, traj_update_floor_clear_then_point_major, make); \
+  ZELK_BENCH(Traj, name, Get, traj_get, make);                                                             \
+  ZELK_BENCH(Traj, name, Get_MemoryFloor, traj_get_memory_floor, make);                                    \
+  ZELK_BENCH(Traj, name, Get_ConversionFloor, traj_get_widen<false>, make);                                \
+  ZELK_BENCH(Traj, name, Get_FloorZeroedThenWiden, traj_get_widen<true>, make);                            \
+  ZELK_BENCH(Traj, name, Get_FloorZeroedThenPointMajor, traj_get_floor_zeroed_then_point_major, make)
 
-#define ZELK_CAM_CASE(name, make)                              \
-  ZELK_BENCH(Cam, name, Update, cam_update, make);             \
-  ZELK_BENCH(Cam, name, Update_Floor, cam_update_floor, make); \
-  ZELK_BENCH(Cam, name, Get, cam_get, make);                   \
-  ZELK_BENCH(Cam, name, Get_Floor, cam_get_floor, make)
+#define ZELK_CAM_CASE(name, make)                                                      \
+  ZELK_BENCH(Cam, name, Update, cam_update, make);                                     \
+  ZELK_BENCH(Cam, name, Update_MemoryFloor, cam_update_memory_floor, make);            \
+  ZELK_BENCH(Cam, name, Update_ConversionFloor, cam_update_convert<false>, make);      \
+  ZELK_BENCH(Cam, name, Update_FloorClearThenConvert, cam_update_convert<true>, make); \
+  ZELK_BENCH(Cam, name, Get, cam_get, make);                                           \
+  ZELK_BENCH(Cam, name, Get_MemoryFloor, cam_get_memory_floor, make);                  \
+  ZELK_BENCH(Cam, name, Get_ConversionFloor, cam_get_widen<false>, make);              \
+  ZELK_BENCH(Cam, name, Get_FloorZeroedThenWiden, cam_get_widen<true>, make)
 
 ZELK_TRAJ_CASE(FullPool, traj_full_pool);
 ZELK_TRAJ_CASE(100Points, traj_100_points);
 ZELK_TRAJ_CASE(64Trajectories, traj_64_trajectories);
 ZELK_CAM_CASE(FullPool, cam_full_pool);
 ZELK_CAM_CASE(64Cams, cam_64_cams);
+
+// A tool's first call on a new buffer: the full pools on a fresh mapping.
+ZELK_BENCH(Traj, FullPool, Update_ColdImage, traj_update_cold<false>, traj_full_pool);
+ZELK_BENCH(Traj, FullPool, Update_ColdImageHugePages, traj_update_cold<true>, traj_full_pool);
+ZELK_BENCH(Cam, FullPool, Update_ColdImage, cam_update_cold<false>, cam_full_pool);
+ZELK_BENCH(Cam, FullPool, Update_ColdImageHugePages, cam_update_cold<true>, cam_full_pool);
+
+// NOLINTEND(cert-err58-cpp)
 
 }  // namespace

@@ -16,8 +16,8 @@
 //                      point as the records hold them. They do the work twice,
 //                      as the library once did, and are kept to show it.
 // The full-pool Updates also run on a cold image (_ColdImage): a fresh mapping
-// for every call, as a tool's first call on a new buffer, and the same with
-// transparent huge pages asked for (_ColdImageHugePages).
+// for every call, as a tool's first call on a new buffer, and the same on a
+// fresh zelk::ImageBuffer (_ColdImageBuffer), which asks for huge pages.
 //
 // A case and its floors report the same counters: items are the values
 // converted; bytes are those written plus those read. `faults` counts the page
@@ -159,35 +159,22 @@ void memory_floor(benchmark::State& state, std::size_t values, std::size_t writt
 }
 
 // A fresh mapping of an image's size: what a tool's first call on a new
-// buffer writes into. With `huge`, transparent huge pages are asked for.
+// buffer writes into, 4 KiB pages faulted in one at a time.
 class FreshImage {
  public:
-  // Huge pages need 2 MiB alignment, so that much more is mapped to align in.
-  static constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-  FreshImage(std::size_t size, bool huge) : size_(size), mapped_(size + (huge ? kHugePage : 0)) {
-    void* at = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  explicit FreshImage(std::size_t size) : size_(size) {
+    void* at = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) throw std::bad_alloc();
-    mapping_ = static_cast<std::uint8_t*>(at);
-    bytes_ = mapping_;
-    if (huge) {
-      const auto address = reinterpret_cast<std::uintptr_t>(at);  // NOLINT: alignment of a fresh mapping
-      bytes_ += (kHugePage - address % kHugePage) % kHugePage;
-#if defined(MADV_HUGEPAGE)
-      madvise(bytes_, size_, MADV_HUGEPAGE);
-#endif
-    }
+    bytes_ = static_cast<std::uint8_t*>(at);
   }
   FreshImage(const FreshImage&) = delete;
   FreshImage& operator=(const FreshImage&) = delete;
-  ~FreshImage() { munmap(mapping_, mapped_); }
+  ~FreshImage() { munmap(bytes_, size_); }
 
-  [[nodiscard]] std::span<std::uint8_t> span() const { return {bytes_, size_}; }
+  operator std::span<std::uint8_t>() const { return {bytes_, size_}; }  // NOLINT(google-explicit-constructor)
 
  private:
   std::size_t size_;
-  std::size_t mapped_;
-  std::uint8_t* mapping_ = nullptr;
   std::uint8_t* bytes_ = nullptr;
 };
 
@@ -302,15 +289,15 @@ void traj_update(benchmark::State& state, const TrajCase& (*make)()) {
   report_update(state, c.values, kTrajTable);
 }
 
-template <bool Huge>
+template <class Fresh>
 void traj_update_cold(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
   const auto count = static_cast<std::int32_t>(c.records.size());
   run_timed(state, [&] {
-    const FreshImage image(detail::traj_table.size, Huge);
-    logic.UpdateTrajectorySettings(image.span(), count, c.records);
-    benchmark::DoNotOptimize(image.span().data());
+    Fresh image(detail::traj_table.size);
+    logic.UpdateTrajectorySettings(image, count, c.records);
+    benchmark::DoNotOptimize(&image);
   });
   report_update(state, c.values, kTrajTable);
 }
@@ -529,15 +516,15 @@ void cam_update(benchmark::State& state, const CamCase& (*make)()) {
   report_update(state, c.values, kCamTable);
 }
 
-template <bool Huge>
+template <class Fresh>
 void cam_update_cold(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
   const auto count = static_cast<std::int32_t>(c.records.size());
   run_timed(state, [&] {
-    const FreshImage image(detail::cam_table.size, Huge);
-    logic.UpdateCamSettings(image.span(), count, c.records);
-    benchmark::DoNotOptimize(image.span().data());
+    Fresh image(detail::cam_table.size);
+    logic.UpdateCamSettings(image, count, c.records);
+    benchmark::DoNotOptimize(&image);
   });
   report_update(state, c.values, kCamTable);
 }
@@ -649,10 +636,10 @@ ZELK_CAM_CASE(FullPool, cam_full_pool);
 ZELK_CAM_CASE(64Cams, cam_64_cams);
 
 // A tool's first call on a new buffer: the full pools on a fresh mapping.
-ZELK_BENCH(Traj, FullPool, Update_ColdImage, traj_update_cold<false>, traj_full_pool);
-ZELK_BENCH(Traj, FullPool, Update_ColdImageHugePages, traj_update_cold<true>, traj_full_pool);
-ZELK_BENCH(Cam, FullPool, Update_ColdImage, cam_update_cold<false>, cam_full_pool);
-ZELK_BENCH(Cam, FullPool, Update_ColdImageHugePages, cam_update_cold<true>, cam_full_pool);
+ZELK_BENCH(Traj, FullPool, Update_ColdImage, traj_update_cold<FreshImage>, traj_full_pool);
+ZELK_BENCH(Traj, FullPool, Update_ColdImageBuffer, traj_update_cold<zelk::ImageBuffer>, traj_full_pool);
+ZELK_BENCH(Cam, FullPool, Update_ColdImage, cam_update_cold<FreshImage>, cam_full_pool);
+ZELK_BENCH(Cam, FullPool, Update_ColdImageBuffer, cam_update_cold<zelk::ImageBuffer>, cam_full_pool);
 
 // NOLINTEND(cert-err58-cpp)
 

@@ -1,6 +1,5 @@
 // Cam tables: up to 64 cams, each held as one block run of the shared point pool.
 
-#include <compare>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -28,44 +27,36 @@ constexpr const char* kDescriptors = "cam descriptors";
 // zero-fill before it.
 class WidenedValues {
  public:
+  // What std::vector's range constructor uses: the distance in one step,
+  // then a plain loop.
   using iterator_category = std::random_access_iterator_tag;
   using value_type = double;
   using difference_type = std::ptrdiff_t;
   using pointer = const double*;
   using reference = double;
 
-  WidenedValues() = default;
   explicit WidenedValues(const std::uint8_t* at) : at_(at) {}
 
   double operator*() const { return static_cast<double>(load_le<float>(at_)); }
-  double operator[](difference_type n) const { return *(*this + n); }
-  WidenedValues& operator++() { return *this += 1; }
+  WidenedValues& operator++() {
+    at_ += sizeof(float);
+    return *this;
+  }
   WidenedValues operator++(int) {
     WidenedValues before = *this;
     ++*this;
     return before;
   }
-  WidenedValues& operator--() { return *this -= 1; }
-  WidenedValues operator--(int) {
-    WidenedValues before = *this;
-    --*this;
-    return before;
+  WidenedValues operator+(difference_type n) const {
+    return WidenedValues(at_ + n * static_cast<difference_type>(sizeof(float)));
   }
-  WidenedValues& operator+=(difference_type n) {
-    at_ += n * static_cast<difference_type>(sizeof(float));
-    return *this;
+  difference_type operator-(WidenedValues other) const {
+    return (at_ - other.at_) / static_cast<difference_type>(sizeof(float));
   }
-  WidenedValues& operator-=(difference_type n) { return *this += -n; }
-  friend WidenedValues operator+(WidenedValues it, difference_type n) { return it += n; }
-  friend WidenedValues operator+(difference_type n, WidenedValues it) { return it += n; }
-  friend WidenedValues operator-(WidenedValues it, difference_type n) { return it -= n; }
-  friend difference_type operator-(WidenedValues a, WidenedValues b) {
-    return (a.at_ - b.at_) / static_cast<difference_type>(sizeof(float));
-  }
-  friend auto operator<=>(WidenedValues a, WidenedValues b) = default;
+  bool operator==(const WidenedValues&) const = default;
 
  private:
-  const std::uint8_t* at_ = nullptr;
+  const std::uint8_t* at_;
 };
 
 std::vector<double> load_values(std::span<const std::uint8_t> image, std::size_t offset, std::size_t count) {

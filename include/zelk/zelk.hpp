@@ -4,5 +4,6 @@
 #include "zelk/facade/constants.hpp"
 #include "zelk/facade/errors.hpp"
 #include "zelk/facade/logic.hpp"
+#include "zelk/fields.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"

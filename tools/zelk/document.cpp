@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -67,6 +68,29 @@ double pose_update_input(double shown) {
     if (up / kMilli == stored) input = up;
   }
   return input;
+}
+
+// The float32 nearest to the decimal that the parser read as `value`. The
+// parser gives the nearest float64, and narrowing that once more is wrong
+// where it lands exactly halfway between two float32 values; of all finite
+// float32 values, +-7.038531e-26 print (shortest) as such a decimal. There
+// the float32 whose shortest decimal reads as `value` is the one meant.
+float narrow_decimal(double value) {
+  const auto nearest = static_cast<float>(value);
+  if (static_cast<double>(nearest) == value || !std::isfinite(nearest)) return nearest;
+  const bool above = static_cast<double>(nearest) > value;
+  const float other = std::nextafter(nearest, above ? -std::numeric_limits<float>::infinity()
+                                                    : std::numeric_limits<float>::infinity());
+  const double midpoint = (static_cast<double>(nearest) + static_cast<double>(other)) / 2;
+  if (midpoint != value) return nearest;
+  for (const float candidate : {nearest, other}) {
+    char text[32];
+    const auto printed = std::to_chars(text, text + sizeof text, candidate);
+    double read = 0.0;
+    std::from_chars(text, printed.ptr, read);
+    if (read == value) return candidate;
+  }
+  return nearest;
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +187,7 @@ class Reader {
   // A float32 field's value, widened as a record holds it.
   double float32(element value, const Path& path) const {
     const double number = float64(value, path);
-    const auto narrowed = static_cast<float>(number);
+    const float narrowed = narrow_decimal(number);
     if (std::isinf(narrowed) && std::isfinite(number)) {
       fail(path, got(value) + " does not fit a float32 (at most 3.4028235e+38 in magnitude)");
     }

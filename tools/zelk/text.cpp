@@ -18,6 +18,12 @@ void append_shortest(std::string& out, F value) {
     out += non_finite(value);
     return;
   }
+  // "-0" would read back as the integer 0: the sign of a negative zero
+  // needs a fraction.
+  if (value == 0 && std::signbit(value)) {
+    out += "-0.0";
+    return;
+  }
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang-format clang-tidy)
+          clang-format clang-tidy
+          libcli11-dev libsimdjson-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -87,8 +87,8 @@ std::size_t take_index(ImageKind kind, std::string_view full, std::string_view& 
   return index;
 }
 
-Field resolve(ImageKind kind, std::string_view full, Catalogue entries, std::size_t base, std::string prefix,
-              std::string_view rest) {
+Field resolve(ImageKind kind, std::string_view full, Catalogue entries, std::size_t base,
+              const std::string& prefix, std::string_view rest) {
   std::size_t ident_end = 0;
   while (ident_end < rest.size() && rest[ident_end] != '[' && rest[ident_end] != '.') ++ident_end;
   const std::string_view ident = rest.substr(0, ident_end);
@@ -114,13 +114,13 @@ Field resolve(ImageKind kind, std::string_view full, Catalogue entries, std::siz
     } else if (rest.empty() || found->members.front().name.empty() != (rest.front() == '[')) {
       no_field(kind, full, name + " is a record; name one of its members");
     }
-    return resolve(kind, full, found->members, offset, std::move(name), rest);
+    return resolve(kind, full, found->members, offset, name, rest);
   }
   if (!rest.empty()) no_field(kind, full, name + " has no members or further index");
   return leaf(*found, std::move(name), offset);
 }
 
-Field locate(Catalogue entries, std::size_t base, std::string prefix, std::size_t offset) {
+Field locate(Catalogue entries, std::size_t base, const std::string& prefix, std::size_t offset) {
   for (const FieldEntry& e : entries) {
     const std::size_t first = base + e.offset;
     if (offset < first || offset >= first + e.size()) continue;
@@ -128,7 +128,7 @@ Field locate(Catalogue entries, std::size_t base, std::string prefix, std::size_
     const std::size_t index = (offset - first) / e.stride;
     if (e.count > 1) name += index_suffix(index);
     const std::size_t element = first + index * e.stride;
-    if (e.type == FieldType::record) return locate(e.members, element, std::move(name), offset);
+    if (e.type == FieldType::record) return locate(e.members, element, name, offset);
     return leaf(e, std::move(name), element);
   }
   return {};  // the catalogues tile their images, so every byte is found

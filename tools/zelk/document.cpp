@@ -79,8 +79,8 @@ float narrow_decimal(double value) {
   const auto nearest = static_cast<float>(value);
   if (static_cast<double>(nearest) == value || !std::isfinite(nearest)) return nearest;
   const bool above = static_cast<double>(nearest) > value;
-  const float other = std::nextafter(nearest, above ? -std::numeric_limits<float>::infinity()
-                                                    : std::numeric_limits<float>::infinity());
+  const float other = std::nextafter(
+      nearest, above ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());
   const double midpoint = (static_cast<double>(nearest) + static_cast<double>(other)) / 2;
   if (midpoint != value) return nearest;
   for (const float candidate : {nearest, other}) {
@@ -638,11 +638,14 @@ UserRecords read_user(const Reader& r, element value, const Path& path) {
     l.clusterID = r.int32(link.required("clusterID"), link_path / "clusterID");
     l.nodeID = r.int32(link.required("nodeID"), link_path / "nodeID");
     l.stepNum = r.int32(link.required("stepNum"), link_path / "stepNum");
-    const Path data_path = link_path / "data";
-    std::size_t w = 0;
-    for (const element word : r.array(link.required("data"), data_path, kLinkWords)) {
-      l.data[w] = r.int32(word, data_path / w);
-      ++w;
+    // The configuration words are zeros unless given, all 128 of them.
+    if (const std::optional<element> data = link.optional("data")) {
+      const Path data_path = link_path / "data";
+      std::size_t w = 0;
+      for (const element word : r.array(*data, data_path, kLinkWords)) {
+        l.data[w] = r.int32(word, data_path / w);
+        ++w;
+      }
     }
     link.finish();
     u.links.push_back(l);

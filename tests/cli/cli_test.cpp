@@ -209,6 +209,46 @@ TEST_F(ZelkCli, RebuildsTrajectoryTablesWithEveryEdgeOfTheRecords) {
   EXPECT_THAT(document, HasSubstr("\"description\": \"\","));
 }
 
+// Seeded random tables: any count, axes, lengths and float32 values,
+// non-finite ones and descriptions of any bytes among them.
+TEST_F(ZelkCli, RebuildsSeededRandomTables) {
+  std::mt19937 rng(11);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+  const auto value = [&] {
+    const std::uint32_t bits = std::uniform_int_distribution<std::uint32_t>()(rng);
+    return static_cast<double>(std::bit_cast<float>(bits));  // every float32, NaN and infinities included
+  };
+  const auto description = [&] {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pick(0, 250)));
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(pick(0, 255));
+    return bytes;
+  };
+  for (int round = 0; round < 2; ++round) {
+    std::vector<zelk::ZelkTrajectoryData> trajectories(static_cast<std::size_t>(pick(0, 6)));
+    for (zelk::ZelkTrajectoryData& t : trajectories) {
+      t.trajID = pick(-5, 5);
+      t.timeIntervalSecs = value();
+      t.motionAxisMode = pick(0, 3);
+      for (bool& active : t.activeAxis) active = pick(0, 1) == 1;
+      t.description = description();
+      t.trajPoints.resize(static_cast<std::size_t>(pick(0, 1500)));
+      for (zelk::Zelk7DofData& p : t.trajPoints) {
+        for (std::size_t a = 0; a < 7; ++a) p.posData[a] = t.activeAxis[a] ? value() : 0.0;
+      }
+    }
+    expect_stable(trajectory_image(trajectories));
+    std::vector<zelk::ZelkCamData> cams(static_cast<std::size_t>(pick(0, 6)));
+    for (zelk::ZelkCamData& c : cams) {
+      c = cam(pick(-5, 5), std::vector<double>(static_cast<std::size_t>(pick(0, 3000))), description());
+      c.posIntervalm = value();
+      c.velFactor = value();
+      c.accelFactor = value();
+      for (double& v : c.camPoints) v = value();
+    }
+    expect_stable(cam_image(cams));
+  }
+}
+
 // A full pool: one trajectory of 262144 points on all 7 axes.
 TEST_F(ZelkCli, RebuildsAFullPool) {
   const Image image = trajectory_image({trajectory(1, 262144, {true, true, true, true, true, true, true})});

@@ -304,8 +304,8 @@ class PoolOwners {
     const auto [entry, run] = owner_[block];
     if (entry < 0) return {};
     const StoredEntry& e = entries_[static_cast<std::size_t>(entry)];
-    const std::int64_t point = static_cast<std::int64_t>(block) - e.starts[run] + 0;  // blocks into the run
-    const std::int64_t index = point * 1024 + static_cast<std::int64_t>(slot);
+    const std::int64_t block_of_run = static_cast<std::int64_t>(block) - e.starts[run];
+    const std::int64_t index = block_of_run * 1024 + static_cast<std::int64_t>(slot);
     if (index >= e.points) return {};
     std::string out = std::string(table_.trajectories ? "trajectory " : "cam ") + std::to_string(entry) +
                       " (id " + std::to_string(e.id) + ") " + (table_.trajectories ? "point " : "value ") +
@@ -455,10 +455,11 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
     }
     writes.emplace_back(target, &image.bytes);
   }
-  for (const auto& [kind, path] : targets) {
-    if (std::none_of(built.begin(), built.end(), [&](const BuiltImage& b) { return b.kind == kind; })) {
-      throw Error("-o " + std::string(kind_name(kind)) + "=" + path.string() + ": the document builds no " +
-                  kind_title(kind) + " image");
+  for (const auto& target : targets) {
+    const ImageKind kind = target.first;
+    if (std::none_of(built.begin(), built.end(), [kind](const BuiltImage& b) { return b.kind == kind; })) {
+      throw Error("-o " + std::string(kind_name(kind)) + "=" + target.second.string() +
+                  ": the document builds no " + kind_title(kind) + " image");
     }
   }
   write_all(std::move(writes));

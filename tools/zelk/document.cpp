@@ -21,7 +21,6 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-constexpr std::size_t kPoseAxes = 4;
 constexpr std::size_t kLinkWords = 128;
 constexpr std::size_t kMovers = 150;
 

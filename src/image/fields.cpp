@@ -236,6 +236,7 @@ void write_field(std::span<std::uint8_t> image, const Field& field, const FieldV
     throw std::invalid_argument("write_field: " + field.name + " holds " + type_name(field.type) +
                                 ", and the value given is of another type");
   }
+  // get_if throughout: std::get would make std::bad_variant_access a symbol of the library.
   if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&value)) {
     if (bytes->size() > field.size) {
       throw out_of_range("write_field: " + std::to_string(bytes->size()) + " bytes exceed the " +
@@ -247,8 +248,8 @@ void write_field(std::span<std::uint8_t> image, const Field& field, const FieldV
     detail::store(image, field.offset, *i);
   } else if (const auto* f = std::get_if<float>(&value)) {
     detail::store(image, field.offset, *f);
-  } else {
-    detail::store(image, field.offset, std::get<double>(value));
+  } else if (const auto* d = std::get_if<double>(&value)) {
+    detail::store(image, field.offset, *d);
   }
 }
 

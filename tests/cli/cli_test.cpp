@@ -496,6 +496,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"camID\": 3000000000, \"posIntervalm\": 0.5, \"accelFactor\": 1, \"velFactor\": 1, "
                     "\"description\": \"\", \"camPoints\": []}"),
                 "/cams/0/camID: 3000000000 does not fit an int32"},
+        Refusal{"a repeated key", cams_document("{" + kCam + ", \"camPoints\": [], \"camID\": 5.0}"),
+                "/cams/0/camID: key \"camID\" appears twice"},
+        Refusal{"a real number for an int32",
+                cams_document("{\"camID\": 5.0, \"posIntervalm\": 0.5, \"accelFactor\": 1, \"velFactor\": 1, "
+                              "\"description\": \"\", \"camPoints\": []}"),
+                "/cams/0/camID: expected an int32, got 5.0"},
         Refusal{"beyond float32", cams_document("{" + kCam + ", \"camPoints\": [1e39]}"),
                 "/cams/0/camPoints/0: 1e+39 does not fit a float32"},
         Refusal{"a character beyond a byte",

@@ -131,10 +131,13 @@ std::string got(element value) {
       return std::to_string(int64_t(value));
     case element_type::UINT64:
       return std::to_string(uint64_t(value));
-    case element_type::DOUBLE:
-      return number_text(double(value));
+    case element_type::DOUBLE: {
+      // A real number that happens to be whole still shows as written, 5.0.
+      std::string text = number_text(double(value));
+      if (text.find_first_of(".e") == std::string::npos) text += ".0";
+      return text;
+    }
     case element_type::STRING: {
-      std::string out;
       const std::string_view text = value.get_string().value_unsafe();
       JsonWriter writer;
       writer.value(text.substr(0, 60));

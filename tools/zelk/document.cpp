@@ -77,6 +77,13 @@ double pose_update_input(double shown) {
 float narrow_decimal(double value) {
   const auto nearest = static_cast<float>(value);
   if (static_cast<double>(nearest) == value || !std::isfinite(nearest)) return nearest;
+  // Between normal float32 values, a float64 halfway has its 29 bits below
+  // float32 precision at 1000...0: the quick test for nearly every value.
+  constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+  if (std::fabs(nearest) >= std::numeric_limits<float>::min() &&
+      (std::bit_cast<std::uint64_t>(value) & kBelowFloat) != (std::uint64_t{1} << 28)) {
+    return nearest;
+  }
   const bool above = static_cast<double>(nearest) > value;
   const float other = std::nextafter(
       nearest, above ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity());

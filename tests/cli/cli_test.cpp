@@ -549,6 +549,10 @@ TEST_F(ZelkCli, RefusesBadFilesAndArgumentsWithStatusTwo) {
        "does not fit the float32 field gap_pair[0]"},
       {{"set", path("u.bin"), "glidon_count=1"}, "give either -o OUT or --in-place"},
       {{"build", path("missing.json"), "-o", path("x.bin")}, "missing.json': cannot read"},
+      {{"migrate", "--to-v113", "--traj", path("u.bin"), "--cam", path("u.bin"), "-o", path("v.bin")},
+       "u.bin' is a user image, not a trajectory image"},
+      {{"migrate", path("u.bin"), "--traj", path("t.bin"), "--cam", path("t.bin")},
+       "u.bin' is a user image, not a v1.13 image"},
       {{"frobnicate"}, ""},
   };
   const auto before = listing();

@@ -121,6 +121,14 @@ void PendingFile::commit() {
 }
 
 void write_all(std::vector<std::pair<fs::path, const Bytes*>> outputs) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (fs::absolute(outputs[i].first).lexically_normal() ==
+          fs::absolute(outputs[j].first).lexically_normal()) {
+        throw Error(quoted(outputs[i].first) + ": named for two outputs");
+      }
+    }
+  }
   std::vector<PendingFile> pending;
   pending.reserve(outputs.size());
   for (const auto& [path, bytes] : outputs) pending.emplace_back(path, *bytes);

@@ -1,5 +1,6 @@
 // Lays out a small floor, saves a finalized user configuration image and the
-// motion tables to files, loads them back and prints what they hold.
+// motion tables to files, loads them back and prints what they hold. The
+// stand-in factory image is saved beside them.
 //
 //   save_user_image [output-directory]
 
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const zelk::Logic logic;
     const Bytes factory = stand_in_factory_image();
+    save(dir / "factory_config.bin", factory);
     save_user_image(logic, dir, factory);
     print_user_image(logic, dir, factory);
     save_and_print_motion_tables(logic, dir);

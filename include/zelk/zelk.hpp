@@ -4,6 +4,7 @@
 #include "zelk/facade/constants.hpp"
 #include "zelk/facade/errors.hpp"
 #include "zelk/facade/logic.hpp"
+#include "zelk/fields.hpp"
 #include "zelk/image_buffer.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"

@@ -1,15 +1,21 @@
 // The byte layouts of every image the library reads or writes, declared once.
 //
-// Field names are those of the controller's layout tables. Each layout is
-// proved at compile time to tile its image exactly, with every field aligned,
-// and its size is checked against the published Vorn_Constants.
+// Field names are those of the controller's layout tables. Each layout lists
+// its declarations once more by name, as its field catalogue (the public
+// zelk/fields.hpp); the catalogue is proved at compile time to tile its image
+// exactly, with every field aligned, and its size is checked against the
+// published Vorn_Constants.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "image/layout.hpp"
 #include "zelk/facade/constants.hpp"
+#include "zelk/fields.hpp"
 
 namespace zelk::detail {
 
@@ -17,6 +23,7 @@ using layout::Array;
 using layout::Bytes;
 using layout::Records;
 using layout::Scalar;
+using Catalogue = std::span<const FieldEntry>;
 using i32 = std::int32_t;
 using f32 = float;
 using f64 = double;
@@ -38,7 +45,10 @@ inline constexpr Array<i32, kConfigWords> config_words{16};
 inline constexpr Scalar<i32> zone_id = config_words[kConfigWords - 1];  // the last config word
 inline constexpr std::size_t size = 528;
 
-static_assert(layout::tiles(layout::extents(tvl_id, cluster_id, node_id, step_num, config_words), size));
+inline constexpr std::array catalogue{ZELK_LAYOUT_FIELD(tvl_id), ZELK_LAYOUT_FIELD(cluster_id),
+                                      ZELK_LAYOUT_FIELD(node_id), ZELK_LAYOUT_FIELD(step_num),
+                                      ZELK_LAYOUT_FIELD(config_words)};
+static_assert(layout::tiles(catalogue, size));
 }  // namespace tile_link
 
 // ---------------------------------------------------------------------------
@@ -104,17 +114,34 @@ inline constexpr Bytes tavel_link_block = tavel_link.bytes();
 inline constexpr Bytes glidon_init_block = layout::span_of(glidon_init_x, glidon_init_y);
 inline constexpr Bytes feedback_block{feedback_codes.offset, feedback_codes.size};
 
-static_assert(layout::tiles(
-    layout::extents(operation_mode, control_mode, tavel_count, glidon_count, xid_mode, unused_20,
-                    sys_unit_type, unused_28, fieldbus_type, system_sync_mode, unused_64, fb_interface_type,
-                    fb_device_name, eip_address, unused_96, finalize_word, unused_7312, glidon_type,
-                    glidon_init_x, glidon_init_y, default_z, default_rx, default_ry, default_rz, unused_22224,
-                    default_xy_accel, default_xy_speed, unused_22248, finalize_scalar, unused_22296,
-                    max_z_speed, max_rx_speed, max_ry_speed, max_rz_speed, unused_22360, cg_scaling_factor,
-                    unused_22372, max_estop_accel, layout_x_size, layout_y_size, tavel_grid_x, tavel_grid_y,
-                    unused_23992, tavel_link, unused_129600, gap_position, unused_129612, gap_pair,
-                    unused_129640, feedback_count, feedback_codes, unused_243760),
-    size));
+inline constexpr std::array catalogue{
+    ZELK_LAYOUT_FIELD(operation_mode),   ZELK_LAYOUT_FIELD(control_mode),
+    ZELK_LAYOUT_FIELD(tavel_count),      ZELK_LAYOUT_FIELD(glidon_count),
+    ZELK_LAYOUT_FIELD(xid_mode),         ZELK_LAYOUT_STRETCH(unused_20),
+    ZELK_LAYOUT_FIELD(sys_unit_type),    ZELK_LAYOUT_STRETCH(unused_28),
+    ZELK_LAYOUT_FIELD(fieldbus_type),    ZELK_LAYOUT_FIELD(system_sync_mode),
+    ZELK_LAYOUT_STRETCH(unused_64),      ZELK_LAYOUT_FIELD(fb_interface_type),
+    ZELK_LAYOUT_FIELD(fb_device_name),   ZELK_LAYOUT_FIELD(eip_address),
+    ZELK_LAYOUT_STRETCH(unused_96),      ZELK_LAYOUT_FIELD(finalize_word),
+    ZELK_LAYOUT_STRETCH(unused_7312),    ZELK_LAYOUT_FIELD(glidon_type),
+    ZELK_LAYOUT_FIELD(glidon_init_x),    ZELK_LAYOUT_FIELD(glidon_init_y),
+    ZELK_LAYOUT_FIELD(default_z),        ZELK_LAYOUT_FIELD(default_rx),
+    ZELK_LAYOUT_FIELD(default_ry),       ZELK_LAYOUT_FIELD(default_rz),
+    ZELK_LAYOUT_STRETCH(unused_22224),   ZELK_LAYOUT_FIELD(default_xy_accel),
+    ZELK_LAYOUT_FIELD(default_xy_speed), ZELK_LAYOUT_STRETCH(unused_22248),
+    ZELK_LAYOUT_FIELD(finalize_scalar),  ZELK_LAYOUT_STRETCH(unused_22296),
+    ZELK_LAYOUT_FIELD(max_z_speed),      ZELK_LAYOUT_FIELD(max_rx_speed),
+    ZELK_LAYOUT_FIELD(max_ry_speed),     ZELK_LAYOUT_FIELD(max_rz_speed),
+    ZELK_LAYOUT_STRETCH(unused_22360),   ZELK_LAYOUT_FIELD(cg_scaling_factor),
+    ZELK_LAYOUT_STRETCH(unused_22372),   ZELK_LAYOUT_FIELD(max_estop_accel),
+    ZELK_LAYOUT_FIELD(layout_x_size),    ZELK_LAYOUT_FIELD(layout_y_size),
+    ZELK_LAYOUT_FIELD(tavel_grid_x),     ZELK_LAYOUT_FIELD(tavel_grid_y),
+    ZELK_LAYOUT_STRETCH(unused_23992),   ZELK_LAYOUT_RECORDS(tavel_link, tile_link::catalogue),
+    ZELK_LAYOUT_STRETCH(unused_129600),  ZELK_LAYOUT_FIELD(gap_position),
+    ZELK_LAYOUT_STRETCH(unused_129612),  ZELK_LAYOUT_FIELD(gap_pair),
+    ZELK_LAYOUT_STRETCH(unused_129640),  ZELK_LAYOUT_FIELD(feedback_count),
+    ZELK_LAYOUT_FIELD(feedback_codes),   ZELK_LAYOUT_STRETCH(unused_243760)};
+static_assert(layout::tiles(catalogue, size));
 static_assert(size == Vorn_Constants::ZelkUCSize);
 static_assert(tavel_grid_block.size == 1600 && tavel_link_block.size == 105600 &&
               glidon_init_block.size == 2400 && feedback_block.size == 28);
@@ -134,9 +161,11 @@ inline constexpr Scalar<f64> max_xy_speed{3640};
 inline constexpr Bytes opaque_3648{3648, 466056};
 inline constexpr std::size_t size = 469704;
 
-static_assert(layout::tiles(layout::extents(opaque_0, tavel_size, opaque_40, glidon_size_x, glidon_size_y,
-                                            opaque_528, max_xy_accel, max_xy_speed, opaque_3648),
-                            size));
+inline constexpr std::array catalogue{
+    ZELK_LAYOUT_STRETCH(opaque_0),    ZELK_LAYOUT_FIELD(tavel_size),    ZELK_LAYOUT_STRETCH(opaque_40),
+    ZELK_LAYOUT_FIELD(glidon_size_x), ZELK_LAYOUT_FIELD(glidon_size_y), ZELK_LAYOUT_STRETCH(opaque_528),
+    ZELK_LAYOUT_FIELD(max_xy_accel),  ZELK_LAYOUT_FIELD(max_xy_speed),  ZELK_LAYOUT_STRETCH(opaque_3648)};
+static_assert(layout::tiles(catalogue, size));
 static_assert(size == Vorn_Constants::ZelkFCSize);
 }  // namespace factory_config
 
@@ -162,10 +191,11 @@ inline constexpr Scalar<i32> traj_id{76};
 inline constexpr Bytes description{80, kDescriptionBytes};
 inline constexpr std::size_t size = 280;
 
-static_assert(layout::tiles(layout::extents(axis_count, motion_axis_mode, desc_reserved, axis_id,
-                                            axis_start_block, time_interval, point_count, traj_id,
-                                            description),
-                            size));
+inline constexpr std::array catalogue{
+    ZELK_LAYOUT_FIELD(axis_count),  ZELK_LAYOUT_FIELD(motion_axis_mode), ZELK_LAYOUT_FIELD(desc_reserved),
+    ZELK_LAYOUT_FIELD(axis_id),     ZELK_LAYOUT_FIELD(axis_start_block), ZELK_LAYOUT_FIELD(time_interval),
+    ZELK_LAYOUT_FIELD(point_count), ZELK_LAYOUT_FIELD(traj_id),          ZELK_LAYOUT_FIELD(description)};
+static_assert(layout::tiles(catalogue, size));
 }  // namespace traj_desc
 
 // Cam descriptor, 224 bytes. The velocity factor precedes the acceleration
@@ -180,9 +210,11 @@ inline constexpr Scalar<f32> accel_factor{20};
 inline constexpr Bytes description{24, kDescriptionBytes};
 inline constexpr std::size_t size = 224;
 
-static_assert(layout::tiles(layout::extents(start_block, pos_interval, point_count, cam_id, vel_factor,
-                                            accel_factor, description),
-                            size));
+inline constexpr std::array catalogue{ZELK_LAYOUT_FIELD(start_block), ZELK_LAYOUT_FIELD(pos_interval),
+                                      ZELK_LAYOUT_FIELD(point_count), ZELK_LAYOUT_FIELD(cam_id),
+                                      ZELK_LAYOUT_FIELD(vel_factor),  ZELK_LAYOUT_FIELD(accel_factor),
+                                      ZELK_LAYOUT_FIELD(description)};
+static_assert(layout::tiles(catalogue, size));
 }  // namespace cam_desc
 
 // Where one motion table lies. The current images and the blocks of the v1.13
@@ -252,5 +284,52 @@ static_assert(reserved.offset == traj_table.count.offset + traj_table.count.size
               reserved.offset + reserved.size == traj_table.descriptors);
 static_assert(traj_table.descriptor(0) % 4 == 0 && traj_table_v113.descriptor(0) % 4 == 0 &&
               cam_table_v113.descriptor(0) % 4 == 0 && traj_desc::size % 4 == 0 && cam_desc::size % 4 == 0);
+
+// ---------------------------------------------------------------------------
+// Catalogues of the motion tables, from the same MotionTableLayout numbers
+// that the operations use. A pool block is 1024 unnamed float32 slots, so a
+// pool value is named point_pool[block][slot].
+inline constexpr std::array pool_block_catalogue{
+    FieldEntry{"", 0, FieldType::float32, kBlockValues, sizeof(f32), {}, true}};
+
+// A current table: the count, the reserved word, the descriptors, the pool.
+[[nodiscard]] constexpr std::array<FieldEntry, 4> current_table_catalogue(const MotionTableLayout& table,
+                                                                          std::string_view count,
+                                                                          std::string_view descriptors,
+                                                                          Catalogue descriptor) {
+  return {layout::entry(count, table.count), layout::stretch("reserved", reserved),
+          layout::records(descriptors, table.descriptors, kMaxTables, table.descriptor_size, descriptor),
+          layout::records("point_pool", table.pool, table.pool_blocks, kBlockBytes, pool_block_catalogue)};
+}
+
+// A v1.13 block: the same without the reserved word.
+[[nodiscard]] constexpr std::array<FieldEntry, 3> v113_table_catalogue(const MotionTableLayout& table,
+                                                                       std::string_view count,
+                                                                       std::string_view descriptors,
+                                                                       Catalogue descriptor) {
+  return {layout::entry(count, table.count),
+          layout::records(descriptors, table.descriptors, kMaxTables, table.descriptor_size, descriptor),
+          layout::records("point_pool", table.pool, table.pool_blocks, kBlockBytes, pool_block_catalogue)};
+}
+
+inline constexpr std::array traj_table_catalogue =
+    current_table_catalogue(traj_table, "traj_count", "traj_desc", traj_desc::catalogue);
+inline constexpr std::array cam_table_catalogue =
+    current_table_catalogue(cam_table, "cam_count", "cam_desc", cam_desc::catalogue);
+inline constexpr std::array traj_block_catalogue =
+    v113_table_catalogue(traj_table_v113, "traj_count", "traj_desc", traj_desc::catalogue);
+inline constexpr std::array cam_block_catalogue =
+    v113_table_catalogue(cam_table_v113, "cam_count", "cam_desc", cam_desc::catalogue);
+
+// The v1.13 combined image: the leading block, which no operation touches,
+// then the two table blocks.
+inline constexpr std::array v113_catalogue{
+    layout::stretch("leading_block", Bytes{0, kV113LeadingBlock}),
+    layout::records("traj_block", traj_table_v113.start, 1, traj_table_v113.size, traj_block_catalogue),
+    layout::records("cam_block", cam_table_v113.start, 1, cam_table_v113.size, cam_block_catalogue)};
+
+static_assert(layout::tiles(traj_table_catalogue, traj_table.size));
+static_assert(layout::tiles(cam_table_catalogue, cam_table.size));
+static_assert(layout::tiles(v113_catalogue, v113_image_size));
 
 }  // namespace zelk::detail

@@ -4,32 +4,30 @@
 // and a stride for records). Field access goes through get/put, which take
 // the type from the field, so no bare offset or cast appears in the code that
 // transfers records. Offsets are checked for alignment where they are declared.
+//
+// Each layout also lists its declarations, by name, as the public field
+// catalogue (zelk/fields.hpp); the coverage and alignment proofs check that
+// list, so the catalogue and the offsets the operations use cannot part.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "image/byte_io.hpp"
+#include "zelk/fields.hpp"
 
 namespace zelk::detail::layout {
-
-// An extent of bytes with the alignment its contents need, for the coverage
-// and alignment proofs below.
-struct Extent {
-  std::size_t offset;
-  std::size_t size;
-  std::size_t align;
-};
 
 template <ImageScalar T>
 struct Scalar {
   using type = T;
   std::size_t offset;
   static constexpr std::size_t size = sizeof(T);
-  [[nodiscard]] constexpr Extent extent() const { return {offset, size, sizeof(T)}; }
 };
 
 template <ImageScalar T, std::size_t N>
@@ -40,26 +38,23 @@ struct Array {
   static constexpr std::size_t size = N * sizeof(T);
   std::size_t offset;
   [[nodiscard]] constexpr Scalar<T> operator[](std::size_t i) const { return {offset + i * stride}; }
-  [[nodiscard]] constexpr Extent extent() const { return {offset, size, sizeof(T)}; }
 };
 
 // Raw bytes: a text field, a cleared block, or a stretch no operation touches.
 struct Bytes {
   std::size_t offset;
   std::size_t size;
-  [[nodiscard]] constexpr Extent extent() const { return {offset, size, 1}; }
 };
 
 // N records of Stride bytes; operator[] gives the first byte of record i, to
 // which a record's own (relative) fields are added with `in`.
-template <std::size_t Stride, std::size_t N, std::size_t Align = 4>
+template <std::size_t Stride, std::size_t N>
 struct Records {
   static constexpr std::size_t stride = Stride;
   static constexpr std::size_t count = N;
   static constexpr std::size_t size = N * Stride;
   std::size_t offset;
   [[nodiscard]] constexpr std::size_t operator[](std::size_t i) const { return offset + i * Stride; }
-  [[nodiscard]] constexpr Extent extent() const { return {offset, size, Align}; }
   [[nodiscard]] constexpr Bytes bytes() const { return {offset, size}; }
 };
 
@@ -76,21 +71,85 @@ template <class First, class Last>
   return {first.offset, last.offset + last.size - first.offset};
 }
 
-// True when the extents, in order, tile [0, total) with no gap or overlap and
-// each starts at a multiple of its alignment.
-template <std::size_t N>
-[[nodiscard]] constexpr bool tiles(const std::array<Extent, N>& extents, std::size_t total) {
-  std::size_t next = 0;
-  for (const Extent& e : extents) {
-    if (e.offset != next || e.size == 0 || e.offset % e.align != 0) return false;
-    next = e.offset + e.size;
+// ---------------------------------------------------------------------------
+// Catalogue entries of the declarations above.
+
+template <ImageScalar T>
+[[nodiscard]] constexpr FieldType field_type_of() {
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    return FieldType::int32;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return FieldType::float32;
+  } else {
+    return FieldType::float64;
   }
-  return next == total;
 }
 
-template <class... Fields>
-[[nodiscard]] constexpr std::array<Extent, sizeof...(Fields)> extents(Fields... fields) {
-  return {fields.extent()...};
+template <ImageScalar T>
+[[nodiscard]] constexpr FieldEntry entry(std::string_view name, Scalar<T> field) {
+  return {name, field.offset, field_type_of<T>(), 1, sizeof(T), {}, true};
+}
+
+template <ImageScalar T, std::size_t N>
+[[nodiscard]] constexpr FieldEntry entry(std::string_view name, Array<T, N> field) {
+  return {name, field.offset, field_type_of<T>(), N, sizeof(T), {}, true};
+}
+
+// Bytes that an operation reads or writes, such as a description.
+[[nodiscard]] constexpr FieldEntry entry(std::string_view name, Bytes field) {
+  return {name, field.offset, FieldType::bytes, 1, field.size, {}, true};
+}
+
+// Bytes that no operation reads or writes.
+[[nodiscard]] constexpr FieldEntry stretch(std::string_view name, Bytes field) {
+  return {name, field.offset, FieldType::bytes, 1, field.size, {}, false};
+}
+
+[[nodiscard]] constexpr FieldEntry records(std::string_view name, std::size_t offset, std::size_t count,
+                                           std::size_t stride, std::span<const FieldEntry> members) {
+  return {name, offset, FieldType::record, count, stride, members, true};
+}
+
+template <std::size_t Stride, std::size_t N>
+[[nodiscard]] constexpr FieldEntry entry(std::string_view name, Records<Stride, N> field,
+                                         std::span<const FieldEntry> members) {
+  return records(name, field.offset, N, Stride, members);
+}
+
+// The declaration's own name is the catalogue name.
+#define ZELK_LAYOUT_FIELD(field) ::zelk::detail::layout::entry(#field, field)
+#define ZELK_LAYOUT_STRETCH(field) ::zelk::detail::layout::stretch(#field, field)
+#define ZELK_LAYOUT_RECORDS(field, members) ::zelk::detail::layout::entry(#field, field, members)
+
+[[nodiscard]] constexpr std::size_t alignment(const FieldEntry& e) {
+  switch (e.type) {
+    case FieldType::int32:
+    case FieldType::float32:
+      return 4;
+    case FieldType::float64:
+      return 8;
+    case FieldType::bytes:
+      return 1;
+    case FieldType::record:
+      break;
+  }
+  std::size_t align = 1;
+  for (const FieldEntry& m : e.members) align = std::max(align, alignment(m));
+  return align;
+}
+
+// True when the entries, in order, tile [0, total) with no gap or overlap,
+// each starts at a multiple of its alignment, every element stride keeps that
+// alignment, and the members of every record tile the record in turn.
+[[nodiscard]] constexpr bool tiles(std::span<const FieldEntry> entries, std::size_t total) {
+  std::size_t next = 0;
+  for (const FieldEntry& e : entries) {
+    const std::size_t align = alignment(e);
+    if (e.offset != next || e.size() == 0 || e.offset % align != 0 || e.stride % align != 0) return false;
+    if (e.type == FieldType::record && !tiles(e.members, e.stride)) return false;
+    next = e.offset + e.size();
+  }
+  return next == total;
 }
 
 template <ImageScalar T>

@@ -1,6 +1,6 @@
 # Only the public API leaves the shared library: every exported definition is
-# a member of zelk::Logic or zelk::ImageBuffer, a function of the C ABI, or
-# part of a zelk exception type.
+# a member of zelk::Logic or zelk::ImageBuffer, a function of the field
+# catalogue (zelk/fields.hpp) or of the C ABI, or part of a zelk exception type.
 #   cmake -DLIBRARY=... -DNM=... -P check_exports.cmake
 
 execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
@@ -21,7 +21,7 @@ foreach(line IN LISTS lines)
   if(type STREQUAL "u" OR type STREQUAL "A")
     continue()
   endif()
-  if(NOT name MATCHES "^(zelk::Logic::|zelk::ImageBuffer::|zelk_[a-z0-9_]+$|(typeinfo|typeinfo name|vtable) for zelk::(missing_argument|out_of_range|negative_length)$)")
+  if(NOT name MATCHES "^(zelk::Logic::|zelk::ImageBuffer::|zelk::(kind_name|image_size|image_kind_of_size|field_catalogue|find_field|field_at|for_each_field|read_field|write_field)\\(|zelk_[a-z0-9_]+$|(typeinfo|typeinfo name|vtable) for zelk::(missing_argument|out_of_range|negative_length)$)")
     message(FATAL_ERROR "unexpected exported symbol: ${line}")
   endif()
   math(EXPR count "${count} + 1")

@@ -1,0 +1,713 @@
+#include "commands.hpp"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <system_error>
+#include <zelk/zelk.hpp>
+
+#include "document.hpp"
+#include "files.hpp"
+#include "image_view.hpp"
+#include "text.hpp"
+
+namespace zelk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string shown(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  append_byte_string(out, without_padding(bytes));
+  return out;
+}
+
+std::string general(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+// ---------------------------------------------------------------------------
+// info
+
+void info_user(JsonWriter& w, std::string& text, const Bytes& image) {
+  const Logic logic;
+  const Bytes factory(image_size(ImageKind::factory));
+  ZelkSysConfig sys;
+  ZelkGlidonConfig movers;
+  ZelkTavelLayoutBase floor;
+  std::vector<ZelkTavelGridPosition> tiles;
+  std::vector<std::int32_t> feedback;
+  logic.GetSystemSettings(image, sys);
+  logic.GetGlidonSettings(image, factory, movers);
+  logic.GetTavelLayout(image, floor, tiles);
+  logic.GetFeedbackSettings(image, feedback);
+  const bool finalized = read_f64(image, find_field(ImageKind::user, "finalize_scalar").offset) == 10.0 &&
+                         read_i32(image, find_field(ImageKind::user, "finalize_word").offset) == 0;
+
+  std::string address;
+  for (const std::int32_t part : sys.EIPAddress)
+    address += (address.empty() ? "" : ".") + std::to_string(part);
+  std::string codes;
+  for (const std::int32_t code : feedback) codes += " " + std::to_string(code);
+  text += "  operation mode " + std::to_string(sys.OperationMode) + ", control mode " +
+          std::to_string(sys.ControlMode) + ", fieldbus type " + std::to_string(sys.FieldbusType) + "\n";
+  text += "  address " + address + "\n";
+  text += "  movers: " + std::to_string(movers.GlidonCount) + " of type " +
+          std::to_string(movers.GlidonType) + "\n";
+  text += "  tiles: " + std::to_string(floor.tavelCount) + " on a " + std::to_string(floor.layoutXSize) +
+          " x " + std::to_string(floor.layoutYSize) + " layout\n";
+  text += "  feedback list:" + (codes.empty() ? std::string(" empty") : codes) + "\n";
+  text += std::string("  finalized: ") + (finalized ? "yes" : "no") + "\n";
+
+  w.key("OperationMode");
+  w.value(std::int64_t{sys.OperationMode});
+  w.key("ControlMode");
+  w.value(std::int64_t{sys.ControlMode});
+  w.key("EIPAddress");
+  w.value(address);
+  w.key("GlidonCount");
+  w.value(std::int64_t{movers.GlidonCount});
+  w.key("GlidonType");
+  w.value(std::int64_t{movers.GlidonType});
+  w.key("tavelCount");
+  w.value(std::int64_t{floor.tavelCount});
+  w.key("layoutXSize");
+  w.value(std::int64_t{floor.layoutXSize});
+  w.key("layoutYSize");
+  w.value(std::int64_t{floor.layoutYSize});
+  w.key("feedbackAry");
+  w.begin_array(true);
+  for (const std::int32_t code : feedback) w.value(std::int64_t{code});
+  w.end_array();
+  w.key("finalized");
+  w.value(finalized);
+}
+
+void info_table(JsonWriter& w, std::string& text, const Bytes& image, const TableView& table) {
+  const std::vector<StoredEntry> entries = stored_entries(image, table);
+  std::int64_t used = 0;
+  for (const StoredEntry& e : entries) used += e.blocks_per_run * static_cast<std::int64_t>(e.starts.size());
+  const char* what = table.trajectories ? "trajectories" : "cams";
+  text += "  " + std::to_string(entries.size()) + " " + what + ", " + std::to_string(used) + " of " +
+          std::to_string(table.pool_blocks) + " blocks used\n";
+  w.key(what);
+  w.begin_object();
+  w.key("count");
+  w.value(static_cast<std::int64_t>(entries.size()));
+  w.key("blocksUsed");
+  w.value(used);
+  w.key("blocks");
+  w.value(static_cast<std::int64_t>(table.pool_blocks));
+  w.key("entries");
+  w.begin_array();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const StoredEntry& e = entries[i];
+    const double length = e.points > 0 ? (e.points - 1) * e.interval : 0.0;
+    text += "    " + std::to_string(i) + ": id " + std::to_string(e.id) + " " + shown(e.description);
+    w.begin_object();
+    w.key("id");
+    w.value(std::int64_t{e.id});
+    w.key("description");
+    w.bytes(without_padding(e.description));
+    w.key("points");
+    w.value(std::int64_t{e.points});
+    if (table.trajectories) {
+      std::string axes;
+      for (const std::int32_t axis : e.axes) axes += " " + std::to_string(axis);
+      text += ", axes" + (axes.empty() ? std::string(" none") : axes) + ", " + std::to_string(e.points) +
+              " points every " + general(e.interval) + " s, duration " + general(length) + " s\n";
+      w.key("axes");
+      w.begin_array(true);
+      for (const std::int32_t axis : e.axes) w.value(std::int64_t{axis});
+      w.end_array();
+      w.key("timeIntervalSecs");
+      w.value(static_cast<float>(e.interval));
+      w.key("durationSecs");
+      w.value(length);
+    } else {
+      text += ", " + std::to_string(e.points) + " values every " + general(e.interval) + " m, span " +
+              general(length) + " m\n";
+      w.key("posIntervalm");
+      w.value(static_cast<float>(e.interval));
+      w.key("spanm");
+      w.value(length);
+    }
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+}
+
+void info_factory(JsonWriter& w, std::string& text, const Bytes& image) {
+  const Logic logic;
+  const Bytes user(image_size(ImageKind::user));
+  ZelkExtVars ext;
+  ZelkGlidonConfig movers;
+  logic.GetExtVars(user, image, ext);
+  logic.GetGlidonSettings(user, image, movers);
+  text += "  tile size " + number_text(ext.tavelSize) + " m, max XY speed " +
+          number_text(movers.MaxXYSpeedRO) + ", max XY acceleration " + number_text(movers.MaxXYAccelRO) +
+          "\n";
+  w.key("tavelSize");
+  w.value(ext.tavelSize);
+  w.key("MaxXYSpeedRO");
+  w.value(movers.MaxXYSpeedRO);
+  w.key("MaxXYAccelRO");
+  w.value(movers.MaxXYAccelRO);
+}
+
+// ---------------------------------------------------------------------------
+// Values typed on the command line.
+
+template <class F>
+F parse_real(const std::string& name, const std::string& text) {
+  if (text == "NaN") return std::numeric_limits<F>::quiet_NaN();
+  if (text == "Infinity") return std::numeric_limits<F>::infinity();
+  if (text == "-Infinity") return -std::numeric_limits<F>::infinity();
+  F value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const char* type = sizeof(F) == 4 ? "float32" : "float64";
+  if (ec == std::errc::result_out_of_range) {
+    throw Error(name + "=" + text + ": the value does not fit the " + type + " field " + name);
+  }
+  if (ec != std::errc{} || end != text.data() + text.size()) {
+    throw Error(name + "=" + text + ": the " + type + " field " + name +
+                " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+  }
+  return value;
+}
+
+FieldValue parse_value(const Field& field, const std::string& text) {
+  switch (field.type) {
+    case FieldType::int32: {
+      long long value = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec == std::errc{} && end == text.data() + text.size() &&
+          value >= std::numeric_limits<std::int32_t>::min() &&
+          value <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(value);
+      }
+      throw Error(field.name + "=" + text + ": the int32 field " + field.name +
+                  " takes a whole number from -2147483648 to 2147483647");
+    }
+    case FieldType::float32:
+      return parse_real<float>(field.name, text);
+    case FieldType::float64:
+      return parse_real<double>(field.name, text);
+    case FieldType::bytes:
+    case FieldType::record:
+      break;
+  }
+  // Bytes are a JSON string, as `get` prints them.
+  const simdjson::padded_string padded(text);
+  simdjson::dom::parser parser;
+  std::string_view string;
+  if (parser.parse(padded).get_string().get(string) != simdjson::SUCCESS) {
+    throw Error(field.name + "=" + text + ": the bytes of " + field.name +
+                " are a JSON string in quotes, each character U+0000 to U+00FF one byte");
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < string.size(); ++i) {
+    const auto lead = static_cast<std::uint8_t>(string[i]);
+    if (lead < 0x80) {
+      bytes.push_back(lead);
+    } else if ((lead & 0xFE) == 0xC2 && i + 1 < string.size()) {
+      bytes.push_back(
+          static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
+    } else {
+      throw Error(field.name + "=" + text + ": a character lies beyond U+00FF; each stands for one byte");
+    }
+  }
+  if (bytes.size() > field.size) {
+    throw Error(field.name + "=" + text + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
+                std::to_string(field.size) + " of " + field.name);
+  }
+  return bytes;
+}
+
+std::string type_text(const Field& field) {
+  switch (field.type) {
+    case FieldType::int32:
+      return "int32";
+    case FieldType::float32:
+      return "float32";
+    case FieldType::float64:
+      return "float64";
+    case FieldType::bytes:
+    case FieldType::record:
+      break;
+  }
+  return "bytes[" + std::to_string(field.size) + "]";
+}
+
+// '*' matches any run of characters and '?' any one; brackets are literal,
+// as in the field names.
+bool matches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// ---------------------------------------------------------------------------
+// diff
+
+// Which stored value a pool byte holds, from one image's descriptors.
+class PoolOwners {
+ public:
+  PoolOwners(std::span<const std::uint8_t> image, const TableView& table) : table_(table) {
+    try {
+      entries_ = stored_entries(image, table);
+    } catch (const Error&) {
+      entries_.clear();  // a broken table owns no values; its descriptors differ by name
+    }
+    owner_.assign(table.pool_blocks, {-1, 0});
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      for (std::size_t j = 0; j < entries_[i].starts.size(); ++j) {
+        for (std::int64_t b = 0; b < entries_[i].blocks_per_run; ++b) {
+          owner_[static_cast<std::size_t>(entries_[i].starts[j] + b)] = {static_cast<std::int64_t>(i), j};
+        }
+      }
+    }
+  }
+
+  // "trajectory 2 (id 7) point 1033 axis 2", or "" for a byte no value holds.
+  [[nodiscard]] std::string name(std::size_t block, std::size_t slot) const {
+    const auto [entry, run] = owner_[block];
+    if (entry < 0) return {};
+    const StoredEntry& e = entries_[static_cast<std::size_t>(entry)];
+    const std::int64_t block_of_run = static_cast<std::int64_t>(block) - e.starts[run];
+    const std::int64_t index = block_of_run * 1024 + static_cast<std::int64_t>(slot);
+    if (index >= e.points) return {};
+    std::string out = std::string(table_.trajectories ? "trajectory " : "cam ") + std::to_string(entry) +
+                      " (id " + std::to_string(e.id) + ") " + (table_.trajectories ? "point " : "value ") +
+                      std::to_string(index);
+    if (table_.trajectories) out += " axis " + std::to_string(e.axes[run]);
+    return out;
+  }
+
+ private:
+  const TableView& table_;
+  std::vector<StoredEntry> entries_;
+  std::vector<std::pair<std::int64_t, std::size_t>> owner_;
+};
+
+struct Difference {
+  std::string name;
+  std::string a;
+  std::string b;
+};
+
+struct StretchDifference {
+  std::string name;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // first and last byte
+};
+
+std::string ranges_text(const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
+  std::string out;
+  std::size_t bytes = 0;
+  for (const auto& [first, last] : ranges) {
+    out += (out.empty() ? "" : ", ") + std::to_string(first);
+    if (last != first) out += "-" + std::to_string(last);
+    bytes += last - first + 1;
+  }
+  return out + " (" + std::to_string(bytes) + (bytes == 1 ? " byte)" : " bytes)");
+}
+
+std::string load_document(const std::string& path) {
+  const Bytes bytes = read_file(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+int info(const std::vector<std::string>& images, bool json) {
+  JsonWriter w;
+  std::string text;
+  if (json && images.size() > 1) w.begin_array();
+  for (const std::string& path : images) {
+    const Image image = read_image(path);
+    text +=
+        path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
+    w.begin_object();
+    w.key("file");
+    w.value(path);
+    w.key("kind");
+    w.value(kind_name(image.kind));
+    try {
+      if (image.kind == ImageKind::user) info_user(w, text, image.bytes);
+      if (image.kind == ImageKind::factory) info_factory(w, text, image.bytes);
+      for (const TableView& table : tables_of(image.kind)) info_table(w, text, image.bytes, table);
+    } catch (const Error& e) {
+      throw Error(quoted(path) + ": " + e.what());
+    } catch (const std::exception& e) {
+      throw Error(quoted(path) + ": " + e.what());
+    }
+    w.end_object();
+  }
+  if (json && images.size() > 1) w.end_array();
+  print(json ? w.take() + (images.size() > 1 ? "\n" : "") : text);
+  return 0;
+}
+
+int dump(const std::string& image_path, const std::string& output, const std::string& factory_path) {
+  const Image image = read_image(image_path);
+  std::optional<Image> factory;
+  if (!factory_path.empty()) {
+    factory = read_image(factory_path);
+    if (factory->kind != ImageKind::factory) {
+      throw Error("--factory " + quoted(factory_path) + " is a " + kind_title(factory->kind) + " image");
+    }
+  }
+  const std::string document = dump_document(image, factory ? &factory->bytes : nullptr);
+  if (output.empty()) {
+    print(document);
+  } else {
+    const Bytes bytes(document.begin(), document.end());
+    write_all({{output, &bytes}});
+  }
+  return 0;
+}
+
+int build(const std::string& document, const std::vector<std::string>& outputs,
+          const std::vector<std::string>& bases, const std::string& factory_path, bool finalize) {
+  BuildOptions options;
+  options.finalize = finalize;
+  for (const std::string& base : bases) options.bases.push_back(read_image(base));
+  std::optional<Image> factory;
+  if (!factory_path.empty()) {
+    factory = read_image(factory_path);
+    if (factory->kind != ImageKind::factory) {
+      throw Error("--factory " + quoted(factory_path) + " is a " + kind_title(factory->kind) + " image");
+    }
+    options.factory = &factory->bytes;
+  }
+  const std::vector<BuiltImage> built = build_document(document, load_document(document), options);
+
+  // -o KIND=PATH names the output of one kind; a lone -o PATH names the
+  // output file, or the directory of several.
+  std::map<ImageKind, fs::path> targets;
+  std::optional<fs::path> lone;
+  for (const std::string& output : outputs) {
+    const std::size_t eq = output.find('=');
+    bool named = false;
+    if (eq != std::string::npos) {
+      for (const ImageKind k : {ImageKind::user, ImageKind::trajectory, ImageKind::cam, ImageKind::v113}) {
+        if (output.substr(0, eq) == kind_name(k)) {
+          targets[k] = output.substr(eq + 1);
+          named = true;
+        }
+      }
+    }
+    if (!named) {
+      if (lone)
+        throw Error("-o: give one output, or one KIND=PATH per kind, not " + output + " beside " +
+                    lone->string());
+      lone = output;
+    }
+  }
+  if (lone && !targets.empty()) throw Error("-o: give one output, or one KIND=PATH per kind, not both");
+  std::vector<std::pair<fs::path, const Bytes*>> writes;
+  for (const BuiltImage& image : built) {
+    fs::path target;
+    if (lone && built.size() == 1) {
+      target = *lone;
+    } else if (lone) {
+      std::error_code ec;
+      if (!fs::is_directory(*lone, ec)) {
+        throw Error("-o " + quoted(lone->string()) + ": the document builds " + std::to_string(built.size()) +
+                    " images, so -o names an existing directory (or give -o KIND=PATH for each)");
+      }
+      target = *lone / (std::string(kind_name(image.kind)) + ".bin");
+    } else if (targets.count(image.kind) != 0) {
+      target = targets[image.kind];
+    } else {
+      throw Error("-o: no output named for the " + kind_title(image.kind) + " image (-o " +
+                  std::string(kind_name(image.kind)) + "=PATH)");
+    }
+    writes.emplace_back(target, &image.bytes);
+  }
+  for (const auto& target : targets) {
+    const ImageKind kind = target.first;
+    if (std::none_of(built.begin(), built.end(), [kind](const BuiltImage& b) { return b.kind == kind; })) {
+      throw Error("-o " + std::string(kind_name(kind)) + "=" + target.second.string() +
+                  ": the document builds no " + kind_title(kind) + " image");
+    }
+  }
+  write_all(std::move(writes));
+  return 0;
+}
+
+int fields(const std::string& image_path, const std::string& pattern) {
+  const Image image = read_image(image_path);
+  std::string out;
+  bool pool_summarised = false;
+  for_each_field(image.kind, [&](const Field& field) {
+    const bool in_pool = field.name.find("point_pool[") != std::string::npos;
+    if (pattern.empty() && in_pool) {
+      if (pool_summarised && field.name.find("point_pool[0][0]") == std::string::npos) return;
+      pool_summarised = true;
+      const std::string pool = field.name.substr(0, field.name.find("[0][0]"));
+      out += pool + "  " + std::to_string(field.offset) +
+             "  float32 blocks of 1024 values (list them with a pattern such as '" + pool + "[0]*')\n";
+      return;
+    }
+    if (!pattern.empty() && !matches(pattern, field.name)) return;
+    out += field.name + "  " + std::to_string(field.offset) + "  ";
+    if (!field.interpreted) {
+      const auto bytes = std::span(image.bytes).subspan(field.offset, field.size);
+      const auto nonzero = std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
+      out += "not interpreted, " + std::to_string(field.size) + " bytes, " + std::to_string(nonzero) +
+             " not zero\n";
+    } else {
+      out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) + "\n";
+    }
+  });
+  print(out);
+  return 0;
+}
+
+int get(const std::string& image_path, const std::vector<std::string>& names) {
+  const Image image = read_image(image_path);
+  std::string out;
+  for (const std::string& name : names) {
+    try {
+      out += value_text(read_field(image.bytes, find_field(image.kind, name))) + "\n";
+    } catch (const zelk::out_of_range& e) {
+      throw Error(e.what());
+    }
+  }
+  print(out);
+  return 0;
+}
+
+int set(const std::string& image_path, const std::vector<std::string>& assignments, const std::string& output,
+        bool in_place) {
+  if (in_place == !output.empty()) throw Error("give either -o OUT or --in-place");
+  Image image = read_image(image_path);
+  // Every assignment is checked before the first byte changes.
+  std::vector<std::pair<Field, FieldValue>> writes;
+  for (const std::string& assignment : assignments) {
+    const std::size_t eq = assignment.find('=');
+    if (eq == std::string::npos) throw Error(quoted(assignment) + ": expected NAME=VALUE");
+    Field field;
+    try {
+      field = find_field(image.kind, assignment.substr(0, eq));
+    } catch (const zelk::out_of_range& e) {
+      throw Error(e.what());
+    }
+    writes.emplace_back(field, parse_value(field, assignment.substr(eq + 1)));
+  }
+  for (const auto& [field, value] : writes) {
+    // A value that prints as the field already does keeps its bytes, so that
+    // setting what `get` printed changes nothing (a NaN keeps its payload).
+    if (value_text(read_field(image.bytes, field)) == value_text(value)) continue;
+    write_field(image.bytes, field, value);
+  }
+  write_all({{in_place ? image_path : output, &image.bytes}});
+  return 0;
+}
+
+int diff(const std::string& a_path, const std::string& b_path, bool json) {
+  const Image a = read_image(a_path);
+  const Image b = read_image(b_path);
+  if (a.kind != b.kind) {
+    throw Error(quoted(a_path) + " is a " + kind_title(a.kind) + " image and " + quoted(b_path) + " a " +
+                kind_title(b.kind) + " image");
+  }
+  if (a.bytes == b.bytes) {
+    if (json) print("{\n  \"equal\": true\n}\n");
+    return 0;
+  }
+  const std::vector<TableView> tables = tables_of(a.kind);
+  std::vector<std::pair<PoolOwners, PoolOwners>> owners;
+  owners.reserve(tables.size());
+  for (const TableView& table : tables)
+    owners.emplace_back(PoolOwners(a.bytes, table), PoolOwners(b.bytes, table));
+
+  std::vector<Difference> fields_differ;
+  std::vector<StretchDifference> stretches;
+  for (std::size_t offset = 0; offset < a.bytes.size();) {
+    // Whole equal stretches are skipped without a lookup.
+    const auto first = std::mismatch(a.bytes.begin() + static_cast<std::ptrdiff_t>(offset), a.bytes.end(),
+                                     b.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (first.first == a.bytes.end()) break;
+    offset = static_cast<std::size_t>(first.first - a.bytes.begin());
+    const Field field = field_at(a.kind, offset);
+    if (!field.interpreted) {
+      StretchDifference s{field.name, {}};
+      for (std::size_t i = offset; i < field.offset + field.size; ++i) {
+        if (a.bytes[i] == b.bytes[i]) continue;
+        if (!s.ranges.empty() && s.ranges.back().second + 1 == i) {
+          s.ranges.back().second = i;
+        } else {
+          s.ranges.emplace_back(i, i);
+        }
+      }
+      stretches.push_back(std::move(s));
+    } else {
+      std::string name = field.name;
+      for (std::size_t t = 0; t < tables.size(); ++t) {
+        const TableView& table = tables[t];
+        if (offset < table.pool || offset >= table.pool + table.pool_blocks * table.block_bytes) continue;
+        const std::size_t block = (offset - table.pool) / table.block_bytes;
+        const std::size_t slot = (offset - table.pool) % table.block_bytes / 4;
+        std::string owner = owners[t].first.name(block, slot);
+        if (owner.empty()) owner = owners[t].second.name(block, slot);
+        if (!owner.empty()) name = (tables.size() > 1 ? table.prefix : std::string()) + owner;
+      }
+      fields_differ.push_back(
+          {name, value_text(read_field(a.bytes, field)), value_text(read_field(b.bytes, field))});
+    }
+    offset = field.offset + field.size;
+  }
+
+  if (json) {
+    JsonWriter w;
+    w.begin_object();
+    w.key("equal");
+    w.value(false);
+    w.key("fields");
+    w.begin_array();
+    for (const Difference& d : fields_differ) {
+      w.begin_object();
+      w.key("name");
+      w.value(d.name);
+      w.key("a");
+      w.value(d.a);
+      w.key("b");
+      w.value(d.b);
+      w.end_object();
+    }
+    w.end_array();
+    w.key("notInterpreted");
+    w.begin_array();
+    for (const StretchDifference& s : stretches) {
+      w.begin_object();
+      w.key("name");
+      w.value(s.name);
+      w.key("ranges");
+      w.begin_array();
+      for (const auto& [first, last] : s.ranges) {
+        w.begin_array(true);
+        w.value(static_cast<std::int64_t>(first));
+        w.value(static_cast<std::int64_t>(last));
+        w.end_array();
+      }
+      w.end_array();
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+    print(w.take());
+  } else {
+    std::string out;
+    for (const Difference& d : fields_differ) out += d.name + ": " + d.a + " -> " + d.b + "\n";
+    for (const StretchDifference& s : stretches) {
+      out += s.name + " (not interpreted): bytes " + ranges_text(s.ranges) + " differ\n";
+    }
+    print(out);
+  }
+  return 1;
+}
+
+int migrate_from_v113(const std::string& image_path, const std::string& traj, const std::string& cam) {
+  const Image image = read_image(image_path);
+  if (image.kind != ImageKind::v113) {
+    throw Error(quoted(image_path) + " is a " + kind_title(image.kind) + " image, not a v1.13 image");
+  }
+  const Logic logic;
+  std::vector<ZelkTrajectoryData> trajectories;
+  std::vector<ZelkCamData> cams;
+  Bytes traj_image(image_size(ImageKind::trajectory));
+  Bytes cam_image(image_size(ImageKind::cam));
+  try {
+    logic.GetTrajectorySettingsV113(image.bytes, trajectories);
+    logic.GetCamSettingsV113(image.bytes, cams);
+    logic.UpdateTrajectorySettings(traj_image, static_cast<std::int32_t>(trajectories.size()), trajectories);
+    logic.UpdateCamSettings(cam_image, static_cast<std::int32_t>(cams.size()), cams);
+  } catch (const std::exception& e) {
+    throw Error(quoted(image_path) + ": " + e.what());
+  }
+  // The pools are the same size, so nothing is cut; were a table ever cut,
+  // it is refused rather than written short.
+  if (read_i32(traj_image, 0) != static_cast<std::int32_t>(trajectories.size()) ||
+      read_i32(cam_image, 0) != static_cast<std::int32_t>(cams.size())) {
+    throw Error(quoted(image_path) + ": the current tables cannot hold every record of the v1.13 tables");
+  }
+  write_all({{traj, &traj_image}, {cam, &cam_image}});
+  return 0;
+}
+
+int migrate_to_v113(const std::string& traj, const std::string& cam, const std::string& output,
+                    const std::string& base) {
+  const Logic logic;
+  Bytes image(image_size(ImageKind::v113));
+  if (!base.empty()) {
+    Image b = read_image(base);
+    if (b.kind != ImageKind::v113)
+      throw Error("--base " + quoted(base) + " is a " + kind_title(b.kind) + " image");
+    image = std::move(b.bytes);
+  }
+  const std::vector<TableView> tables = tables_of(ImageKind::v113);
+  for (const auto& [path, kind] : {std::pair{traj, ImageKind::trajectory}, std::pair{cam, ImageKind::cam}}) {
+    const Image in = read_image(path);
+    if (in.kind != kind) {
+      throw Error(quoted(path) + " is a " + kind_title(in.kind) + " image, not a " + kind_title(kind) +
+                  " image");
+    }
+    std::size_t records = 0;
+    try {
+      if (kind == ImageKind::trajectory) {
+        std::vector<ZelkTrajectoryData> trajectories;
+        logic.GetTrajectorySettings(in.bytes, trajectories);
+        logic.UpdateTrajectorySettingsV113(image, static_cast<std::int32_t>(trajectories.size()),
+                                           trajectories);
+        records = trajectories.size();
+      } else {
+        std::vector<ZelkCamData> cams;
+        logic.GetCamSettings(in.bytes, cams);
+        logic.UpdateCamSettingsV113(image, static_cast<std::int32_t>(cams.size()), cams);
+        records = cams.size();
+      }
+    } catch (const std::exception& e) {
+      throw Error(quoted(path) + ": " + e.what());
+    }
+    const TableView& table = tables[kind == ImageKind::trajectory ? 0 : 1];
+    if (read_i32(image, table.count) != static_cast<std::int32_t>(records)) {
+      throw Error(quoted(path) + ": the v1.13 table cannot hold every record");
+    }
+  }
+  write_all({{output, &image}});
+  return 0;
+}
+
+}  // namespace zelk::cli

@@ -1,0 +1,24 @@
+// The commands of `zelk`. Each returns the exit status: 0, or 1 for a `diff`
+// that found differences; every failure is an Error (status 2).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelk::cli {
+
+int info(const std::vector<std::string>& images, bool json);
+int dump(const std::string& image, const std::string& output, const std::string& factory);
+int build(const std::string& document, const std::vector<std::string>& outputs,
+          const std::vector<std::string>& bases, const std::string& factory, bool finalize);
+int fields(const std::string& image, const std::string& pattern);
+int get(const std::string& image, const std::vector<std::string>& names);
+int set(const std::string& image, const std::vector<std::string>& assignments, const std::string& output,
+        bool in_place);
+int diff(const std::string& a, const std::string& b, bool json);
+int migrate_from_v113(const std::string& image, const std::string& traj, const std::string& cam);
+int migrate_to_v113(const std::string& traj, const std::string& cam, const std::string& output,
+                    const std::string& base);
+
+}  // namespace zelk::cli

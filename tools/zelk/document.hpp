@@ -1,0 +1,40 @@
+// The JSON document of an image's records, and building images from one.
+//
+// A document has a "kind" ("user", "trajectory", "cam", "v113" or "machine")
+// and a "version" (1), then the sections its kind holds: "user" (the records
+// of the user image's Gets, the tile link records and the finalize fields),
+// "trajectories" and "cams". A "machine" document holds any of the three and
+// builds one image per section.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files.hpp"
+
+namespace zelk::cli {
+
+inline constexpr int kDocumentVersion = 1;
+
+// The document of `image`; the factory image adds what the Gets take from it.
+std::string dump_document(const Image& image, const Bytes* factory);
+
+struct BuildOptions {
+  std::vector<Image> bases;        // at most one per kind built
+  const Bytes* factory = nullptr;  // the tile size for `finalize`
+  bool finalize = false;
+};
+
+struct BuiltImage {
+  ImageKind kind;
+  Bytes bytes;
+};
+
+// The images that `text` describes, in the order user, trajectory, cam,
+// v1.13. `name` names the document in messages.
+std::vector<BuiltImage> build_document(const std::string& name, std::string_view text,
+                                       const BuildOptions& options);
+
+}  // namespace zelk::cli

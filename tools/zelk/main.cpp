@@ -1,0 +1,155 @@
+// zelk: inspect, dump, build, patch, compare and migrate controller images.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "commands.hpp"
+#include "files.hpp"
+
+namespace {
+
+constexpr int kFailure = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "zelk: inspect, dump, build, patch, compare and migrate the controller's configuration images.\n"
+      "Image kinds are told by their length: user 244016, factory 469704, trajectory 7357960,\n"
+      "cam 1062920, v1.13 8541684 bytes. Exit status: 0 success, 1 `diff` found differences,\n"
+      "2 any error.",
+      "zelk"};
+  app.require_subcommand(1, 1);
+  app.footer("Run `zelk COMMAND --help` for a command's options and an example.");
+  int status = 0;
+
+  std::vector<std::string> images;
+  bool json = false;
+  auto* info = app.add_subcommand("info", "Kind and summary of each image");
+  info->add_option("IMAGE", images, "Image files")->required();
+  info->add_flag("--json", json, "Print the summaries as JSON");
+  info->footer("Example:\n  zelk info machine/user.bin machine/trajectory.bin");
+  info->callback([&] { status = zelk::cli::info(images, json); });
+
+  std::string image;
+  std::string output;
+  std::string factory;
+  auto* dump = app.add_subcommand("dump", "The image's records as a JSON document");
+  dump->add_option("IMAGE", image, "A user, trajectory, cam or v1.13 image")->required();
+  dump->add_option("-o,--output", output, "Write the document to FILE instead of standard output");
+  dump->add_option("--factory", factory,
+                   "Factory image: adds its limits and the tile size to a user document");
+  dump->footer("Example:\n  zelk dump machine/user.bin --factory factory.bin -o user.json");
+  dump->callback([&] { status = zelk::cli::dump(image, output, factory); });
+
+  std::string document;
+  std::vector<std::string> outputs;
+  std::vector<std::string> bases;
+  bool finalize = false;
+  auto* build =
+      app.add_subcommand("build", "Build images from a JSON document through the library's Updates");
+  build->add_option("DOCUMENT", document, "The JSON document")->required();
+  build
+      ->add_option("-o,--output", outputs,
+                   "Output image; for a document of several images a directory (KIND.bin in it), or "
+                   "KIND=PATH once per kind (user, trajectory, cam, v113)")
+      ->required();
+  build->add_option(
+      "--base", bases,
+      "Start from this image, so that every byte the document does not describe keeps its value "
+      "(once per kind; without it an image starts as zeros)");
+  build->add_option("--factory", factory, "Factory image: the tile size for --finalize");
+  build->add_flag(
+      "--finalize", finalize,
+      "Place the movers (FinalizeUserSettings) with the tile size of --factory or of extVars.tavelSize");
+  build->footer(
+      "Examples:\n  zelk build user.json -o user.bin --base old-user.bin\n"
+      "  zelk build machine.json -o machine/ --factory factory.bin --finalize");
+  build->callback([&] { status = zelk::cli::build(document, outputs, bases, factory, finalize); });
+
+  std::string pattern;
+  auto* fields = app.add_subcommand("fields", "Every named field with its offset, type and value");
+  fields->add_option("IMAGE", image, "Image file")->required();
+  fields->add_option(
+      "PATTERN", pattern,
+      "Only the fields whose names match; * matches any characters, ? one, brackets are literal. "
+      "Point-pool slots are listed only for a pattern");
+  fields->footer(
+      "Examples:\n  zelk fields user.bin 'glidon_type*'\n  zelk fields traj.bin 'point_pool[3][1?]'");
+  fields->callback([&] { status = zelk::cli::fields(image, pattern); });
+
+  std::vector<std::string> names;
+  auto* get = app.add_subcommand("get", "The value of each named field, one per line");
+  get->add_option("IMAGE", image, "Image file")->required();
+  get->add_option("NAME", names, "Field names, such as tavel_link[3].config_words[127]")->required();
+  get->footer("Example:\n  zelk get user.bin glidon_count 'glidon_init_x[3]'");
+  get->callback([&] { status = zelk::cli::get(image, names); });
+
+  std::vector<std::string> assignments;
+  bool in_place = false;
+  auto* set = app.add_subcommand("set", "Patch fields by name, changing those bytes and no others");
+  set->add_option("IMAGE", image, "Image file")->required();
+  set->add_option(
+         "ASSIGNMENT", assignments,
+         "NAME=VALUE: a number for int32 and float fields (or NaN, Infinity, -Infinity), a JSON string "
+         "for bytes")
+      ->required();
+  auto* set_output = set->add_option("-o,--output", output, "Write the patched image to OUT");
+  set->add_flag("--in-place", in_place, "Replace IMAGE itself")->excludes(set_output);
+  set->footer("Example:\n  zelk set user.bin 'glidon_type[3]=2' glidon_init_x[0]=0.12 -o patched.bin");
+  set->callback([&] { status = zelk::cli::set(image, assignments, output, in_place); });
+
+  std::string other;
+  auto* diff = app.add_subcommand("diff", "The differences between two images of one kind, by field name");
+  diff->add_option("A", image, "First image")->required();
+  diff->add_option("B", other, "Second image")->required();
+  diff->add_flag("--json", json, "Print the differences as JSON");
+  diff->footer(
+      "Exit status 0 when equal, 1 when different, 2 on error.\nExample:\n  zelk diff old.bin new.bin");
+  diff->callback([&] { status = zelk::cli::diff(image, other, json); });
+
+  std::string traj;
+  std::string cam;
+  std::string base;
+  bool to_v113 = false;
+  auto* migrate = app.add_subcommand("migrate", "Between the v1.13 combined image and the current tables");
+  migrate->add_option("V113_IMAGE", image, "The v1.13 image to split (without --to-v113)");
+  migrate->add_flag("--to-v113", to_v113, "Combine --traj and --cam into the v1.13 image -o");
+  migrate->add_option("--traj", traj, "Trajectory table image: written, or read with --to-v113")->required();
+  migrate->add_option("--cam", cam, "Cam table image: written, or read with --to-v113")->required();
+  migrate->add_option("-o,--output", output, "The v1.13 image written with --to-v113");
+  migrate->add_option("--base", base,
+                      "With --to-v113: the v1.13 image whose leading block is kept (else zeros)");
+  migrate->footer(
+      "Examples:\n  zelk migrate legacy.bin --traj traj.bin --cam cam.bin\n"
+      "  zelk migrate --to-v113 --traj traj.bin --cam cam.bin -o legacy.bin --base old-legacy.bin");
+  migrate->callback([&] {
+    if (to_v113) {
+      if (!image.empty() || output.empty())
+        throw zelk::cli::Error("--to-v113 takes --traj, --cam and -o, no V113_IMAGE");
+      status = zelk::cli::migrate_to_v113(traj, cam, output, base);
+    } else {
+      if (image.empty() || !output.empty() || !base.empty()) {
+        throw zelk::cli::Error(
+            "migrate takes V113_IMAGE, --traj and --cam (-o and --base go with --to-v113)");
+      }
+      status = zelk::cli::migrate_from_v113(image, traj, cam);
+    }
+  });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kFailure;
+  } catch (const std::exception& e) {
+    const std::string command =
+        app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name() + ": ";
+    std::fprintf(stderr, "zelk %s%s\n", command.c_str(), e.what());
+    return kFailure;
+  }
+  return status;
+}

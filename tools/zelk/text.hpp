@@ -1,0 +1,67 @@
+// Numbers and texts as the tool prints them, and a JSON writer.
+//
+// A float32 value prints as the shortest decimal that reads back to the same
+// float32 and a float64 value as the shortest that reads back to the same
+// float64 (std::to_chars); non-finite values as "NaN", "Infinity" and
+// "-Infinity". No JSON library prints float32 values this way, and the point
+// pools make the writer the hot path of `dump`, so it writes straight into one
+// growing string.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <zelk/fields.hpp>
+
+namespace zelk::cli {
+
+void append_number(std::string& out, float value);
+void append_number(std::string& out, double value);
+std::string number_text(float value);
+std::string number_text(double value);
+
+// Bytes as a JSON string whose code points U+0000 to U+00FF are the bytes.
+void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes);
+// The bytes without the zero bytes that pad them at the end.
+std::span<const std::uint8_t> without_padding(std::span<const std::uint8_t> bytes);
+
+// A field's value as `get`, `fields` and `diff` print it.
+std::string value_text(const FieldValue& value);
+
+class JsonWriter {
+ public:
+  JsonWriter();
+  void begin_object();
+  void end_object();
+  // A one-line array puts its elements on the line of its key.
+  void begin_array(bool one_line = false);
+  void end_array();
+  void key(std::string_view name);
+
+  void value(std::int64_t number);
+  void value(float number);   // non-finite: a string
+  void value(double number);  // non-finite: a string
+  void value(bool flag);
+  void value(std::string_view text);  // UTF-8
+  void bytes(std::span<const std::uint8_t> bytes);
+
+  std::string take();
+
+ private:
+  struct Level {
+    bool one_line;
+    bool empty;
+  };
+  void before_value();
+  void newline();
+  template <class F>
+  void number_or_name(F value);
+
+  std::string out_;
+  std::vector<Level> levels_;
+  bool after_key_ = false;
+};
+
+}  // namespace zelk::cli

@@ -95,26 +95,39 @@ struct Names {
 };
 
 Names* names = nullptr;
+py::dtype* doubles_type = nullptr;
 
 // ---------------------------------------------------------------------------
 // Failures.
 
 // Where a value sits among an operation's arguments: "camData[3].cam_id".
-// `parameter` is the library's name of the argument, which the exceptions carry.
+// `parameter` is the library's name of the argument, which the exceptions
+// carry. The path is spelled out only for a failure: a Where refers to the
+// Where of its container, which outlives it.
 struct Where {
   const char* operation;
   const char* parameter;
-  std::string path;
+  const Where* container = nullptr;
+  std::ptrdiff_t index = -1;  // "[index]" after the container's path
+  PyObject* field = nullptr;  // ".field" after the container's path
+
+  [[nodiscard]] std::string path() const {
+    if (container == nullptr) return parameter;
+    std::string text = container->path();
+    if (index >= 0) text += "[" + std::to_string(index) + "]";
+    if (field != nullptr) text += std::string(".") + PyUnicode_AsUTF8(field);
+    return text;
+  }
 };
 
-Where at(const char* operation, const char* parameter) { return {operation, parameter, parameter}; }
+Where at(const char* operation, const char* parameter) { return {operation, parameter}; }
 
 Where member(const Where& where, const py::str& field) {
-  return {where.operation, where.parameter, where.path + "." + field.cast<std::string>()};
+  return {where.operation, where.parameter, &where, -1, field.ptr()};
 }
 
 Where element(const Where& where, std::size_t index) {
-  return {where.operation, where.parameter, where.path + "[" + std::to_string(index) + "]"};
+  return {where.operation, where.parameter, &where, static_cast<std::ptrdiff_t>(index), nullptr};
 }
 
 [[noreturn]] void raise(const py::object& type, const std::string& message, const char* parameter) {
@@ -124,11 +137,12 @@ Where element(const Where& where, std::size_t index) {
 }
 
 [[noreturn]] void raise_type_error(const Where& where, const std::string& what) {
-  throw py::type_error(std::string(where.operation) + ": " + where.path + " " + what);
+  throw py::type_error(std::string(where.operation) + ": " + where.path() + " " + what);
 }
 
 [[noreturn]] void raise_out_of_range(const Where& where, const std::string& what) {
-  raise(types->out_of_range, std::string(where.operation) + ": " + where.path + " " + what, where.parameter);
+  raise(types->out_of_range, std::string(where.operation) + ": " + where.path() + " " + what,
+        where.parameter);
 }
 
 [[noreturn]] void raise_outside_int32(const Where& where, const std::string& value) {
@@ -171,6 +185,14 @@ void call_library(Call&& call) {
 // Scalars, checked against the record field's C type.
 
 std::int32_t to_int32(const Where& where, py::handle value) {
+  if (PyLong_CheckExact(value.ptr()) != 0) {
+    int overflow = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::int32_t>::max()) {
+      return static_cast<std::int32_t>(number);
+    }
+  }
   const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
   if (!index) {
     PyErr_Clear();
@@ -226,6 +248,7 @@ double double_field(const Where& where, py::handle record, const py::str& name) 
 
 // A record of the expected class; a subclass is welcome.
 void require_record(const Where& where, py::handle record, const py::object& type, const char* type_label) {
+  if (Py_TYPE(record.ptr()) == reinterpret_cast<PyTypeObject*>(type.ptr())) return;
   if (record.is_none()) raise_type_error(where, "is absent (None)");
   const int is = PyObject_IsInstance(record.ptr(), type.ptr());
   if (is < 0) throw py::error_already_set();
@@ -428,10 +451,26 @@ Doubles doubles_of(const py::array& array) {
   return {array, array.size() == 0 ? &kNone : static_cast<const double*>(array.data()), rows};
 }
 
+// A float64 array in native byte order, C-contiguous and aligned, which the
+// library can read where it is.
+bool is_ready(py::handle value) {
+  const auto& api = py::detail::npy_api::get();
+  if (!api.PyArray_Check_(value.ptr())) return false;
+  const auto* array = py::detail::array_proxy(value.ptr());
+  constexpr int needed =
+      py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+  return (array->flags & needed) == needed && api.PyArray_EquivTypes_(array->descr, doubles_type->ptr());
+}
+
+py::array doubles_array(const Where& where, py::handle value) {
+  if (is_ready(value)) return py::reinterpret_borrow<py::array>(value);
+  return converted(number_array(where, value), py::dtype::of<double>());
+}
+
 // Trajectory points, an (n, 7) array.
 Doubles points_in(const Where& where, py::handle value) {
   if (value.is_none()) return {};
-  const py::array points = converted(number_array(where, value), py::dtype::of<double>());
+  const py::array points = doubles_array(where, value);
   if (points.ndim() != 2 || points.shape(1) != ZELK_MAXDOF) {
     raise_type_error(where, "has shape " + shape_of(points) + ", not (n, 7)");
   }
@@ -441,7 +480,7 @@ Doubles points_in(const Where& where, py::handle value) {
 // Cam values, a 1-D array.
 Doubles values_in(const Where& where, py::handle value) {
   if (value.is_none()) return {};
-  const py::array values = converted(number_array(where, value), py::dtype::of<double>());
+  const py::array values = doubles_array(where, value);
   if (values.ndim() != 1) raise_type_error(where, "has shape " + shape_of(values) + ", not (n,)");
   return doubles_of(values);
 }
@@ -900,14 +939,23 @@ py::capsule owner_of(List* list) {
   return py::capsule(list, [](void* pointer) { Free(static_cast<List*>(pointer)); });
 }
 
-py::array wrap(const double* values, std::vector<py::ssize_t> shape, const py::capsule& owner) {
-  std::vector<py::ssize_t> strides(shape.size());
+py::object wrap(const double* values, int dimensions, const py::ssize_t* shape, const py::capsule& owner) {
+  const auto& api = py::detail::npy_api::get();
+  std::array<py::ssize_t, 2> strides{};
   py::ssize_t stride = sizeof(double);
-  for (std::size_t d = shape.size(); d-- > 0;) {
-    strides[d] = stride;
+  for (int d = dimensions; d-- > 0;) {
+    strides[static_cast<std::size_t>(d)] = stride;
     stride *= shape[d];
   }
-  return py::array(py::dtype::of<double>(), std::move(shape), std::move(strides), values, owner);
+  auto array = py::reinterpret_steal<py::object>(api.PyArray_NewFromDescr_(
+      api.PyArray_Type_, doubles_type->inc_ref().ptr(), dimensions, shape, strides.data(),
+      const_cast<double*>(values),  // the list's own memory, which is the caller's now
+      py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_ALIGNED_ |
+          py::detail::npy_api::NPY_ARRAY_WRITEABLE_,
+      nullptr));
+  if (!array) throw py::error_already_set();
+  if (api.PyArray_SetBaseObject_(array.ptr(), owner.inc_ref().ptr()) != 0) throw py::error_already_set();
+  return array;
 }
 
 py::list flags_of(const std::uint8_t* flags) {
@@ -945,8 +993,8 @@ py::list get_trajectories(const char* op, TrajectoryGet get, py::handle image_ar
     set_field(record, n.motion_axis_mode, c.motionAxisMode);
     set_field(record, n.active_axis, flags_of(c.activeAxis));
     set_field(record, n.description, bytes_of(c.description, c.descriptionLength));
-    set_field(record, n.traj_points,
-              wrap(c.trajPoints, {static_cast<py::ssize_t>(c.trajPointsLength), ZELK_MAXDOF}, owner));
+    const std::array<py::ssize_t, 2> shape{static_cast<py::ssize_t>(c.trajPointsLength), ZELK_MAXDOF};
+    set_field(record, n.traj_points, wrap(c.trajPoints, 2, shape.data(), owner));
     PyList_SET_ITEM(records.ptr(), static_cast<Py_ssize_t>(i), record.release().ptr());
   }
   return records;
@@ -972,7 +1020,8 @@ py::list get_cams(const char* op, CamGet get, py::handle image_arg) {
     set_field(record, n.accel_factor, c.accelFactor);
     set_field(record, n.vel_factor, c.velFactor);
     set_field(record, n.description, bytes_of(c.description, c.descriptionLength));
-    set_field(record, n.cam_points, wrap(c.camPoints, {static_cast<py::ssize_t>(c.camPointsLength)}, owner));
+    const std::array<py::ssize_t, 1> shape{static_cast<py::ssize_t>(c.camPointsLength)};
+    set_field(record, n.cam_points, wrap(c.camPoints, 1, shape.data(), owner));
     PyList_SET_ITEM(records.ptr(), static_cast<Py_ssize_t>(i), record.release().ptr());
   }
   return records;
@@ -1049,6 +1098,7 @@ PYBIND11_MODULE(_zelk, m) {
                     declared.attr("ZelkTrajectoryData"),    declared.attr("ZelkCamData"),
                     declared.attr("OutOfRangeError"),       declared.attr("NegativeLengthError")};
   names = new Names;
+  doubles_type = new py::dtype(py::dtype::of<double>());
 
   for (const char* name : kConstantNames) {
     std::int32_t value = 0;

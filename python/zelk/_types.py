@@ -93,7 +93,7 @@ def _same(a, b) -> bool:
 class _Record:
     """Keyword construction, a readable repr and field-wise equality."""
 
-    __slots__ = ()
+    __slots__ = ("__weakref__",)
     _defaults: tuple = ()
 
     def __init__(self, **fields) -> None:

@@ -8,6 +8,7 @@ options of its CMake build that decide results (-ffp-contract=off, never
 -ffast-math).
 """
 
+import os
 import re
 import sys
 from pathlib import Path
@@ -23,13 +24,14 @@ if version is None:
     sys.exit("setup.py: no project version in CMakeLists.txt")
 major, minor, patch = version.groups()
 
-library_sources = sorted(str(path) for path in (root / "src").rglob("*.cpp"))
+# setuptools takes sources by relative paths only.
+library_sources = sorted(os.path.relpath(path, here) for path in (root / "src").rglob("*.cpp"))
 
 ParallelCompile("ZELK_BUILD_JOBS", default=2).install()
 
 module = Pybind11Extension(
     "zelk._zelk",
-    [str(here / "src" / "zelk_module.cpp"), *library_sources],
+    ["src/zelk_module.cpp", *library_sources],
     cxx_std=20,
     include_dirs=[str(root / "include"), str(root / "src")],
     define_macros=[
@@ -43,4 +45,5 @@ module = Pybind11Extension(
     libraries=["dl"] if sys.platform.startswith("linux") else [],
 )
 
-setup(ext_modules=[module], cmdclass={"build_ext": build_ext})
+setup(packages=["zelk"], package_data={"zelk": ["py.typed", "*.pyi"]}, ext_modules=[module],
+      cmdclass={"build_ext": build_ext})

@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang-format clang-tidy)
+
 # The Python module, its tests and its pip install, for Debian's python3.
 packages+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
            python3-pip python3-venv python3-setuptools)
-
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -105,8 +105,8 @@ py::dtype* doubles_type = nullptr;
 // carry. The path is spelled out only for a failure: a Where refers to the
 // Where of its container, which outlives it.
 struct Where {
-  const char* operation;
-  const char* parameter;
+  const char* operation = nullptr;
+  const char* parameter = nullptr;
   const Where* container = nullptr;
   std::ptrdiff_t index = -1;  // "[index]" after the container's path
   PyObject* field = nullptr;  // ".field" after the container's path
@@ -248,7 +248,7 @@ double double_field(const Where& where, py::handle record, const py::str& name) 
 
 // A record of the expected class; a subclass is welcome.
 void require_record(const Where& where, py::handle record, const py::object& type, const char* type_label) {
-  if (Py_TYPE(record.ptr()) == reinterpret_cast<PyTypeObject*>(type.ptr())) return;
+  if (static_cast<void*>(Py_TYPE(record.ptr())) == static_cast<void*>(type.ptr())) return;
   if (record.is_none()) raise_type_error(where, "is absent (None)");
   const int is = PyObject_IsInstance(record.ptr(), type.ptr());
   if (is < 0) throw py::error_already_set();
@@ -257,6 +257,7 @@ void require_record(const Where& where, py::handle record, const py::object& typ
 
 // A new record without running __init__: every field is set here.
 py::object new_record(const py::object& type) {
+  // NOLINTNEXTLINE(*-reinterpret-cast): a class is a type object
   auto* cls = reinterpret_cast<PyTypeObject*>(type.ptr());
   const py::tuple no_arguments;
   PyObject* record = cls->tp_new(cls, no_arguments.ptr(), nullptr);
@@ -355,6 +356,7 @@ class Bytes {
   Bytes(const Where& where, py::handle value) {
     if (value.is_none()) return;
     if (PyBytes_Check(value.ptr()) != 0) {
+      // NOLINTNEXTLINE(*-reinterpret-cast): the bytes of a bytes object
       data_ = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(value.ptr()));
       size_ = static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr()));
       owner_ = py::reinterpret_borrow<py::object>(value);
@@ -563,8 +565,7 @@ void update_system_settings(py::handle image_arg, py::handle settings_arg) {
 py::object get_system_settings(py::handle image_arg, py::handle settings_arg) {
   constexpr const char* op = "GetSystemSettings";
   const Image image(op, "VornUserConfig", image_arg, false);
-  const py::object record =
-      record_to_fill(at(op, "sysSettings"), settings_arg, types->sys_config, "ZelkSysConfig");
+  py::object record = record_to_fill(at(op, "sysSettings"), settings_arg, types->sys_config, "ZelkSysConfig");
   zelk_sys_config settings{};
   call_library([&] { return zelk_get_system_settings(image.data(), image.size(), &settings); });
   sys_config_out(record, settings);
@@ -622,7 +623,7 @@ py::object get_glidon_settings(py::handle image_arg, py::handle factory_arg, py:
   constexpr const char* op = "GetGlidonSettings";
   const Image image(op, "VornUserConfig", image_arg, false);
   const Image factory(op, "VornFaConfig", factory_arg, false);
-  const py::object record =
+  py::object record =
       record_to_fill(at(op, "glidonSettings"), settings_arg, types->glidon_config, "ZelkGlidonConfig");
   zelk_glidon_config settings{};
   call_library([&] {
@@ -642,7 +643,7 @@ py::object get_ext_vars(py::handle image_arg, py::handle factory_arg, py::handle
   constexpr const char* op = "GetExtVars";
   const Image image(op, "VornUserConfig", image_arg, false);
   const Image factory(op, "VornFaConfig", factory_arg, false);
-  const py::object record = record_to_fill(at(op, "extVars"), ext_vars_arg, types->ext_vars, "ZelkExtVars");
+  py::object record = record_to_fill(at(op, "extVars"), ext_vars_arg, types->ext_vars, "ZelkExtVars");
   zelk_ext_vars ext_vars{};
   call_library([&] {
     return zelk_get_ext_vars(image.data(), image.size(), factory.data(), factory.size(), &ext_vars);
@@ -775,7 +776,7 @@ void update_tavel_layout(py::handle image_arg, py::handle basic_arg, py::handle 
 py::tuple get_tavel_layout(py::handle image_arg, py::handle basic_arg) {
   constexpr const char* op = "GetTavelLayout";
   const Image image(op, "VornUserConfig", image_arg, false);
-  const py::object record =
+  py::object record =
       record_to_fill(at(op, "basicInfo"), basic_arg, types->tavel_layout_base, "ZelkTavelLayoutBase");
   zelk_tavel_layout_base basic{};
   std::array<zelk_tavel_grid_position, ZELK_MAXTILE> tiles{};
@@ -967,6 +968,7 @@ py::list flags_of(const std::uint8_t* flags) {
 }
 
 py::bytes bytes_of(const std::uint8_t* data, std::size_t size) {
+  // NOLINTNEXTLINE(*-reinterpret-cast): bytes are chars to Python
   return {reinterpret_cast<const char*>(data), size};
 }
 

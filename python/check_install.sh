@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the module as the README says, into a new virtual environment, and
-# runs a round trip with it from outside the source tree.
+# runs a round trip with it from outside the source tree. The install builds
+# from a copy of the sources, so that nothing of an earlier build is reused
+# and nothing is left in the source tree.
 #   check_install.sh PYTHON WORK_DIR
 set -euo pipefail
 python=$1
 work=$2
-source_dir=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 rm -rf "$work"
+mkdir -p "$work/tree"
+(cd "$root" && cp -r --parents CMakeLists.txt include src python/setup.py python/pyproject.toml python/src \
+  python/zelk "$work/tree")
 "$python" -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index "$source_dir"
+cd "$work/tree"
+"$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python
 cd "$work"
 "$work/venv/bin/python" - <<'PY'
 import numpy as np

@@ -3,6 +3,9 @@ guarantee: after an exception every buffer and argument is as it was."""
 
 import copy
 import mmap
+import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
@@ -193,3 +196,27 @@ def test_record_fields_are_checked_when_an_operation_reads_them(user_image):
         zelk.update_glidon_settings(user_image, zelk.ZelkGlidonConfig(max_z_speed="fast"))
     with pytest.raises(TypeError, match="ZelkGlidonConfig has no field glidon_cuont"):
         zelk.ZelkGlidonConfig(glidon_cuont=1)
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="caps the address space through /proc and RLIMIT_AS")
+def test_out_of_memory_in_a_get_is_a_memory_error():
+    # In a child process whose address space is capped just above what it uses,
+    # so that the 14 MB of points of a full pool cannot be allocated.
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import zelk
+        image = bytearray(zelk.ZelkTrajSize)
+        zelk.update_trajectory_settings(image, 1, [zelk.ZelkTrajectoryData(
+            active_axis=[True] * 7, traj_points=np.zeros((262144, 7)))])
+        before = bytes(image)
+        used = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + 8 * 2**20, resource.RLIM_INFINITY))
+        try:
+            zelk.get_trajectory_settings(image)
+        except MemoryError as error:
+            assert image == before
+            print(error)
+    """)
+    result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert result.stdout.strip() == "GetTrajectorySettings: out of memory for the results", result.stderr

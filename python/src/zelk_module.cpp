@@ -48,6 +48,8 @@ struct Names {
   ZELK_NAME(sys_unit_type)
   ZELK_NAME(fb_interface_type)
   ZELK_NAME(system_sync_mode)
+  ZELK_NAME(sys_update_period)
+  ZELK_NAME(n_cycles)
   ZELK_NAME(glidon_type)
   ZELK_NAME(glidon_count)
   ZELK_NAME(cg_scaling_factor)
@@ -244,7 +246,8 @@ double double_field(const Where& where, py::handle record, const py::str& name) 
 }
 
 // ---------------------------------------------------------------------------
-// Records in and out.
+// Records in and out. Every field of a record is converted and handed to the
+// library, which ignores those that an operation does not store.
 
 // A record of the expected class; a subclass is welcome.
 void require_record(const Where& where, py::handle record, const py::object& type, const char* type_label) {
@@ -530,6 +533,8 @@ zelk_sys_config sys_config_in(const Where& where, py::handle record) {
   c.SysUnitType = int32_field(where, record, n.sys_unit_type);
   c.FbInterfaceType = int32_field(where, record, n.fb_interface_type);
   c.SystemSyncMode = int32_field(where, record, n.system_sync_mode);
+  c.SysUpdatePeriod = int32_field(where, record, n.sys_update_period);
+  c.nCycles = int32_field(where, record, n.n_cycles);
   return c;
 }
 
@@ -586,11 +591,15 @@ zelk_glidon_config glidon_config_in(const Where& where, py::handle record) {
   c.DefaultRXmr = double_field(where, record, n.default_rx_mr);
   c.DefaultRYmr = double_field(where, record, n.default_ry_mr);
   c.DefaultRZmr = double_field(where, record, n.default_rz_mr);
+  c.MaxXYSpeedRO = double_field(where, record, n.max_xy_speed_ro);
   c.MaxZSpeed = double_field(where, record, n.max_z_speed);
   c.MaxRxySpeed = double_field(where, record, n.max_rxy_speed);
   c.MaxRzSpeed = double_field(where, record, n.max_rz_speed);
+  c.MaxXYAccelRO = double_field(where, record, n.max_xy_accel_ro);
   c.MaxEstopAccel = double_field(where, record, n.max_estop_accel);
-  return c;  // the _ro fields are ignored by the Update
+  c.DefaultXYSpeedRO = double_field(where, record, n.default_xy_speed_ro);
+  c.DefaultXYAccelRO = double_field(where, record, n.default_xy_accel_ro);
+  return c;
 }
 
 void glidon_config_out(py::handle record, const zelk_glidon_config& c) {

@@ -45,5 +45,5 @@ module = Pybind11Extension(
     libraries=["dl"] if sys.platform.startswith("linux") else [],
 )
 
-setup(packages=["zelk"], package_data={"zelk": ["py.typed", "*.pyi"]}, ext_modules=[module],
+setup(version=f"{major}.{minor}.{patch}", packages=["zelk"], package_data={"zelk": ["py.typed", "*.pyi"]}, ext_modules=[module],
       cmdclass={"build_ext": build_ext})

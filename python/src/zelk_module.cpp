@@ -1116,6 +1116,8 @@ PYBIND11_MODULE(_zelk, m) {
     if (zelk_constant(name, &value) != ZELK_OK) throw std::runtime_error(zelk_last_error());
     m.attr(name) = value;
   }
+  m.attr("__version__") = std::to_string(ZELK_VERSION_MAJOR) + "." + std::to_string(ZELK_VERSION_MINOR) +
+                          "." + std::to_string(ZELK_VERSION_PATCH);
   m.attr("V113_TRAJ_SIZE") = ZELK_V113_TRAJ_SIZE;
   m.attr("V113_SIZE") = ZELK_V113_SIZE;
 

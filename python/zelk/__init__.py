@@ -54,7 +54,7 @@ from ._types import (
 from ._zelk import *  # noqa: F401,F403  the operations and the constants
 from . import _zelk
 
-__version__ = "0.1.0"
+__version__ = _zelk.__version__
 
 _KINDS_BY_LENGTH = {
     _zelk.ZelkUCSize: ImageKind.USER_CONFIG,

@@ -33,9 +33,8 @@ def f32s(buffer, offset, count):
 
 
 def patterned(size):
-    """A buffer whose bytes all differ from their neighbours, so that a stray write shows."""
-    return bytearray((i * 7 + 3) & 0xFF for i in range(size)) if size < 2_000_000 else \
-        bytearray(bytes(range(256)) * (size // 256) + bytes(size % 256))
+    """A buffer of non-zero bytes that differ from their neighbours, so that a stray write shows."""
+    return bytearray((bytes(range(1, 256)) * (size // 255 + 1))[:size])
 
 
 @pytest.fixture

@@ -9,6 +9,9 @@ packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev 
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 packages+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 
+# The Python module, its tests and its pip install, for Debian's python3.
+packages+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+           python3-pip python3-venv python3-setuptools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

@@ -8,6 +8,7 @@ mapfile -t sources < <(git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' '*
 clang-format --dry-run --Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files clean"
 
-mapfile -t units < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'examples/*.cpp' 'bench/*.cpp')
+mapfile -t units < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'examples/*.cpp' 'bench/*.cpp' \
+  'python/src/*.cpp')
 printf '%s\n' "${units[@]}" | xargs -P "$(nproc)" -n 1 clang-tidy -p build/default --quiet 2>/dev/null
 echo "clang-tidy: ${#units[@]} files clean"

@@ -12,6 +12,8 @@ cmake --preset default
 cmake --build --preset default
 scripts/lint.sh
 ctest --preset default -j "$jobs"
+# The Python module's tests (only the release build has the module).
+build/default/python/run-pytest tests/python
 
 cmake --preset asan
 cmake --build --preset asan

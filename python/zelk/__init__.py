@@ -1,0 +1,74 @@
+"""zelk: the motion controller's configuration images, read and written in place.
+
+Every image kind (user configuration, factory configuration, trajectory table,
+cam table, v1.13 combined) is converted between its bytes and the records of
+this module by the zelk library itself. An image is any C-contiguous Python
+buffer: a bytearray, a memoryview, a numpy array, an mmap of a file. Updates
+write it in place and need a writable buffer; Gets only read it and also take
+bytes. No image is ever copied.
+
+One function per operation of the library, named as the library's operation in
+snake case (UpdateTrajectorySettings is update_trajectory_settings); records
+keep the library's type names and take their fields in snake case
+(ZelkGlidonConfig.GlidonCount is ZelkGlidonConfig.glidon_count). Trajectory
+points are an (n, 7) float64 array, one row per point; cam values a 1-D float64
+array; descriptions bytes.
+
+Failures carry the library's message, which names the operation, the
+parameter (by the library's name: VornUserConfig, trajectoryData, ...), the
+value and the limit:
+
+- TypeError: a missing argument (None where a buffer, record or sequence is
+  needed), an argument of the wrong kind, a read-only buffer given to an Update;
+- OutOfRangeError (a ValueError and an IndexError): a buffer shorter than its
+  image, a count above a layout's slots, a sequence shorter than its count, a
+  value outside its field's type, a stored value that breaks a layout;
+- NegativeLengthError (a ValueError): a stored count below 0;
+- MemoryError: out of memory while a Get builds its results.
+
+A call that raises has changed nothing: every buffer is byte-identical and
+every record, list and array passed in is as it was.
+
+Threads: every call releases the GIL while the library works on the buffers,
+so threads can convert different images at once. While a call runs, no other
+thread may write to its image buffer or (for a Get) to the bytes it reads, nor
+change the contents of an array that an Update reads; calls that only read one
+buffer may share it. Records and arrays that a Get returns are new and belong
+to the caller. The arrays of one Get share the memory that the library filled
+and keep it alive until the last of them is gone.
+"""
+
+from ._types import (
+    ImageKind,
+    NegativeLengthError,
+    OutOfRangeError,
+    ZelkCamData,
+    ZelkExtVars,
+    ZelkGlidonConfig,
+    ZelkSysConfig,
+    ZelkTavelGridPosition,
+    ZelkTavelLayoutBase,
+    ZelkTavelLinkParams,
+    ZelkTrajectoryData,
+)
+from ._zelk import *  # noqa: F401,F403  the operations and the constants
+from . import _zelk
+
+__version__ = _zelk.__version__
+
+_KINDS_BY_LENGTH = {
+    _zelk.ZelkUCSize: ImageKind.USER_CONFIG,
+    _zelk.ZelkFCSize: ImageKind.FACTORY_CONFIG,
+    _zelk.ZelkTrajSize: ImageKind.TRAJECTORY_TABLE,
+    _zelk.ZelkCamSize: ImageKind.CAM_TABLE,
+    _zelk.V113_SIZE: ImageKind.V113_COMBINED,
+}
+
+
+def detect_kind(buffer) -> "ImageKind | None":
+    """The kind of image that a buffer of exactly this length holds, or None.
+
+    Only the length is looked at: the images carry no mark of their kind."""
+    if buffer is None:
+        raise TypeError("detect_kind: buffer is absent (None)")
+    return _KINDS_BY_LENGTH.get(memoryview(buffer).nbytes)

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   report->callback([&] { status = zelk::cli::report(report_images, factory, output); });
 
   long long entry = 0;
-  std::string table = "trajectory";
+  std::string table;
   auto* plot = app.add_subcommand("plot", "One picture as a standalone SVG file");
   plot->add_option("IMAGE", image, "A user image (its floor) or a motion table (one entry's values)")
       ->required();

@@ -366,15 +366,15 @@ std::string section_title(ImageKind kind) {
   return {};
 }
 
-// A library failure on a stored image, told with the file's name.
+// A failure on a stored image, told with the file's name.
 template <class F>
 void on_image(const std::string& path, F work) {
   try {
     work();
-  } catch (const Error&) {
-    throw;
   } catch (const std::exception& e) {
-    throw Error(quoted(path) + ": " + e.what());
+    const std::string message = e.what();
+    if (message.starts_with(quoted(path))) throw;
+    throw Error(quoted(path) + ": " + message);
   }
 }
 
@@ -421,7 +421,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
          const std::string& factory_path, const std::string& output) {
   const std::optional<Image> factory = read_factory(factory_path);
   const Image image = read_image(image_path);
-  if (table_name != "trajectory" && table_name != "cam") {
+  if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw Error("--table takes trajectory or cam, not " + quoted(table_name));
   }
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -439,21 +439,21 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
         break;
     }
     std::vector<TableView> tables = tables_of(image.kind);
+    const bool want_trajectories =
+        table_name.empty() ? tables.front().trajectories : table_name == "trajectory";
     const TableView* table = &tables.front();
     for (const TableView& t : tables) {
-      if (t.trajectories == (table_name == "trajectory")) table = &t;
+      if (t.trajectories == want_trajectories) table = &t;
     }
-    if (image.kind != ImageKind::v113 && table->trajectories != (table_name == "trajectory")) {
-      throw Error("--table chooses a table of a v1.13 image; " + quoted(image_path) + " is a " +
-                  kind_title(image.kind) + " table");
+    if (table->trajectories != want_trajectories) {
+      throw Error("--table chooses a table of a v1.13 image; this is a " + kind_title(image.kind) + " table");
     }
     const std::vector<Entry> entries = table_entries(image.bytes, image.kind, *table);
     const long long n = entry.value_or(0);
     const char* what = table->trajectories ? "trajectories" : "cams";
     if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) {
-      throw Error("--entry " + std::to_string(n) + ": " + quoted(image_path) + " holds " +
-                  std::to_string(entries.size()) + " " + what +
-                  (entries.empty() ? "" : " (0 to " + std::to_string(entries.size() - 1) + ")"));
+      throw Error("--entry " + std::to_string(n) + ": the table holds " + std::to_string(entries.size()) +
+                  " " + what + (entries.empty() ? "" : " (0 to " + std::to_string(entries.size() - 1) + ")"));
     }
     const Entry& e = entries[static_cast<std::size_t>(n)];
     const PlotInput p = plot_input("", *table, e, 480);

@@ -10,7 +10,8 @@ namespace zelk::cli {
 
 int report(const std::vector<std::string>& images, const std::string& factory, const std::string& output);
 
-// `table` chooses between the two tables of a v1.13 image: "trajectory" or "cam".
+// `table` chooses between the two tables of a v1.13 image: "trajectory" (or
+// empty, the default) or "cam".
 int plot(const std::string& image, std::optional<long long> entry, const std::string& table,
          const std::string& factory, const std::string& output);
 

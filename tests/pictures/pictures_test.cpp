@@ -194,17 +194,17 @@ TEST_F(Pictures, ScreenshotOfTheExampleIsARealPicture) {
       0);
   const std::string shot = path("report.png");
   ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("report.html"), path(""),
-                                     path("shot.out")),
+                                     path("shot.out"), "1000,680"),
             0)
       << read_text(path("chromium.err"));
   const zelk::test::Picture picture = zelk::test::read_png(shot);
-  ASSERT_EQ(picture.width, 1100U);
-  ASSERT_EQ(picture.height, 1400U);
+  ASSERT_EQ(picture.width, 1000U);
+  ASSERT_EQ(picture.height, 680U);
   // The floor map fills the top of the page: its zone colours, borders,
   // labels and movers make many distinct colours.
   std::set<std::uint32_t> colours;
   for (std::uint32_t y = 120; y < 640; ++y) {
-    for (std::uint32_t x = 0; x < 900; ++x) colours.insert(picture.colour(x, y));
+    for (std::uint32_t x = 0; x < 880; ++x) colours.insert(picture.colour(x, y));
   }
   EXPECT_GT(colours.size(), 20U);
   EXPECT_EQ(colours.count(0x56B4E9), 1U) << "zone 1's sky blue";

@@ -152,7 +152,7 @@ const char* const kStyle =
     "h3{font-size:15px;margin:18px 0 6px}table{border-collapse:collapse;margin:4px 0 12px}"
     "th,td{border:1px solid #888;padding:2px 8px;text-align:left;font-size:13px}"
     "td.number{text-align:right;font-variant-numeric:tabular-nums}th{background:#eee}"
-    ".entries{display:flex;flex-wrap:wrap;gap:12px}.entry{border:1px solid #ccc;padding:6px}"
+    ".entries,.pictures{display:flex;flex-wrap:wrap;gap:12px}.entry{border:1px solid #ccc;padding:6px}"
     ".entry p{margin:2px 0 4px;font-size:13px}ul.warnings li{color:#A33C00;font-weight:bold}"
     "svg{display:block}figure{margin:8px 0}.note{font-style:italic}"
     "@media print{.entry,figure,table{break-inside:avoid}}";
@@ -344,7 +344,8 @@ void table_section(Page& page, const std::string& prefix, const Bytes& image, Im
         description_text(e.description) + ": " + e.summary + ", " +
         std::to_string(stored[i].blocks_per_run * static_cast<std::int64_t>(stored[i].starts.size())) +
         " blocks");
-    page.raw(entry_pictures(plot_input(prefix, table, e, columns), e));
+    page.raw("<div class=\"pictures\">\n" + entry_pictures(plot_input(prefix, table, e, columns), e) +
+             "</div>\n");
     page.raw("</div>\n");
   }
   page.raw("</div>\n");

@@ -214,6 +214,69 @@ TEST_F(Pictures, ScreenshotOfTheExampleIsARealPicture) {
                              std::filesystem::copy_options::overwrite_existing);
 }
 
+// The floor map alone, which Chromium draws at the top left of the window:
+// each tile's free corner shows its zone's fill, each mover's middle the
+// mover's light fill, at the places that the picture's own mapping from
+// metres gives.
+TEST_F(Pictures, FloorMapPixelsShowTheZonesAndTheMoversWhereTheyAre) {
+  require_chromium();
+  build_example();
+  ASSERT_EQ(
+      zelk({"plot", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("floor.svg")})
+          .status,
+      0);
+  const std::vector<Element> elements = zelk::test::start_tags(read_text(path("floor.svg")));
+  const auto group =
+      std::find_if(elements.begin(), elements.end(), [](const Element& e) { return e.has_class("tiles"); });
+  ASSERT_NE(group, elements.end());
+  double a = 0;
+  double b = 0;
+  double c = 0;
+  double d = 0;
+  double e = 0;
+  double f = 0;
+  ASSERT_EQ(
+      std::sscanf(group->get("transform").c_str(), "matrix(%lf %lf %lf %lf %lf %lf)", &a, &b, &c, &d, &e, &f),
+      6);
+  EXPECT_EQ(b, 0.0);
+  EXPECT_EQ(c, 0.0);
+  EXPECT_GT(a, 0.0);
+  EXPECT_DOUBLE_EQ(d, -a);  // one scale for both axes, Y upwards
+  const auto pixel = [&](double x, double y) {
+    return std::pair{static_cast<std::uint32_t>(std::lround(a * x + e)),
+                     static_cast<std::uint32_t>(std::lround(d * y + f))};
+  };
+
+  const std::string shot = path("floor.png");
+  ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("floor.svg"), path(""),
+                                     path("shot.out"), "1000,680"),
+            0)
+      << read_text(path("chromium.err"));
+  const zelk::test::Picture picture = zelk::test::read_png(shot);
+  ASSERT_EQ(picture.width, 1000U);
+  const std::map<std::int64_t, std::uint32_t> zone_fill = {{1, 0x56B4E9}, {2, 0xE69F00}};
+  const std::vector<TileExpectation> tiles = example_tiles();
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    const double x0 = static_cast<double>(tiles[i].grid_x) * kTileSize;
+    const double y0 = static_cast<double>(tiles[i].grid_y) * kTileSize;
+    // Right of the mover, clear of the labels at the tile's left.
+    const auto [px, py] = pixel(x0 + 0.9 * kTileSize, y0 + 0.5 * kTileSize);
+    ASSERT_LT(px, picture.width);
+    ASSERT_LT(py, picture.height);
+    EXPECT_EQ(picture.colour(px, py), zone_fill.at(tiles[i].zone)) << "tile " << i + 1;
+    if (static_cast<std::int64_t>(i) < example_mover_count()) {
+      // Beside the mover's number, inside its 0.12 m square.
+      const auto [mx, my] = pixel(x0 + 0.5 * kTileSize + 0.04, y0 + 0.5 * kTileSize + 0.04);
+      const std::uint32_t colour = picture.colour(mx, my);
+      EXPECT_NE(colour, zone_fill.at(tiles[i].zone)) << "mover " << i + 1;
+      EXPECT_GT((colour >> 16) + ((colour >> 8) & 0xFF) + (colour & 0xFF), 600U) << "mover " << i + 1;
+    }
+  }
+  // Outside the floor, beyond its last tile: the white background.
+  const auto [ox, oy] = pixel(4.5 * kTileSize, 1.5 * kTileSize);
+  EXPECT_EQ(picture.colour(ox, oy), 0xFFFFFFU);
+}
+
 TEST_F(Pictures, OverlappingAndStrayMoversAreHighlightedAndListed) {
   require_chromium();
   build_example();

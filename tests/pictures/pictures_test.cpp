@@ -495,6 +495,20 @@ TEST_F(Pictures, RefusalsNameTheCauseAndWriteNothing) {
   }
   EXPECT_EQ(listing(), before);
 
+  // An output that names an input is refused before the input is touched.
+  const Image user = load("machine/user.bin");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", path("machine/user.bin"), "-o",
+                                 path("machine/../machine/user.bin")},
+        std::vector<std::string>{"plot", path("machine/user.bin"), "--factory", path("factory.bin"), "-o",
+                                 path("factory.bin")}}) {
+    const Outcome overwrite = zelk(args);
+    EXPECT_EQ(overwrite.status, 2);
+    EXPECT_THAT(overwrite.err, HasSubstr("the output would replace the input"));
+  }
+  EXPECT_TRUE(load("machine/user.bin") == user);
+  EXPECT_EQ(listing(), before);
+
   // A stored table that breaks its layout: the library's refusal, with the file.
   Image broken(zelk::test::kTrajImageSize);
   zelk::test::write_i32(broken, 0, 65);  // traj_count

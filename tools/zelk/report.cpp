@@ -28,6 +28,16 @@ std::string general(double value) {
 
 Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// A picture written over one of its own inputs would destroy the image.
+void refuse_overwriting(const std::string& output, const std::vector<std::string>& inputs) {
+  std::error_code error;
+  for (const std::string& input : inputs) {
+    if (!input.empty() && fs::equivalent(output, input, error)) {
+      throw Error(quoted(output) + ": the output would replace the input " + quoted(input));
+    }
+  }
+}
+
 std::optional<Image> read_factory(const std::string& path) {
   if (path.empty()) return std::nullopt;
   Image image = read_image(path);
@@ -383,6 +393,9 @@ void on_image(const std::string& path, F work) {
 
 int report(const std::vector<std::string>& images, const std::string& factory_path,
            const std::string& output) {
+  std::vector<std::string> inputs = images;
+  inputs.push_back(factory_path);
+  refuse_overwriting(output, inputs);
   const std::optional<Image> factory = read_factory(factory_path);
   Page page;
   page.raw(std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
@@ -420,6 +433,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
 
 int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
          const std::string& factory_path, const std::string& output) {
+  refuse_overwriting(output, {image_path, factory_path});
   const std::optional<Image> factory = read_factory(factory_path);
   const Image image = read_image(image_path);
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang-format clang-tidy
-          libcli11-dev libsimdjson-dev)
+          libcli11-dev libsimdjson-dev
+          chromium libxml2-utils libpng-dev)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 packages+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 

@@ -37,3 +37,11 @@ step diff "$out/machine/trajectory.bin" "$out/back-trajectory.bin"
 [ "$status" -eq 0 ]  # the same tables
 step diff "$out/machine/cam.bin" "$out/back-cam.bin"
 [ "$status" -eq 0 ]
+
+# The machine as pictures: one self-contained page, and the floor map alone.
+step report "$out/machine/user.bin" "$out/machine/trajectory.bin" "$out/machine/cam.bin" \
+  --factory "$out/factory_config.bin" -o "$out/machine/report.html"
+[ "$status" -eq 0 ]
+step plot "$out/machine/user.bin" --factory "$out/factory_config.bin" -o "$out/machine/floor.svg"
+[ "$status" -eq 0 ]
+printf '\nreport: %s\nfloor map: %s\n' "$(realpath "$out/machine/report.html")" "$(realpath "$out/machine/floor.svg")"

@@ -8,6 +8,7 @@
 
 #include "commands.hpp"
 #include "files.hpp"
+#include "report.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kFailure = 2;
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "zelk: inspect, dump, build, patch, compare and migrate the controller's configuration images.\n"
+      "zelk: inspect, dump, build, patch, compare, migrate and draw the controller's configuration images.\n"
       "Image kinds are told by their length: user 244016, factory 469704, trajectory 7357960,\n"
       "cam 1062920, v1.13 8541684 bytes. Exit status: 0 success, 1 `diff` found differences,\n"
       "2 any error.",
@@ -138,6 +139,35 @@ int main(int argc, char** argv) {
       }
       status = zelk::cli::migrate_from_v113(image, traj, cam);
     }
+  });
+
+  std::vector<std::string> report_images;
+  auto* report =
+      app.add_subcommand("report", "The images as one self-contained HTML page of pictures and tables");
+  report->add_option("IMAGE", report_images, "User, factory, trajectory, cam or v1.13 images")->required();
+  report->add_option("--factory", factory, "Factory image: the tile size and mover sizes of the floor map");
+  report->add_option("-o,--output", output, "The HTML file to write")->required();
+  report->footer(
+      "Example:\n  zelk report machine/user.bin machine/trajectory.bin --factory factory.bin -o report.html");
+  report->callback([&] { status = zelk::cli::report(report_images, factory, output); });
+
+  long long entry = 0;
+  std::string table;
+  auto* plot = app.add_subcommand("plot", "One picture as a standalone SVG file");
+  plot->add_option("IMAGE", image, "A user image (its floor) or a motion table (one entry's values)")
+      ->required();
+  auto* entry_option =
+      plot->add_option("--entry", entry, "The entry of a motion table to draw, from 0 (default 0)");
+  plot->add_option("--table", table, "Of a v1.13 image: trajectory (default) or cam");
+  plot->add_option("--factory", factory, "Factory image: the tile size and mover sizes of the floor map");
+  plot->add_option("-o,--output", output, "The SVG file to write")->required();
+  plot->footer(
+      "Examples:\n  zelk plot machine/user.bin --factory factory.bin -o floor.svg\n"
+      "  zelk plot machine/trajectory.bin --entry 1 -o trajectory-1.svg");
+  plot->callback([&] {
+    status =
+        zelk::cli::plot(image, entry_option->count() > 0 ? std::optional<long long>(entry) : std::nullopt,
+                        table, factory, output);
   });
 
   try {

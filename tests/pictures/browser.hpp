@@ -1,0 +1,205 @@
+// A real browser for the picture tests: headless Chromium renders the page,
+// and the tests read the document it built, or look at its screenshot.
+#pragma once
+
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk::test {
+
+// Chromium from ZELK_CHROMIUM, else `chromium` or `chromium-browser` on PATH;
+// empty when there is none.
+inline std::string find_chromium() {
+  if (const char* chosen = std::getenv("ZELK_CHROMIUM"); chosen != nullptr && *chosen != '\0') return chosen;
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+      const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+  }
+  return {};
+}
+
+inline std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs Chromium headless on `file` with `action` (--dump-dom, or
+// --screenshot=PATH) and a fresh profile in `scratch`; standard output goes to
+// `out`. Returns the exit status.
+inline int run_chromium(const std::string& chromium, const std::string& action,
+                        const std::filesystem::path& file, const std::filesystem::path& scratch,
+                        const std::filesystem::path& out, const std::string& window = "1100,1400") {
+  static int profiles = 0;
+  const std::filesystem::path profile = scratch / ("chromium-profile-" + std::to_string(++profiles));
+  std::filesystem::create_directories(profile);
+  std::string command =
+      "timeout 120 " + shell_quoted(chromium) +
+      " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
+      " --disable-component-update --disable-sync --hide-scrollbars --window-size=" +
+      window + " --user-data-dir=" + shell_quoted(profile.string());
+  // Chromium refuses to run its sandbox as root; users are not root.
+  if (::geteuid() == 0) command += " --no-sandbox";
+  command += " " + shell_quoted(action) + " " +
+             shell_quoted("file://" + std::filesystem::absolute(file).string()) + " >" +
+             shell_quoted(out.string()) + " 2>" + shell_quoted((scratch / "chromium.err").string());
+  const int raw = std::system(command.c_str());
+  std::filesystem::remove_all(profile);
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// One start tag of a document: its name and attributes, entities resolved.
+struct Element {
+  std::string tag;
+  std::map<std::string, std::string> attributes;
+
+  [[nodiscard]] bool has_class(std::string_view name) const {
+    const auto it = attributes.find("class");
+    if (it == attributes.end()) return false;
+    std::stringstream words(it->second);
+    std::string word;
+    while (words >> word) {
+      if (word == name) return true;
+    }
+    return false;
+  }
+  [[nodiscard]] std::string get(const std::string& name) const {
+    const auto it = attributes.find(name);
+    return it == attributes.end() ? std::string() : it->second;
+  }
+  [[nodiscard]] double number(const std::string& name) const { return std::stod(get(name)); }
+};
+
+inline std::string resolved(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    const std::size_t end = text.find(';', i);
+    const std::string_view entity = text.substr(i, end - i + 1);
+    if (entity == "&amp;")
+      out += '&';
+    else if (entity == "&lt;")
+      out += '<';
+    else if (entity == "&gt;")
+      out += '>';
+    else if (entity == "&quot;")
+      out += '"';
+    else
+      out += entity;
+    i = end;
+  }
+  return out;
+}
+
+// Every start tag of an HTML or XML text, in order. The documents are the
+// tool's own and Chromium's serialisation of them: attribute values are
+// always quoted.
+inline std::vector<Element> start_tags(const std::string& text) {
+  std::vector<Element> elements;
+  std::size_t i = 0;
+  while ((i = text.find('<', i)) != std::string::npos) {
+    ++i;
+    if (i >= text.size() || !(std::isalpha(static_cast<unsigned char>(text[i])) != 0)) continue;
+    Element e;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) != 0 || text[i] == '-')) {
+      e.tag += text[i++];
+    }
+    while (i < text.size() && text[i] != '>') {
+      if (std::isspace(static_cast<unsigned char>(text[i])) != 0 || text[i] == '/') {
+        ++i;
+        continue;
+      }
+      std::string name;
+      while (i < text.size() && text[i] != '=' && text[i] != '>' &&
+             std::isspace(static_cast<unsigned char>(text[i])) == 0) {
+        name += text[i++];
+      }
+      std::string value;
+      if (i < text.size() && text[i] == '=') {
+        const char quote = text[++i];
+        const std::size_t end = text.find(quote, i + 1);
+        value = resolved(std::string_view(text).substr(i + 1, end - i - 1));
+        i = end + 1;
+      }
+      e.attributes[name] = value;
+    }
+    elements.push_back(std::move(e));
+  }
+  return elements;
+}
+
+// The vertices of a path drawn with M, l and v commands, each a point.
+struct Point {
+  double x;
+  double y;
+};
+inline std::vector<Point> path_vertices(const std::string& d, double scale) {
+  std::vector<Point> points;
+  double x = 0;
+  double y = 0;
+  const char* p = d.c_str();
+  char* end = nullptr;
+  while (*p != '\0') {
+    const char command = *p++;
+    if (command == 'M') {
+      x = std::strtod(p, &end);
+      y = std::strtod(end, &end);
+    } else if (command == 'l') {
+      x += std::strtod(p, &end);
+      y += std::strtod(end, &end);
+    } else if (command == 'v') {
+      y += std::strtod(p, &end);
+    } else {
+      continue;
+    }
+    p = end;
+    points.push_back({x * scale, y * scale});
+  }
+  return points;
+}
+
+struct Picture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgb;
+  [[nodiscard]] std::uint32_t colour(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+    return (std::uint32_t{rgb[at]} << 16) | (std::uint32_t{rgb[at + 1]} << 8) | rgb[at + 2];
+  }
+};
+
+inline Picture read_png(const std::filesystem::path& file) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture picture;
+  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) return picture;
+  image.format = PNG_FORMAT_RGB;
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) == 0) {
+    picture.rgb.clear();
+    return picture;
+  }
+  picture.width = image.width;
+  picture.height = image.height;
+  return picture;
+}
+
+}  // namespace zelk::test

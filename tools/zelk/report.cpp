@@ -1,0 +1,494 @@
+#include "report.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <zelk/zelk.hpp>
+
+#include "files.hpp"
+#include "image_view.hpp"
+#include "svg.hpp"
+#include "text.hpp"
+
+namespace zelk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMoverSlots = 150;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string general(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A picture written over one of its own inputs would destroy the image.
+void refuse_overwriting(const std::string& output, const std::vector<std::string>& inputs) {
+  std::error_code error;
+  for (const std::string& input : inputs) {
+    if (!input.empty() && fs::equivalent(output, input, error)) {
+      throw Error(quoted(output) + ": the output would replace the input " + quoted(input));
+    }
+  }
+}
+
+std::optional<Image> read_factory(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  Image image = read_image(path);
+  if (image.kind != ImageKind::factory) {
+    throw Error(quoted(path) + ": --factory takes a factory image (469704 bytes), not a " +
+                kind_title(image.kind) + " image");
+  }
+  return image;
+}
+
+FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
+  const Logic logic;
+  FloorInput in;
+  logic.GetTavelLayout(user, in.base, in.tiles);
+  in.mover_count = read_i32(user, find_field(ImageKind::user, "glidon_count").offset);
+  in.mover_type = read_i32(user, find_field(ImageKind::user, "glidon_type[0]").offset);
+  for (std::size_t i = 0; i < kMoverSlots; ++i) {
+    const std::string slot = "[" + std::to_string(i) + "]";
+    in.init_x.push_back(read_f64(user, find_field(ImageKind::user, "glidon_init_x" + slot).offset));
+    in.init_y.push_back(read_f64(user, find_field(ImageKind::user, "glidon_init_y" + slot).offset));
+  }
+  if (factory) {
+    in.has_factory = true;
+    logic.GetExtVars(user, factory->bytes, in.ext);
+  }
+  return in;
+}
+
+// ---------------------------------------------------------------------------
+// Motion tables as records, through the library's Gets.
+
+struct Entry {
+  std::size_t index = 0;
+  std::int32_t id = 0;
+  double interval = 0.0;
+  std::vector<std::uint8_t> description;
+  std::vector<Series> series;
+  bool has_xy = false;
+  std::string summary;
+};
+
+std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const TableView& table) {
+  const Logic logic;
+  std::vector<Entry> entries;
+  if (table.trajectories) {
+    std::vector<ZelkTrajectoryData> records;
+    if (kind == ImageKind::v113) {
+      logic.GetTrajectorySettingsV113(image, records);
+    } else {
+      logic.GetTrajectorySettings(image, records);
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      ZelkTrajectoryData& t = records[i];
+      Entry e{i, t.trajID, t.timeIntervalSecs, std::move(t.description), {}, false, {}};
+      for (std::size_t axis = 0; axis < 7; ++axis) {
+        if (!t.activeAxis[axis]) continue;
+        Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), {}};
+        s.values.reserve(t.trajPoints.size());
+        for (const Zelk7DofData& p : t.trajPoints) s.values.push_back(p.posData[axis]);
+        e.series.push_back(std::move(s));
+      }
+      e.has_xy = t.activeAxis[0] && t.activeAxis[1];
+      const std::size_t n = t.trajPoints.size();
+      e.summary = std::to_string(n) + " points every " + general(e.interval) + " s, duration " +
+                  general(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
+      t.trajPoints = {};
+      entries.push_back(std::move(e));
+    }
+  } else {
+    std::vector<ZelkCamData> records;
+    if (kind == ImageKind::v113) {
+      logic.GetCamSettingsV113(image, records);
+    } else {
+      logic.GetCamSettings(image, records);
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      ZelkCamData& c = records[i];
+      const std::size_t n = c.camPoints.size();
+      Entry e{i, c.camID, c.posIntervalm, std::move(c.description), {}, false, {}};
+      e.series.push_back(Series{"value", 0, std::move(c.camPoints)});
+      e.summary = std::to_string(n) + " values every " + general(e.interval) + " m, span " +
+                  general(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " m, velocity factor " +
+                  number_text(c.velFactor) + ", acceleration factor " + number_text(c.accelFactor);
+      entries.push_back(std::move(e));
+    }
+  }
+  return entries;
+}
+
+PlotInput plot_input(const std::string& prefix, const TableView& table, const Entry& e, int columns) {
+  const char* what = table.trajectories ? "trajectory" : "cam";
+  PlotInput p;
+  p.id = prefix + what + "-" + std::to_string(e.index);
+  p.title = std::string(what) + " " + std::to_string(e.index) + " (id " + std::to_string(e.id) + ") " +
+            description_text(e.description);
+  p.entry_kind = what;
+  p.entry = e.index;
+  p.entry_id = e.id;
+  p.interval = e.interval;
+  p.x_label = table.trajectories ? "time (s)" : "position (m)";
+  p.series = e.series;
+  p.columns = columns;
+  return p;
+}
+
+std::string entry_pictures(const PlotInput& p, const Entry& e) {
+  std::string out = line_plot_svg(p);
+  if (e.has_xy) {
+    PlotInput xy = p;
+    xy.id = p.id + "-xy";
+    out += xy_path_svg(xy, e.series[0].values, e.series[1].values);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+const char* const kStyle =
+    "body{font-family:sans-serif;margin:16px;color:#000;background:#fff}"
+    "h1{font-size:22px;margin:0 0 8px}h2{font-size:18px;border-bottom:2px solid #000;margin-top:28px}"
+    "h3{font-size:15px;margin:18px 0 6px}table{border-collapse:collapse;margin:4px 0 12px}"
+    "th,td{border:1px solid #888;padding:2px 8px;text-align:left;font-size:13px}"
+    "td.number{text-align:right;font-variant-numeric:tabular-nums}th{background:#eee}"
+    ".entries,.pictures{display:flex;flex-wrap:wrap;gap:12px}.entry{border:1px solid #ccc;padding:6px}"
+    ".entry p{margin:2px 0 4px;font-size:13px}ul.warnings li{color:#A33C00;font-weight:bold}"
+    "svg{display:block}figure{margin:8px 0}.note{font-style:italic}"
+    "@media print{.entry,figure,table{break-inside:avoid}}";
+
+class Page {
+ public:
+  void raw(const std::string& html) { out_ += html; }
+  void heading(int level, const std::string& text) {
+    const std::string tag = "h" + std::to_string(level);
+    out_ += "<" + tag + ">" + text + "</" + tag + ">\n";
+  }
+  void paragraph(const std::string& text, const std::string& cls = {}) {
+    out_ += "<p" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + ">" + text + "</p>\n";
+  }
+  // Rows of (name, value, unit); the texts are already escaped.
+  void table(const std::string& id, const std::vector<std::string>& head,
+             const std::vector<std::vector<std::string>>& rows) {
+    out_ += "<table id=\"" + id + "\"><tr>";
+    for (const std::string& h : head) out_ += "<th>" + h + "</th>";
+    out_ += "</tr>\n";
+    for (const auto& row : rows) {
+      out_ += "<tr>";
+      for (std::size_t i = 0; i < row.size(); ++i)
+        out_ += (i == 0 ? "<td>" : "<td class=\"number\">") + row[i] + "</td>";
+      out_ += "</tr>\n";
+    }
+    out_ += "</table>\n";
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+std::string yes_no(bool flag) { return flag ? "yes" : "no"; }
+
+void user_section(Page& page, const std::string& prefix, const Bytes& user,
+                  const std::optional<Image>& factory) {
+  const Logic logic;
+  const FloorInput in = [&] {
+    FloorInput f = floor_input(user, factory);
+    f.id_prefix = prefix;
+    return f;
+  }();
+  const Floor floor = analyse_floor(in);
+  page.raw("<figure>\n" + floor_svg(in, floor) + "</figure>\n");
+  for (const std::string& note : floor.notes) page.paragraph(xml_text(note), "note");
+  std::vector<std::string> warnings;
+  for (const MoverState& m : floor.movers) {
+    if (m.outside) warnings.push_back("Mover " + std::to_string(m.slot + 1) + " lies outside every tile.");
+    for (const std::size_t other : m.overlaps) {
+      if (other > m.slot) {
+        warnings.push_back("Mover " + std::to_string(m.slot + 1) + " overlaps mover " +
+                           std::to_string(other + 1) + ".");
+      }
+    }
+  }
+  if (!warnings.empty()) {
+    page.raw("<ul class=\"warnings\" id=\"" + prefix + "warnings\">\n");
+    for (const std::string& w : warnings) page.raw("<li>" + w + "</li>\n");
+    page.raw("</ul>\n");
+  }
+
+  ZelkSysConfig sys;
+  ZelkGlidonConfig movers;
+  std::vector<std::int32_t> feedback;
+  const Bytes no_factory(factory ? 0 : image_size(ImageKind::factory));
+  logic.GetSystemSettings(user, sys);
+  logic.GetGlidonSettings(user, factory ? factory->bytes : no_factory, movers);
+  logic.GetFeedbackSettings(user, feedback);
+
+  page.heading(3, "Floor");
+  const std::string tile_size = floor.in_metres ? number_text(floor.tile_size) : "unknown";
+  page.table(prefix + "layout", {"Field", "Value", "Unit"},
+             {{"tavelCount", std::to_string(in.base.tavelCount), "tiles"},
+              {"layoutXSize", std::to_string(in.base.layoutXSize), ""},
+              {"layoutYSize", std::to_string(in.base.layoutYSize), ""},
+              {"gapXPosition", number_text(in.base.gapXPosition), ""},
+              {"tavelSize (factory image)", tile_size, floor.in_metres ? "m" : ""}});
+  std::vector<std::vector<std::string>> tiles;
+  for (const ZelkTavelGridPosition& t : in.tiles) {
+    tiles.push_back({std::to_string(t.Logic_ID), std::to_string(t.TavelXGridPosition),
+                     std::to_string(t.TavelYGridPosition), std::to_string(t.ZoneXID),
+                     yes_no(t.IsMasterNode)});
+  }
+  page.table(prefix + "tiles", {"Tile", "Grid X", "Grid Y", "Zone", "Master node"}, tiles);
+
+  page.heading(3, "Movers");
+  std::vector<std::vector<std::string>> rows;
+  const std::size_t count =
+      in.mover_count <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(in.mover_count), kMoverSlots);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::string> row{std::to_string(i + 1), number_text(in.init_x[i]), number_text(in.init_y[i])};
+    if (i < floor.movers.size()) {
+      const MoverState& m = floor.movers[i];
+      std::string overlaps;
+      for (const std::size_t o : m.overlaps)
+        overlaps += (overlaps.empty() ? "" : ", ") + std::to_string(o + 1);
+      row.push_back(m.size_known ? number_text(m.width) + " x " + number_text(m.height) : "unknown");
+      row.push_back(yes_no(!m.outside));
+      row.push_back(overlaps.empty() ? "none" : overlaps);
+    } else {
+      row.insert(row.end(), {"unknown", "unknown", "unknown"});
+    }
+    rows.push_back(row);
+  }
+  page.table(prefix + "movers",
+             {"Mover", "Initial X (m)", "Initial Y (m)", "Size (m)", "On a tile", "Overlaps"}, rows);
+
+  page.heading(3, "Mover settings");
+  const std::string ro = factory ? "" : " (no factory image)";
+  page.table(prefix + "mover-settings", {"Field", "Value", "Unit"},
+             {{"GlidonType", std::to_string(movers.GlidonType), "shape index"},
+              {"GlidonCount", std::to_string(movers.GlidonCount), "movers"},
+              {"CGScalingFactor", std::to_string(movers.CGScalingFactor), ""},
+              {"DefaultZmm", number_text(movers.DefaultZmm), "mm"},
+              {"DefaultRXmr", number_text(movers.DefaultRXmr), "mrad"},
+              {"DefaultRYmr", number_text(movers.DefaultRYmr), "mrad"},
+              {"DefaultRZmr", number_text(movers.DefaultRZmr), "mrad"},
+              {"MaxXYSpeedRO" + ro, factory ? number_text(movers.MaxXYSpeedRO) : "", ""},
+              {"MaxZSpeed", number_text(movers.MaxZSpeed), ""},
+              {"MaxRxySpeed", number_text(movers.MaxRxySpeed), ""},
+              {"MaxRzSpeed", number_text(movers.MaxRzSpeed), ""},
+              {"MaxXYAccelRO" + ro, factory ? number_text(movers.MaxXYAccelRO) : "", ""},
+              {"MaxEstopAccel", number_text(movers.MaxEstopAccel), ""},
+              {"DefaultXYSpeedRO", number_text(movers.DefaultXYSpeedRO), ""},
+              {"DefaultXYAccelRO", number_text(movers.DefaultXYAccelRO), ""}});
+  page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
+
+  page.heading(3, "System settings");
+  std::string address;
+  for (const std::int32_t part : sys.EIPAddress)
+    address += (address.empty() ? "" : ".") + std::to_string(part);
+  page.table(prefix + "system-settings", {"Field", "Value", "Unit"},
+             {{"OperationMode", std::to_string(sys.OperationMode), "code"},
+              {"ControlMode", std::to_string(sys.ControlMode), "code"},
+              {"FieldbusType", std::to_string(sys.FieldbusType), "code"},
+              {"FbDeviceName", std::to_string(sys.FbDeviceName), "code"},
+              {"EIPAddress", address, "IPv4 address"},
+              {"XIDMode", std::to_string(sys.XIDMode), "code"},
+              {"SysUnitType", std::to_string(sys.SysUnitType), "code"},
+              {"FbInterfaceType", std::to_string(sys.FbInterfaceType), "code"},
+              {"SystemSyncMode", std::to_string(sys.SystemSyncMode), "code"}});
+
+  page.heading(3, "Feedback list");
+  std::vector<std::vector<std::string>> codes;
+  for (std::size_t i = 0; i < feedback.size(); ++i)
+    codes.push_back({std::to_string(i), std::to_string(feedback[i])});
+  page.table(prefix + "feedback", {"Entry", "Code"}, codes);
+}
+
+void factory_section(Page& page, const std::string& prefix, const Bytes& factory) {
+  const Logic logic;
+  const Bytes user(image_size(ImageKind::user));
+  ZelkExtVars ext;
+  ZelkGlidonConfig movers;
+  logic.GetExtVars(user, factory, ext);
+  logic.GetGlidonSettings(user, factory, movers);
+  page.table(prefix + "factory", {"Field", "Value", "Unit"},
+             {{"tavelSize", number_text(ext.tavelSize), "m"},
+              {"MaxXYSpeedRO", number_text(movers.MaxXYSpeedRO), ""},
+              {"MaxXYAccelRO", number_text(movers.MaxXYAccelRO), ""}});
+  std::vector<std::vector<std::string>> shapes;
+  for (std::size_t i = 0; i < ext.glidonSizeXm.size(); ++i) {
+    shapes.push_back({std::to_string(i), number_text(ext.glidonSizeXm[i]), number_text(ext.glidonSizeYm[i])});
+  }
+  page.heading(3, "Mover sizes by shape");
+  page.table(prefix + "shapes", {"Shape", "glidonSizeXm (m)", "glidonSizeYm (m)"}, shapes);
+}
+
+void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
+                   const TableView& table) {
+  const std::vector<StoredEntry> stored = stored_entries(image, table);
+  const std::vector<Entry> entries = table_entries(image, kind, table);
+  const char* what = table.trajectories ? "trajectory" : "cam";
+  const std::string tprefix = prefix + what + "-";
+  page.heading(
+      3, std::string(table.trajectories ? "Trajectories" : "Cams") + ": " + std::to_string(entries.size()));
+  page.raw(pool_bar_svg(tprefix + "pool", table, stored, 720));
+  // Many entries are drawn as smaller pictures, which keeps a full pool's
+  // page small and quick to render.
+  const int columns = entries.size() <= 8 ? 480 : 240;
+  page.raw("<div class=\"entries\">\n");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    page.raw("<div class=\"entry\" id=\"" + tprefix + std::to_string(i) + "-entry\">\n");
+    page.paragraph(
+        std::string(what) + " " + std::to_string(i) + " (id " + std::to_string(e.id) + ") " +
+        description_text(e.description) + ": " + e.summary + ", " +
+        std::to_string(stored[i].blocks_per_run * static_cast<std::int64_t>(stored[i].starts.size())) +
+        " blocks");
+    page.raw("<div class=\"pictures\">\n" + entry_pictures(plot_input(prefix, table, e, columns), e) +
+             "</div>\n");
+    page.raw("</div>\n");
+  }
+  page.raw("</div>\n");
+}
+
+std::string section_title(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::user:
+      return "User configuration";
+    case ImageKind::factory:
+      return "Factory configuration";
+    case ImageKind::trajectory:
+      return "Trajectory table";
+    case ImageKind::cam:
+      return "Cam table";
+    case ImageKind::v113:
+      return "v1.13 combined image";
+  }
+  return {};
+}
+
+// A failure on a stored image, told with the file's name.
+template <class F>
+void on_image(const std::string& path, F work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    if (message.starts_with(quoted(path))) throw;
+    throw Error(quoted(path) + ": " + message);
+  }
+}
+
+}  // namespace
+
+int report(const std::vector<std::string>& images, const std::string& factory_path,
+           const std::string& output) {
+  std::vector<std::string> inputs = images;
+  inputs.push_back(factory_path);
+  refuse_overwriting(output, inputs);
+  const std::optional<Image> factory = read_factory(factory_path);
+  Page page;
+  page.raw(std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+                       "<meta charset=\"utf-8\"/>\n<title>zelk report</title>\n<style>") +
+           kStyle + "</style>\n</head>\n<body>\n");
+  page.heading(1, "zelk report");
+  if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
+  for (std::size_t n = 0; n < images.size(); ++n) {
+    const Image image = read_image(images[n]);
+    const std::string prefix = "image-" + std::to_string(n + 1) + "-";
+    page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
+             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(images[n]) + "\">\n");
+    page.heading(2, section_title(image.kind) + ": " + xml_text(images[n]));
+    on_image(images[n], [&] {
+      switch (image.kind) {
+        case ImageKind::user:
+          user_section(page, prefix, image.bytes, factory);
+          break;
+        case ImageKind::factory:
+          factory_section(page, prefix, image.bytes);
+          break;
+        default:
+          for (const TableView& table : tables_of(image.kind)) {
+            table_section(page, prefix, image.bytes, image.kind, table);
+          }
+      }
+    });
+    page.raw("</section>\n");
+  }
+  page.raw("</body>\n</html>\n");
+  const Bytes bytes = text_bytes(page.take());
+  write_all({{output, &bytes}});
+  return 0;
+}
+
+int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
+         const std::string& factory_path, const std::string& output) {
+  refuse_overwriting(output, {image_path, factory_path});
+  const std::optional<Image> factory = read_factory(factory_path);
+  const Image image = read_image(image_path);
+  if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
+    throw Error("--table takes trajectory or cam, not " + quoted(table_name));
+  }
+  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  on_image(image_path, [&] {
+    switch (image.kind) {
+      case ImageKind::user: {
+        if (entry) throw Error("--entry goes with a motion table; a user image has one picture, its floor");
+        const FloorInput in = floor_input(image.bytes, factory);
+        svg += floor_svg(in, analyse_floor(in));
+        return;
+      }
+      case ImageKind::factory:
+        throw Error(quoted(image_path) + ": a factory image has no picture; give it as --factory");
+      default:
+        break;
+    }
+    std::vector<TableView> tables = tables_of(image.kind);
+    const bool want_trajectories =
+        table_name.empty() ? tables.front().trajectories : table_name == "trajectory";
+    const TableView* table = &tables.front();
+    for (const TableView& t : tables) {
+      if (t.trajectories == want_trajectories) table = &t;
+    }
+    if (table->trajectories != want_trajectories) {
+      throw Error("--table chooses a table of a v1.13 image; this is a " + kind_title(image.kind) + " table");
+    }
+    const std::vector<Entry> entries = table_entries(image.bytes, image.kind, *table);
+    const long long n = entry.value_or(0);
+    const char* what = table->trajectories ? "trajectories" : "cams";
+    if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) {
+      throw Error("--entry " + std::to_string(n) + ": the table holds " + std::to_string(entries.size()) +
+                  " " + what + (entries.empty() ? "" : " (0 to " + std::to_string(entries.size() - 1) + ")"));
+    }
+    const Entry& e = entries[static_cast<std::size_t>(n)];
+    const PlotInput p = plot_input("", *table, e, 480);
+    const std::string time = line_plot_svg(p);
+    if (!e.has_xy) {
+      svg += time;
+      return;
+    }
+    // The plot against time and the X-Y path side by side, in one picture.
+    PlotInput xy = p;
+    xy.id = p.id + "-xy";
+    const std::string path = xy_path_svg(xy, e.series[0].values, e.series[1].values);
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + p.id +
+           "-pictures\" width=\"1000\" height=\"350\" " +
+           "viewBox=\"0 0 1000 350\">\n<rect width=\"1000\" height=\"350\" fill=\"#fff\"/>\n" + time +
+           "<g transform=\"translate(650 0)\">\n" + path + "</g>\n</svg>\n";
+  });
+  const Bytes bytes = text_bytes(svg);
+  write_all({{output, &bytes}});
+  return 0;
+}
+
+}  // namespace zelk::cli

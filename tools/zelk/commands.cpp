@@ -42,17 +42,8 @@ std::string general(double value) {
 // info
 
 void info_user(JsonWriter& w, std::string& text, const Bytes& image) {
-  const Logic logic;
-  const Bytes factory(image_size(ImageKind::factory));
-  ZelkSysConfig sys;
-  ZelkGlidonConfig movers;
-  ZelkTavelLayoutBase floor;
-  std::vector<ZelkTavelGridPosition> tiles;
-  std::vector<std::int32_t> feedback;
-  logic.GetSystemSettings(image, sys);
-  logic.GetGlidonSettings(image, factory, movers);
-  logic.GetTavelLayout(image, floor, tiles);
-  logic.GetFeedbackSettings(image, feedback);
+  const UserSettings settings = read_user_settings(image, Bytes(image_size(ImageKind::factory)));
+  const auto& [sys, movers, floor, tiles, feedback] = settings;
   const bool finalized = read_f64(image, find_field(ImageKind::user, "finalize_scalar").offset) == 10.0 &&
                          read_i32(image, find_field(ImageKind::user, "finalize_word").offset) == 0;
 

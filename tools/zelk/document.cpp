@@ -419,18 +419,10 @@ std::vector<double> stored_f64s(std::span<const std::uint8_t> image, std::string
 }
 
 void dump_user(JsonWriter& w, const Bytes& image, const Bytes* factory) {
-  const Logic logic;
   const Bytes zero_factory(factory == nullptr ? image_size(ImageKind::factory) : 0);
   const Bytes& fc = factory == nullptr ? zero_factory : *factory;
-  ZelkSysConfig sys;
-  ZelkGlidonConfig movers;
-  ZelkTavelLayoutBase floor;
-  std::vector<ZelkTavelGridPosition> tiles;
-  std::vector<std::int32_t> feedback;
-  logic.GetSystemSettings(image, sys);
-  logic.GetGlidonSettings(image, fc, movers);
-  logic.GetTavelLayout(image, floor, tiles);
-  logic.GetFeedbackSettings(image, feedback);
+  const UserSettings settings = read_user_settings(image, fc);
+  const auto& [sys, movers, floor, tiles, feedback] = settings;
 
   w.key("user");
   w.begin_object();

@@ -128,4 +128,14 @@ std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, con
   return entries;
 }
 
+UserSettings read_user_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory) {
+  const Logic logic;
+  UserSettings settings;
+  logic.GetSystemSettings(image, settings.system);
+  logic.GetGlidonSettings(image, factory, settings.movers);
+  logic.GetTavelLayout(image, settings.floor, settings.tiles);
+  logic.GetFeedbackSettings(image, settings.feedback);
+  return settings;
+}
+
 }  // namespace zelk::cli

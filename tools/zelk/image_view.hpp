@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 #include <zelk/fields.hpp>
+#include <zelk/zelk.hpp>
 
 #include "files.hpp"
 
@@ -55,5 +56,17 @@ struct StoredEntry {
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table);
 
 std::int64_t blocks_for(std::int64_t points);
+
+// What the Gets of a user image return. The factory image gives only the
+// two read-only mover limits; a zero one gives zeros there.
+struct UserSettings {
+  ZelkSysConfig system;
+  ZelkGlidonConfig movers;
+  ZelkTavelLayoutBase floor;
+  std::vector<ZelkTavelGridPosition> tiles;
+  std::vector<std::int32_t> feedback;
+};
+
+UserSettings read_user_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory);
 
 }  // namespace zelk::cli

@@ -419,6 +419,7 @@ std::vector<double> stored_f64s(std::span<const std::uint8_t> image, std::string
 }
 
 void dump_user(JsonWriter& w, const Bytes& image, const Bytes* factory) {
+  const Logic logic;
   const Bytes zero_factory(factory == nullptr ? image_size(ImageKind::factory) : 0);
   const Bytes& fc = factory == nullptr ? zero_factory : *factory;
   const UserSettings settings = read_user_settings(image, fc);

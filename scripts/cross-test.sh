@@ -35,7 +35,7 @@ for target in "${targets[@]}"; do
   case "$target" in
     aarch64) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
     s390x) packages+=(g++-s390x-linux-gnu qemu-user) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine64) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
   esac
 done
 missing=()
@@ -77,11 +77,13 @@ for target in "${targets[@]}"; do
     runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
     winpthread=$(dirname "$(x86_64-w64-mingw32-gcc-posix -print-file-name=libwinpthread-1.dll)")
     export WINEPATH="Z:$runtime;Z:$winpthread;Z:$dir/zelk"
-    [ -d "$WINEPREFIX" ] || wineboot -i
-    # A persistent server for the build's test discovery and the ctest run,
-    # so that each program does not start its own.
-    wineserver -p
-    trap 'wineserver -k || true' EXIT
+    # A persistent server, and wine's own services started by wineboot (which
+    # makes the prefix the first time): otherwise the first program of the
+    # build's test discovery or of the ctest run starts them, they inherit its
+    # output and the caller waits for them until its timeout.
+    wineserver -p 2>/dev/null || true  # fails when one runs
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wineboot </dev/null >/dev/null 2>&1
   fi
 
   # GoogleTest from Debian's sources, built once for the target.
@@ -114,7 +116,7 @@ for target in "${targets[@]}"; do
   summary+=("$target: build $((built - start)) s, tests $((tested - built)) s, $result")
 
   if [ "$target" = windows ]; then
-    wineserver -k || true
+    wineserver -k 2>/dev/null || true
     trap - EXIT
   fi
 done

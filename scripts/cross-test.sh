@@ -27,7 +27,7 @@ case "$1" in
   *) usage ;;
 esac
 
-jobs=${ZELK_CROSS_JOBS:-6}
+jobs=${ZELK_CROSS_JOBS:-$(nproc)}
 
 # Debian's packages for each target, installed as scripts/install-deps.sh does.
 packages=(cmake ninja-build g++ googletest)
@@ -91,7 +91,7 @@ for target in "${targets[@]}"; do
   if [ ! -f "$gtest/prefix/.complete" ]; then
     rm -rf "$gtest"
     cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/prefix" -Dgtest_disable_pthreads=OFF >/dev/null
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/prefix" >/dev/null
     cmake --build "$gtest/build" -j "$jobs" >/dev/null
     cmake --install "$gtest/build" >/dev/null
     touch "$gtest/prefix/.complete"

@@ -104,6 +104,11 @@ for target in "${targets[@]}"; do
     -DZELK_REFERENCE_IMAGES="$host/example-output" >/dev/null
   cmake --build "$dir/zelk" -j "$jobs" -- --quiet
   built=$SECONDS
+  if [ "$target" = windows ]; then
+    # The loader tests leave their directories behind on Windows, which
+    # cannot delete a loaded DLL: those of the last run go now.
+    find "$WINEPREFIX/drive_c/users" -maxdepth 3 -name 'zelk-loader-*' -exec rm -rf {} +
+  fi
   # The whole log only when a test fails.
   if ! ctest --test-dir "$dir/zelk" -j "$jobs" --output-on-failure --no-tests=error >"$dir/ctest.log" 2>&1; then
     cat "$dir/ctest.log"

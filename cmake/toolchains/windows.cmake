@@ -1,7 +1,8 @@
 # 64-bit Windows with Debian's MinGW-w64 cross compiler, the posix thread
 # model (g++-mingw-w64-x86-64-posix, for std::thread and winpthreads); the
-# programs run under wine (Debian's wine and wine64). MinGW's runtime DLLs (libstdc++, libgcc,
-# winpthreads) must be on WINEPATH; scripts/cross-test.sh sets it.
+# programs run under wine (Debian's wine64 is the loader, wine the commands).
+# MinGW's runtime DLLs (libstdc++, libgcc, winpthreads) must be on WINEPATH;
+# scripts/cross-test.sh sets it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(ZELK_CROSS_TRIPLE x86_64-w64-mingw32)

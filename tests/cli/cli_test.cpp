@@ -482,6 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, BuildRefusals,
     testing::Values(
         Refusal{"not JSON", "{\n  \"kind\": \"cam\",\n  \"version\": 1 \"cams\": []\n}", "doc.json:3:"},
+        Refusal{"nested too deeply", std::string(100000, '[') + std::string(100000, ']'), "doc.json:1:"},
         Refusal{"a string for a number",
                 trajectories_document(4, seventeen_points_then("[0, 0, \"x\", 0, 0, 0, 0]")),
                 "/trajectories/3/trajPoints/17/2: expected a number, got \"x\""},

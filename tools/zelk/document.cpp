@@ -298,28 +298,34 @@ class Object {
 };
 
 // Line and column of the first fault of a text that is not JSON, found by a
-// walk of the on-demand parser, which stops where the fault lies.
-simdjson::error_code walk(simdjson::ondemand::value value);
+// walk of the on-demand parser, which stops where the fault lies. The walk
+// recurses once per level, so it stops at the nesting the parser accepts: a
+// text nested deeper is refused for that, and must not exhaust the stack.
+constexpr std::size_t kMaxNesting = simdjson::DEFAULT_MAX_DEPTH;
 
-simdjson::error_code walk_array(simdjson::ondemand::array array) {
+simdjson::error_code walk(simdjson::ondemand::value value, std::size_t depth);
+
+simdjson::error_code walk_array(simdjson::ondemand::array array, std::size_t depth) {
   for (auto item : array) {
     simdjson::ondemand::value value;
     if (const auto error = item.get(value)) return error;
-    if (const auto error = walk(value)) return error;
+    if (const auto error = walk(value, depth)) return error;
   }
   return simdjson::SUCCESS;
 }
 
-simdjson::error_code walk(simdjson::ondemand::value value) {
+simdjson::error_code walk(simdjson::ondemand::value value, std::size_t depth) {
   simdjson::ondemand::json_type type;
   if (const auto error = value.type().get(type)) return error;
   switch (type) {
     case simdjson::ondemand::json_type::array: {
+      if (depth >= kMaxNesting) return simdjson::DEPTH_ERROR;
       simdjson::ondemand::array array;
       if (const auto error = value.get_array().get(array)) return error;
-      return walk_array(array);
+      return walk_array(array, depth + 1);
     }
     case simdjson::ondemand::json_type::object: {
+      if (depth >= kMaxNesting) return simdjson::DEPTH_ERROR;
       simdjson::ondemand::object object;
       if (const auto error = value.get_object().get(object)) return error;
       for (auto field : object) {
@@ -327,7 +333,7 @@ simdjson::error_code walk(simdjson::ondemand::value value) {
         if (const auto error = field.unescaped_key().get(key)) return error;
         simdjson::ondemand::value member;
         if (const auto error = field.value().get(member)) return error;
-        if (const auto error = walk(member)) return error;
+        if (const auto error = walk(member, depth + 1)) return error;
       }
       return simdjson::SUCCESS;
     }
@@ -351,7 +357,7 @@ simdjson::error_code walk(simdjson::ondemand::value value) {
   if (parser.iterate(text).get(document) == simdjson::SUCCESS) {
     simdjson::ondemand::value root;
     simdjson::error_code found = document.get_value().get(root);
-    if (!found) found = walk(root);
+    if (!found) found = walk(root, 1);
     const char* location = nullptr;
     if (found && document.current_location().get(location) == simdjson::SUCCESS) {
       at = static_cast<std::size_t>(location - text.data());

@@ -435,7 +435,8 @@ void update_trajectories(Input& in) {
       call.needs_late(given_points);
     }
     // The Update refuses a record longer than the pool before it looks at the next one.
-    too_long = too_long || r.trajPoints.size() > static_cast<std::size_t>(fuzz::kMaxResultPoints);
+    too_long = too_long || r.trajPoints.size() > static_cast<std::size_t>(Vorn_Constants::MAXTRAJBUF) *
+                                                     Vorn_Constants::MAXTRAJLEN;
     static const std::uint8_t kNoBytes = 0;
     item.description = description ? (r.description.empty() ? &kNoBytes : r.description.data()) : nullptr;
     item.descriptionLength = r.description.size();

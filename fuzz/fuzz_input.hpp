@@ -270,11 +270,13 @@ class TableScatter {
   std::vector<Slot> members_;
 };
 
-// One Get creates at most this many points (about 100 MB of trajectory
-// points): an input whose stored counts would have an accepting Get create
-// more is skipped. Tables without a stored axis take no pool blocks, so their
-// point counts are bounded only by the pool's size each.
-inline constexpr std::int64_t kMaxResultPoints = std::int64_t{C::MAXTRAJBUF} * C::MAXTRAJLEN;
+// One Get creates at most this many points, twice what a full pool holds on
+// seven axes (about 30 MB of trajectory points): an input whose stored counts
+// would have an accepting Get create more is skipped, both to bound memory and
+// to keep each run short. Tables without a stored axis take no pool blocks, so
+// their point counts are bounded only by the pool's size each. Accepted runs
+// of more than half a million points are therefore not reached here.
+inline constexpr std::int64_t kMaxResultPoints = 2 * std::int64_t{C::MAXCAMTRAJBUF} * C::MAXTRAJLEN;
 
 // A broken promise is reported with its reason and ends the run, so that
 // libFuzzer keeps the input.

@@ -60,8 +60,10 @@ inline std::vector<double> values(Input& in, std::size_t n) {
   return out;
 }
 
-// All points of one Update together stay below this, to bound its memory.
-inline constexpr std::size_t kMaxRecordPoints = 2 * kMaxResultPoints;
+// All points of one Update together stay below this, to bound its memory:
+// enough for one record past the pool and a full table besides.
+inline constexpr std::size_t kMaxRecordPoints =
+    2 * static_cast<std::size_t>(C::MAXTRAJBUF) * C::MAXTRAJLEN + 1;
 
 inline std::vector<ZelkTrajectoryData> trajectory_records(Input& in, std::size_t n) {
   std::vector<ZelkTrajectoryData> records(n);

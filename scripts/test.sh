@@ -18,3 +18,4 @@ build/default/python/run-pytest tests/python
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j "$jobs"
+scripts/fuzz.sh

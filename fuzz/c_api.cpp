@@ -109,7 +109,7 @@ class Call {
     const std::string op(name_);
     require(code == ZELK_OK || code == ZELK_MISSING_ARGUMENT || code == ZELK_OUT_OF_RANGE ||
                 code == ZELK_NEGATIVE_LENGTH || code == ZELK_OUT_OF_MEMORY,
-            name_, "status " + std::to_string(code) + ": " + zelk_last_error());
+            name_, std::string("status ") + std::to_string(code) + ": " + zelk_last_error());
     if (missing_) require(code == ZELK_MISSING_ARGUMENT, name_, "a NULL it needs was not refused as missing");
     if (!missing_ && short_) require(code == ZELK_OUT_OF_RANGE, name_, "a short image was not refused");
     if (!missing_ && !short_ && late_reached_ && late_missing_) {

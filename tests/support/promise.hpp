@@ -116,7 +116,12 @@ inline bool same_f32(float a, float b) {
 }
 
 // What a float32 field gives back for a record value: narrowed, then widened.
-inline double through_f32(double value) { return static_cast<double>(static_cast<float>(value)); }
+// The narrowed value is kept in memory on its way: GCC 12 at -O2, vectorizing
+// the round trip of two adjacent record fields, has been seen to drop it.
+inline double through_f32(double value) {
+  const volatile float narrowed = static_cast<float>(value);
+  return static_cast<double>(narrowed);
+}
 
 inline bool all_zero(Bytes image, std::size_t offset, std::size_t size) {
   const Bytes bytes = image.subspan(offset, size);
@@ -649,7 +654,7 @@ inline Outcome get_tavel_layout(const Logic& logic, Bytes user) {
     require(t.TavelXGridPosition == i32_at(user, l.tavel_grid_x + 4 * i) &&
                 t.TavelYGridPosition == i32_at(user, l.tavel_grid_y + 4 * i) && t.Logic_ID == id &&
                 t.ClusterID == 1 && t.IsMasterNode == (master == id) && t.ZoneXID == zones[i],
-            op, "tile " + std::to_string(i) + " differs from the image");
+            op, std::string("tile ") + std::to_string(i) + " differs from the image");
   }
   return outcome;
 }
@@ -748,7 +753,7 @@ inline void require_trajectories(const char* op, const TableLayout& t, Bytes ima
     const std::size_t d = t.descriptor(i);
     StoredRuns s;
     read_runs(t, image, d, s);
-    const std::string which = "trajectory " + std::to_string(i) + ": ";
+    const std::string which = std::string("trajectory ") + std::to_string(i) + ": ";
     require(r.trajID == i32_at(image, d + t.id) &&
                 r.motionAxisMode == i32_at(image, d + t.motion_axis_mode) &&
                 same(r.timeIntervalSecs, static_cast<double>(f32_at(image, d + t.time_interval))),
@@ -771,7 +776,7 @@ inline void require_trajectories(const char* op, const TableLayout& t, Bytes ima
                       image,
                       t.value(static_cast<std::size_t>(s.start[static_cast<std::size_t>(slot_of[x])]), p)));
         if (!same(r.trajPoints[p].posData[x], expected)) {
-          broken(std::string(op) + ": " + which + "point " + std::to_string(p) + " axis " +
+          broken(std::string(op) + ": " + which + std::string("point ") + std::to_string(p) + " axis " +
                  std::to_string(x) + " differs from the pool");
         }
       }
@@ -786,7 +791,7 @@ inline void require_cams(const char* op, const TableLayout& t, Bytes image,
     const std::size_t d = t.descriptor(i);
     StoredRuns s;
     read_runs(t, image, d, s);
-    const std::string which = "cam " + std::to_string(i) + ": ";
+    const std::string which = std::string("cam ") + std::to_string(i) + ": ";
     require(r.camID == i32_at(image, d + t.id) &&
                 same(r.posIntervalm, static_cast<double>(f32_at(image, d + t.pos_interval))) &&
                 same(r.velFactor, static_cast<double>(f32_at(image, d + t.vel_factor))) &&
@@ -798,7 +803,8 @@ inline void require_cams(const char* op, const TableLayout& t, Bytes image,
     for (std::size_t p = 0; p < r.camPoints.size(); ++p) {
       if (!same(r.camPoints[p],
                 static_cast<double>(f32_at(image, t.value(static_cast<std::size_t>(s.start[0]), p))))) {
-        broken(std::string(op) + ": " + which + "value " + std::to_string(p) + " differs from the pool");
+        broken(std::string(op) + ": " + which + std::string("value ") + std::to_string(p) +
+               " differs from the pool");
       }
     }
   }
@@ -870,7 +876,8 @@ inline void require_unchanged_outside(const char* op, Bytes before, Bytes after,
     if (to > from && std::memcmp(before.data() + from, after.data() + from, to - from) != 0) {
       std::size_t i = from;
       while (before[i] == after[i]) ++i;
-      broken(std::string(op) + ": byte " + std::to_string(i) + " changed outside the fields it writes");
+      broken(std::string(op) + std::string(": byte ") + std::to_string(i) +
+             " changed outside the fields it writes");
     }
   };
   for (const Range& r : ranges) {
@@ -1031,7 +1038,8 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
     const auto id = static_cast<std::int32_t>(i) + 1;
     const ZelkTavelGridPosition expected{
         tiles[i].TavelXGridPosition, tiles[i].TavelYGridPosition, master == id, 1, id, zones[i]};
-    require(same(read[i], expected), op, "tile " + std::to_string(i) + " does not read back as stored");
+    require(same(read[i], expected), op,
+            std::string("tile ") + std::to_string(i) + " does not read back as stored");
   }
   return outcome;
 }
@@ -1100,7 +1108,7 @@ inline Outcome finalize_user_settings(const Logic& logic, std::span<std::uint8_t
       }
     }
     require(same(f64_at(user, l.glidon_init_x + 8 * i), x) && same(f64_at(user, l.glidon_init_y + 8 * i), y),
-            op, "mover " + std::to_string(i) + " is not where the tile grid puts it");
+            op, std::string("mover ") + std::to_string(i) + " is not where the tile grid puts it");
   }
   return outcome;
 }
@@ -1221,7 +1229,7 @@ Outcome update_table(const Logic& logic, const TableLayout& t, std::span<std::ui
   require(read.size() == stored, op, "the records read back do not number those stored");
   for (std::size_t i = 0; i < stored; ++i) {
     require(same(read[i], read_back(t, records[i])), op,
-            "record " + std::to_string(i) + " does not read back as given");
+            std::string("record ") + std::to_string(i) + " does not read back as given");
   }
   return outcome;
 }

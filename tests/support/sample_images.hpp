@@ -17,7 +17,7 @@ inline void fill_factory(std::span<std::uint8_t> factory) {
   write_field(factory, find_field(ImageKind::factory, "max_xy_accel"), 20.0);
   write_field(factory, find_field(ImageKind::factory, "max_xy_speed"), 2.5);
   for (int i = 0; i < Vorn_Constants::MAXMOVERSHAPE; ++i) {
-    const std::string index = "[" + std::to_string(i) + "]";
+    const std::string index = std::string("[") + std::to_string(i) + "]";
     write_field(factory, find_field(ImageKind::factory, "glidon_size_x" + index), 0.1 + 0.01 * i);
     write_field(factory, find_field(ImageKind::factory, "glidon_size_y" + index), 0.2 + 0.01 * i);
   }

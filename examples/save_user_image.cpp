@@ -7,7 +7,6 @@
 #include <zelk/zelk.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,8 +20,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
+// Paths are narrow strings to std::fopen: the directory comes from the
+// command line, which is narrow on every platform, so string() gives back the
+// bytes it was made of (c_str() would be a wide string on Windows).
 void save(const fs::path& path, const Bytes& image) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
   const bool written = file != nullptr && std::fwrite(image.data(), 1, image.size(), file) == image.size();
   if (file != nullptr && std::fclose(file) != 0) throw std::runtime_error("cannot write " + path.string());
   if (!written) throw std::runtime_error("cannot write " + path.string());
@@ -30,7 +32,7 @@ void save(const fs::path& path, const Bytes& image) {
 
 Bytes load(const fs::path& path) {
   Bytes image(fs::file_size(path));
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
   const bool read = file != nullptr && std::fread(image.data(), 1, image.size(), file) == image.size();
   if (file != nullptr) std::fclose(file);
   if (!read) throw std::runtime_error("cannot read " + path.string());
@@ -136,6 +138,48 @@ void print_user_image(const zelk::Logic& logic, const fs::path& dir, const Bytes
   std::printf("\n");
 }
 
+// cos and sin of an angle in [0, pi/2] from their Taylor series, nested as
+// 1 - x^2/(1*2) * (1 - x^2/(3*4) * (...)): only the basic operations, which are
+// exact to the last bit everywhere, where the C runtimes' std::cos and
+// std::sin differ in theirs. The example's images are the same bytes on
+// every platform. Nine terms leave an error below 1e-12 at pi/2.
+double cos_series(double x) {
+  double sum = 1.0;
+  for (int k = 18; k > 0; k -= 2) sum = 1.0 - x * x / (k * (k - 1)) * sum;
+  return sum;
+}
+
+double sin_series(double x) {
+  double sum = 1.0;
+  for (int k = 19; k > 1; k -= 2) sum = 1.0 - x * x / (k * (k - 1)) * sum;
+  return x * sum;
+}
+
+struct Point {
+  double x;
+  double y;
+};
+
+// The point at `turn` (0 to 1) of the way round a circle of radius `radius`:
+// each quarter turn from the quarter's own angle, by symmetry.
+Point on_circle(double radius, double turn) {
+  const double quarters = 4.0 * turn;
+  const int quarter = static_cast<int>(quarters);
+  const double angle = (quarters - quarter) * (std::numbers::pi / 2);
+  const double c = radius * cos_series(angle);
+  const double s = radius * sin_series(angle);
+  switch (quarter % 4) {
+    case 0:
+      return {c, s};
+    case 1:
+      return {-s, c};
+    case 2:
+      return {-c, -s};
+    default:
+      return {s, -c};
+  }
+}
+
 zelk::ZelkTrajectoryData circle_trajectory(std::int32_t id, std::size_t points) {
   zelk::ZelkTrajectoryData trajectory;
   trajectory.trajID = id;
@@ -145,8 +189,9 @@ zelk::ZelkTrajectoryData circle_trajectory(std::int32_t id, std::size_t points) 
   trajectory.description.assign(label.begin(), label.end());
   trajectory.trajPoints.resize(points);
   for (std::size_t p = 0; p < points; ++p) {
-    const double angle = 2.0 * std::numbers::pi * static_cast<double>(p) / static_cast<double>(points);
-    trajectory.trajPoints[p].posData = {0.1 * std::cos(angle), 0.1 * std::sin(angle), 0, 0, 0, angle, 0};
+    const double turn = static_cast<double>(p) / static_cast<double>(points);
+    const Point at = on_circle(0.1, turn);
+    trajectory.trajPoints[p].posData = {at.x, at.y, 0, 0, 0, 2.0 * std::numbers::pi * turn, 0};
   }
   return trajectory;
 }

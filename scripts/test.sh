@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the release build (GCC, shared library) with the format and
 # static-analysis checks, then the sanitizer build (Clang with AddressSanitizer
-# and UndefinedBehaviorSanitizer, static library).
+# and UndefinedBehaviorSanitizer, static library), then the suite on the
+# cross targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +19,8 @@ build/default/python/run-pytest tests/python
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j "$jobs"
+
+# The same suite cross-compiled for 64-bit Arm and big-endian IBM Z Linux
+# (under qemu-user) and for Windows (under wine).
+scripts/cross-test.sh all
 scripts/fuzz.sh

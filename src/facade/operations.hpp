@@ -4,12 +4,14 @@
 // that both front ends run exactly this.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
+#include "image/record_access.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "user_image/user_image.hpp"
 
@@ -27,10 +29,38 @@ void require_factory_image(const char* operation, std::span<Byte> image) {
   require_image(operation, kFactoryParameter, image, factory_config::size, "a factory configuration image");
 }
 
+// The Updates clear a block and then copy into it, so an input that views
+// the image would be read after it was overwritten. When an input shares a
+// byte with the `size` bytes an Update writes, the Update writes into a copy
+// of them instead, which leaves the inputs intact, and the copy then replaces
+// them: the image ends as a copy of the inputs would leave it, and a failure
+// still leaves it untouched. Inputs apart from the image, the usual case,
+// cost the overlap test only.
+template <class Update>
+void update_apart_from_inputs(std::span<std::uint8_t> image, std::size_t size, bool inputs_view_image,
+                              Update&& update) {
+  if (!inputs_view_image) {
+    update(image);
+    return;
+  }
+  const std::span<std::uint8_t> written = image.first(size);
+  std::vector<std::uint8_t> scratch(written.begin(), written.end());
+  update(std::span<std::uint8_t>(scratch));
+  std::copy(scratch.begin(), scratch.end(), written.begin());
+}
+
+template <class... Inputs>
+[[nodiscard]] bool any_views_image(std::span<const std::uint8_t> image, std::size_t size,
+                                   const Inputs&... inputs) {
+  return (views_image(image.first(size), inputs) || ...);
+}
+
 template <class Settings>
 void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
   require_user_image("UpdateSystemSettings", image);
-  user_image::update_system_settings(image, settings);
+  update_apart_from_inputs(
+      image, user_config::size, any_views_image(image, user_config::size, settings),
+      [&](std::span<std::uint8_t> target) { user_image::update_system_settings(target, settings); });
 }
 
 template <class Settings>
@@ -42,7 +72,9 @@ void get_system_settings(std::span<const std::uint8_t> image, Settings& settings
 template <class Settings>
 void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings) {
   require_user_image("UpdateGlidonSettings", image);
-  user_image::update_glidon_settings(image, settings);
+  update_apart_from_inputs(
+      image, user_config::size, any_views_image(image, user_config::size, settings),
+      [&](std::span<std::uint8_t> target) { user_image::update_glidon_settings(target, settings); });
 }
 
 template <class Settings>
@@ -66,7 +98,9 @@ template <class Base, class Tile, class Link>
 void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::span<const Tile> tiles,
                          std::span<const Link> links) {
   require_user_image("UpdateTavelLayout", image);
-  user_image::update_tavel_layout(image, basic, tiles, links);
+  update_apart_from_inputs(
+      image, user_config::size, any_views_image(image, user_config::size, basic, tiles, links),
+      [&](std::span<std::uint8_t> target) { user_image::update_tavel_layout(target, basic, tiles, links); });
 }
 
 template <class Base, class Tile>
@@ -82,7 +116,9 @@ inline void finalize_user_settings(std::span<std::uint8_t> image, double tavel_s
 
 inline void update_feedback_settings(std::span<std::uint8_t> image, std::span<const std::int32_t> codes) {
   require_user_image("UpdateFeedbackSettings", image);
-  user_image::update_feedback_settings(image, codes);
+  update_apart_from_inputs(
+      image, user_config::size, any_views_image(image, user_config::size, codes),
+      [&](std::span<std::uint8_t> target) { user_image::update_feedback_settings(target, codes); });
 }
 
 inline void get_feedback_settings(std::span<const std::uint8_t> image, std::vector<std::int32_t>& codes) {
@@ -117,7 +153,11 @@ template <class Record>
 void update_trajectories(const TableOperations& table, std::span<std::uint8_t> image, std::int32_t count,
                          std::span<const Record> records) {
   require_table(table.update, table, image);
-  motion_tables::update_trajectories(table.update, table.table, image, count, records);
+  const std::size_t size = table.table.buffer_size;
+  update_apart_from_inputs(
+      image, size, any_views_image(image, size, records), [&](std::span<std::uint8_t> target) {
+        motion_tables::update_trajectories(table.update, table.table, target, count, records);
+      });
 }
 
 inline void get_trajectories(const TableOperations& table, std::span<const std::uint8_t> image,
@@ -130,7 +170,11 @@ template <class Record>
 void update_cams(const TableOperations& table, std::span<std::uint8_t> image, std::int32_t count,
                  std::span<const Record> records) {
   require_table(table.update, table, image);
-  motion_tables::update_cams(table.update, table.table, image, count, records);
+  const std::size_t size = table.table.buffer_size;
+  update_apart_from_inputs(image, size, any_views_image(image, size, records),
+                           [&](std::span<std::uint8_t> target) {
+                             motion_tables::update_cams(table.update, table.table, target, count, records);
+                           });
 }
 
 inline void get_cams(const TableOperations& table, std::span<const std::uint8_t> image,

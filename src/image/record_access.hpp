@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,55 @@ inline void require_sequences(const char* operation, const char* parameter, std:
                               const zelk_cam_data& record) {
   require_present(operation, parameter, index, "description", record.description);
   require_present(operation, parameter, index, "camPoints", record.camPoints);
+}
+
+// Whether an Update's input shares a byte with the image it writes. A caller
+// may legally pass such an input: its own feedback codes seen as words, a C
+// record's description pointing at the stored one. std::less orders even
+// pointers into unrelated objects.
+template <class T>
+[[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, std::span<const T> input) {
+  if (image.empty() || input.empty()) return false;
+  const std::span<const std::byte> bytes = std::as_bytes(input);
+  const std::less<const void*> before;
+  return before(bytes.data(), image.data() + image.size()) &&
+         before(image.data(), bytes.data() + bytes.size());
+}
+
+template <class T>
+[[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, const T& record) {
+  return shares_bytes(image, std::span<const T>(&record, 1));
+}
+
+// Each record with the sequences it reaches; a record without any is its own bytes.
+template <class Record>
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image, const Record& record) {
+  return shares_bytes(image, record);
+}
+[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const ZelkSysConfig& settings) {
+  return shares_bytes(image, settings) || shares_bytes(image, std::span(settings.EIPAddress));
+}
+[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const ZelkTrajectoryData& record) {
+  return shares_bytes(image, record) || shares_bytes(image, description_of(record)) ||
+         shares_bytes(image, std::span(record.trajPoints));
+}
+[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image,
+                                      const zelk_trajectory_data& record) {
+  const FlatPoints points = points_of(record);
+  return shares_bytes(image, record) || shares_bytes(image, description_of(record)) ||
+         (points.values != nullptr &&
+          shares_bytes(image, std::span(points.values, points.count * kPointAxes)));
+}
+template <class Record>
+requires std::is_same_v<Record, ZelkCamData> || std::is_same_v<Record, zelk_cam_data>
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image, const Record& record) {
+  return shares_bytes(image, record) || shares_bytes(image, description_of(record)) ||
+         shares_bytes(image, cam_points_of(record));
+}
+template <class Record>
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image, std::span<const Record> records) {
+  return std::any_of(records.begin(), records.end(),
+                     [image](const Record& record) { return views_image(image, record); });
 }
 
 }  // namespace zelk::detail

@@ -9,6 +9,7 @@
 // sums below stay far from overflow.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -113,5 +114,40 @@ inline void require_run_in_pool(const char* operation, const char* start_field, 
   require_at_most(operation, kImageParameter, run_end, start + blocks_for(points), pool_blocks,
                   "blocks of point_pool");
 }
+
+// The runs a Get has checked one by one, which it then checks against each
+// other. The block counter hands runs out forward and without gaps, so no
+// Update writes two runs that share a block; an image that holds such runs
+// was not written by an Update, and honouring it would let a small image ask
+// for far more memory than its pool holds (64 entries each claiming the
+// whole pool). Fixed capacity, so checking allocates nothing.
+class StoredRuns {
+ public:
+  // `entry` names what owns the runs ("trajectory", "cam"); `axis` is left
+  // out of the message when the entry has a single run.
+  explicit constexpr StoredRuns(const char* entry) : entry_(entry) {}
+
+  void add(std::size_t entry, std::int32_t start, std::int32_t points, std::size_t axis = kNoAxis) {
+    runs_[count_++] = {start, start + blocks_for(points), entry, axis};
+  }
+
+  // out_of_range naming the two entries whose runs share a block.
+  void require_disjoint(const char* operation);
+
+  static constexpr std::size_t kNoAxis = kAxes;
+
+ private:
+  struct Run {
+    std::int64_t first;
+    std::int64_t end;  // one past the last block
+    std::size_t entry;
+    std::size_t axis;
+  };
+  void refuse(const char* operation, const Run& earlier, const Run& later) const;
+
+  const char* entry_;
+  std::array<Run, kMaxTables * kAxes> runs_{};
+  std::size_t count_ = 0;
+};
 
 }  // namespace zelk::detail::motion_tables

@@ -136,7 +136,12 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
   // Every descriptor is checked before anything is allocated for the caller;
   // reading them again to build the records is cheaper than keeping them.
   const std::size_t n = stored_count(op, "stored cam_count", table, image, kDescriptors);
-  for (std::size_t i = 0; i < n; ++i) read_stored(op, table, image, table.descriptor(i));
+  StoredRuns stored_runs("cam");
+  for (std::size_t i = 0; i < n; ++i) {
+    const StoredCam cam = read_stored(op, table, image, table.descriptor(i));
+    stored_runs.add(i, cam.start, cam.point_count);
+  }
+  stored_runs.require_disjoint(op);
 
   std::vector<ZelkCamData> result(n);
   for (std::size_t i = 0; i < n; ++i) {

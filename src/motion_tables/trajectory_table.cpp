@@ -173,7 +173,13 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
   // Every descriptor is checked before anything is allocated for the caller;
   // reading them again to build the records is cheaper than keeping them.
   const std::size_t n = stored_count(op, "stored traj_count", table, image, kDescriptors);
-  for (std::size_t i = 0; i < n; ++i) read_stored(op, table, image, table.descriptor(i));
+  StoredRuns stored_runs("trajectory");
+  for (std::size_t i = 0; i < n; ++i) {
+    const StoredTrajectory trajectory = read_stored(op, table, image, table.descriptor(i));
+    for (std::size_t j = 0; j < trajectory.runs.count; ++j)
+      stored_runs.add(i, trajectory.runs.start[j], trajectory.point_count, trajectory.runs.axis[j]);
+  }
+  stored_runs.require_disjoint(op);
 
   std::vector<ZelkTrajectoryData> result(n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -8,9 +8,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if !defined(_WIN32)
+#include <pthread.h> /* MinGW's winpthreads on Windows */
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
-#include <pthread.h>
 #endif
 
 #include "zelk/zelk.h"
@@ -476,7 +479,10 @@ static void check_cam_table(update_cams_fn update, get_cams_fn get, size_t size,
   const size_t d1 = d0 + 224;
   const size_t pool = start + header + 64 * 224;
   CHECK(i32_at(image, start) == 2);
-  CHECK(i32_at(image, d0) == 0 && f32_at(image, d0 + 4) == 0.001f && i32_at(image, d0 + 8) == kValues);
+  /* A float object: where float expressions are evaluated in double
+   * (FLT_EVAL_METHOD 1, as on s390x), the constant 0.001f itself is 0.001. */
+  const float interval = 0.001f;
+  CHECK(i32_at(image, d0) == 0 && f32_at(image, d0 + 4) == interval && i32_at(image, d0 + 8) == kValues);
   CHECK(i32_at(image, d0 + 12) == 3 && f32_at(image, d0 + 16) == 4.0f && f32_at(image, d0 + 20) == 2.0f);
   CHECK(image[d0 + 24] == 'c' && image[d0 + 25] == 'd' && image[d0 + 26] == 0);
   CHECK(i32_at(image, d1) == 3 && i32_at(image, d1 + 8) == 0 && i32_at(image, d1 + 12) == 4);
@@ -488,7 +494,7 @@ static void check_cam_table(update_cams_fn update, get_cams_fn get, size_t size,
   const zelk_cam_data* items = NULL;
   size_t count = 0;
   CHECK(zelk_cam_list_items(list, &items, &count) == ZELK_OK && count == 2);
-  CHECK(items[0].camID == 3 && items[0].posIntervalm == (double)0.001f && items[0].velFactor == 4.0);
+  CHECK(items[0].camID == 3 && items[0].posIntervalm == (double)interval && items[0].velFactor == 4.0);
   CHECK(items[0].camPointsLength == kValues && items[0].camPoints[2048] == 1024.0);
   CHECK(items[1].camPointsLength == 0 && items[1].camPoints != NULL && items[1].descriptionLength == 200);
   uint8_t* again = patterned(size);
@@ -542,6 +548,22 @@ static void test_lists(void) {
   free(image);
 }
 
+/* Whether the loader holds the module at `path`, without loading it. */
+static int is_loaded(const char* path) {
+#if defined(_WIN32)
+  /* GetModuleHandle takes no reference; it wants the path with backslashes. */
+  char native[MAX_PATH];
+  size_t i = 0;
+  for (; path[i] != 0 && i + 1 < sizeof native; ++i) native[i] = path[i] == '/' ? '\\' : path[i];
+  native[i] = 0;
+  return GetModuleHandleA(native) != NULL;
+#else
+  void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+  if (handle != NULL) dlclose(handle); /* drops only the reference that RTLD_NOLOAD added */
+  return handle != NULL;
+#endif
+}
+
 static void test_initialize_library(void) {
   const uint16_t empty[1] = {0};
   CHECK_FAILS(zelk_initialize_library(NULL, 0), ZELK_MISSING_ARGUMENT, "path",
@@ -560,15 +582,10 @@ static void test_initialize_library(void) {
   path[length] = 0;
   path[length + 1] = 'x';
   CHECK(zelk_initialize_library(path, length + 2) == ZELK_OK);
-#if !defined(_WIN32)
-  void* handle = dlopen(module, RTLD_NOW | RTLD_NOLOAD);
-  CHECK(handle != NULL);
-  if (handle != NULL) dlclose(handle);
-#endif
+  CHECK(is_loaded(module));
   free(path);
 }
 
-#if !defined(_WIN32)
 static void* fail_on_another_thread(void* result) {
   *(int32_t*)result = zelk_update_feedback_settings(NULL, 0, NULL, 0);
   return strcmp(zelk_last_error_parameter(), "VornUserConfig") == 0 ? result : NULL;
@@ -586,7 +603,6 @@ static void test_last_error_per_thread(void) {
   CHECK(status == ZELK_MISSING_ARGUMENT && seen == &status);
   CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "name") == 0);
 }
-#endif
 
 int main(void) {
   test_version_and_constants();
@@ -603,9 +619,7 @@ int main(void) {
                   "UpdateCamSettingsV113:");
   test_lists();
   test_initialize_library();
-#if !defined(_WIN32)
   test_last_error_per_thread();
-#endif
   if (failures != 0) {
     fprintf(stderr, "%d checks failed\n", failures);
     return 1;

@@ -1,18 +1,47 @@
 // InitializeLibrary against a real loadable module: after each call the test
 // asks the loader whether the file that should have been loaded is resident.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <zelk/zelk.hpp>
 
 #include "facade/narrow_path.hpp"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
+
+unsigned long process_id() {
+#if defined(_WIN32)
+  return ::GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(::getpid());
+#endif
+}
+
+bool is_loaded(const fs::path& path) {
+#if defined(_WIN32)
+  // Only asks: GetModuleHandle takes no reference, and loads nothing.
+  return ::GetModuleHandleW(path.wstring().c_str()) != nullptr;
+#else
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  ::dlclose(handle);  // drops only the reference that RTLD_NOLOAD added
+  return true;
+#endif
+}
+
+std::u16string widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
 // Each test loads its own copy of the module, so no test sees another's load.
 class NativeLibrary : public ::testing::Test {
@@ -20,49 +49,57 @@ class NativeLibrary : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            ("zelk-loader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "-" + std::to_string(::getpid()));
+            "-" + std::to_string(process_id()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
+  // Windows refuses to delete a DLL that is loaded, and the loads last as
+  // long as the process: there the directory stays behind.
+#if !defined(_WIN32)
   void TearDown() override { fs::remove_all(dir_); }
+#endif
 
-  // Copies the test module to `name` in the test's directory; returns its path.
-  std::string module_copy(const std::string& name) const {
-    const fs::path target = dir_ / name;
-    fs::copy_file(ZELK_TEST_MODULE_PATH, target);
-    return target.string();
+  // Copies the test module to `name` plus the platform's suffix in the
+  // test's directory; returns its path.
+  [[nodiscard]] fs::path module_copy(const std::u16string& name) const {
+    const fs::path module(ZELK_TEST_MODULE_PATH);
+    const fs::path target = dir_ / fs::path(name + module.extension().u16string());
+    fs::copy_file(module, target);
+    return target;
   }
-
-  static bool is_loaded(const std::string& path) {
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) return false;
-    ::dlclose(handle);  // drops only the reference that RTLD_NOLOAD added
-    return true;
-  }
-
-  static std::u16string widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
   fs::path dir_;
 };
 
 TEST_F(NativeLibrary, AsciiPathLoadsTheModule) {
-  const std::string path = module_copy("ascii.so");
+  const fs::path path = module_copy(u"ascii");
   ASSERT_FALSE(is_loaded(path));
-  zelk::Logic::InitializeLibrary(widen(path));
+  zelk::Logic::InitializeLibrary(widen(path.string()));
   EXPECT_TRUE(is_loaded(path));
 }
 
+#if !defined(_WIN32)
 TEST_F(NativeLibrary, NonAsciiCharacterReachesTheLoaderAsQuestionMark) {
   // Only a file literally named "caf?.so" exists; the path names "café.so".
-  const std::string literal = module_copy("caf?.so");
-  const std::u16string path = widen(dir_.string()) + u"/caf\u00e9.so";
+  const fs::path literal = module_copy(u"caf?");
+  const std::u16string path = widen(dir_.string()) + u"/caf\u00e9" + literal.extension().u16string();
   zelk::Logic::InitializeLibrary(path);
   EXPECT_TRUE(is_loaded(literal));
 }
+#else
+TEST_F(NativeLibrary, NonAsciiPathLoadsNothing) {
+  // "?" cannot be part of a Windows file name, so the narrow path that
+  // "café.dll" becomes names no file, and the module that it does name stays
+  // unloaded.
+  const fs::path path = module_copy(u"caf\u00e9");
+  EXPECT_NO_THROW(zelk::Logic::InitializeLibrary(path.u16string()));
+  EXPECT_FALSE(is_loaded(path));
+}
+#endif
 
 TEST_F(NativeLibrary, PathEndsAtEmbeddedNul) {
-  const std::string path = module_copy("cut.so");
-  std::u16string text = widen(path);
+  const fs::path path = module_copy(u"cut");
+  std::u16string text = widen(path.string());
   text += u'\0';
   text += u"-not-part-of-the-path";
   zelk::Logic::InitializeLibrary(std::u16string_view(text.data(), text.size()));
@@ -70,8 +107,8 @@ TEST_F(NativeLibrary, PathEndsAtEmbeddedNul) {
 }
 
 TEST_F(NativeLibrary, SamePathTwiceReturnsNormally) {
-  const std::string path = module_copy("twice.so");
-  const std::u16string text = widen(path);
+  const fs::path path = module_copy(u"twice");
+  const std::u16string text = widen(path.string());
   zelk::Logic::InitializeLibrary(text);
   EXPECT_NO_THROW(zelk::Logic::InitializeLibrary(text.c_str()));
   EXPECT_TRUE(is_loaded(path));
@@ -80,11 +117,7 @@ TEST_F(NativeLibrary, SamePathTwiceReturnsNormally) {
 TEST_F(NativeLibrary, MissingFileAndNonLibraryReturnNormally) {
   EXPECT_NO_THROW(zelk::Logic::InitializeLibrary(widen((dir_ / "absent.so").string())));
   const fs::path text_file = dir_ / "not-a-library.so";
-  {
-    std::FILE* f = std::fopen(text_file.c_str(), "w");
-    std::fputs("text", f);
-    std::fclose(f);
-  }
+  std::ofstream(text_file) << "text";
   EXPECT_NO_THROW(zelk::Logic::InitializeLibrary(widen(text_file.string())));
 }
 

@@ -262,17 +262,24 @@ const std::vector<Corruption>& corruptions() {
       {"CountMin", {{0, kMin}}, false, K::kNegativeLength},
       {"Count65", {{0, 65}}, false, K::kOutOfRange},
       {"CountMax", {{0, kMax}}, false, K::kOutOfRange},
-      {"Count64", {{0, 64}}, false, K::kAccepted},
+      {"Count64", {{0, 64}}, false, K::kOutOfRange},  // 62 zero descriptors, each a run at block 0
       {"PointCountMinusOne", {{cam::point_count, -1}}, true, K::kNegativeLength},
       {"PointCountMin", {{cam::point_count, kMin}}, true, K::kNegativeLength},
       {"PointCountAboveThePool", {{cam::start_block, 0}, {cam::point_count, 262145}}, true, K::kOutOfRange},
       {"PointCountMax", {{cam::start_block, 0}, {cam::point_count, kMax}}, true, K::kOutOfRange},
-      {"PointCountOfThePool", {{cam::start_block, 0}, {cam::point_count, 262144}}, true, K::kAccepted},
+      {"PointCountOfThePool", {{cam::start_block, 1}, {cam::point_count, 255 * 1024}}, true, K::kAccepted},
+      {"RunOfThePoolOverlapsCamZero",
+       {{cam::start_block, 0}, {cam::point_count, 262144}},
+       true,
+       K::kOutOfRange},
       {"StartBlock256", {{cam::start_block, 256}}, true, K::kOutOfRange},
       {"StartBlockMinusOne", {{cam::start_block, -1}}, true, K::kOutOfRange},
       {"StartBlockMax", {{cam::start_block, kMax}}, true, K::kOutOfRange},
       {"RunPastThePoolEnd", {{cam::start_block, 255}}, true, K::kOutOfRange},  // 2 blocks
       {"RunEndingAtThePoolEnd", {{cam::start_block, 254}}, true, K::kAccepted},
+      // Cam 0 holds block 0, cam 1 blocks 1 and 2.
+      {"RunOverlapsAnEarlierCam", {{cam::start_block, 0}}, true, K::kOutOfRange},
+      {"RunMovedPastAGap", {{cam::start_block, 5}}, true, K::kAccepted},
   };
   return cases;
 }
@@ -299,6 +306,13 @@ TEST_P(CamTableTest, RefusedGetMessagesNameOperationFieldValueAndLimit) {
   EXPECT_THAT(outside, HasSubstr("start_block"));
   EXPECT_THAT(outside, HasSubstr("300"));
   EXPECT_THAT(outside, HasSubstr("255"));
+
+  image = update(2, {cam_record(1, 1), cam_record(2, 2048)});
+  write_i32(image, t.desc(0) + cam::start_block, 2);
+  EXPECT_EQ(
+      message_of<zelk::out_of_range>([&] { t.run_get(image, read); }),
+      t.get_name + std::string(": the run of cam 0 (blocks 2 to 2) overlaps the run of cam 1 (blocks 1 to "
+                               "2): runs of point_pool share no block"));
 }
 
 }  // namespace

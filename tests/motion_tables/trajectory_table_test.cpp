@@ -310,7 +310,7 @@ const std::vector<Corruption>& corruptions() {
       {"Count64", {{0, 64}}, false, K::kAccepted},
       {"AxisCountMinusOne", {{traj::axis_count, -1}}, true, K::kOutOfRange},
       {"AxisCount8", {{traj::axis_count, 8}}, true, K::kOutOfRange},
-      {"AxisCount7", {{traj::axis_count, 7}}, true, K::kAccepted},  // slots 3-6 list axis 0 at block 0
+      {"AxisCount7", {{traj::axis_count, 7}}, true, K::kOutOfRange},  // slots 3-6 list axis 0 at block 0
       {"AxisId7", {{traj::axis_id + 8, 7}}, true, K::kOutOfRange},
       {"AxisIdMinusOne", {{traj::axis_id + 8, -1}}, true, K::kOutOfRange},
       {"AxisIdMin", {{traj::axis_id, kMin}}, true, K::kOutOfRange},
@@ -332,6 +332,15 @@ const std::vector<Corruption>& corruptions() {
       {"StartBlockMax", {{traj::axis_start_block + 4, kMax}}, true, K::kOutOfRange},
       {"RunPastThePoolEnd", {{traj::axis_start_block + 8, 1791}}, true, K::kOutOfRange},  // 2 blocks
       {"RunEndingAtThePoolEnd", {{traj::axis_start_block + 8, 1790}}, true, K::kAccepted},
+      // Trajectory 0 holds blocks 0 and 1, trajectory 1 blocks 2-3, 4-5 and 6-7.
+      {"RunOverlapsAnEarlierTrajectory", {{traj::axis_start_block, 1}}, true, K::kOutOfRange},
+      {"RunsOfOneTrajectoryOverlap", {{traj::axis_start_block + 4, 3}}, true, K::kOutOfRange},
+      {"RunsOfOneTrajectoryStartAlike", {{traj::axis_start_block + 8, 2}}, true, K::kOutOfRange},
+      {"RunMovedPastAGap", {{traj::axis_start_block + 8, 20}}, true, K::kAccepted},
+      {"NoStoredAxisClaimsPointsWithoutABlock",
+       {{traj::axis_count, 0}, {traj::point_count, 1835008}},
+       true,
+       K::kAccepted},
   };
   return cases;
 }
@@ -382,6 +391,14 @@ TEST_P(TrajectoryTable, RefusedGetMessagesNameOperationFieldValueAndLimit) {
   EXPECT_THAT(outside, HasSubstr("axis_id"));
   EXPECT_THAT(outside, HasSubstr("9"));
   EXPECT_THAT(outside, HasSubstr("6"));
+
+  // Two trajectories whose runs share block 0 are named, with their blocks.
+  image = update(2, {trajectory(1, {0}, 1), trajectory(2, {1, 2}, 1025)});
+  write_i32(image, t.desc(1) + traj::axis_start_block + 4, 0);
+  EXPECT_EQ(
+      message_of<zelk::out_of_range>([&] { t.run_get(image, read); }),
+      t.get_name + std::string(": the run of trajectory 1 axis 2 (blocks 0 to 1) overlaps the run of "
+                               "trajectory 0 axis 0 (blocks 0 to 0): runs of point_pool share no block"));
 }
 
 // ---------------------------------------------------------------------------

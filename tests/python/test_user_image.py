@@ -170,6 +170,16 @@ def test_feedback_list_round_trips_and_clears_the_unused_slots(user_image):
     assert zelk.get_feedback_settings(user_image) == []
 
 
+def test_feedback_codes_that_view_the_image_are_stored_as_given(user_image):
+    # A numpy view of the image's own codes: the block is cleared before it is
+    # written, so the codes must have been read first.
+    zelk.update_feedback_settings(user_image, [11, 22, 33, 44])
+    codes = np.frombuffer(user_image, dtype="<i4", count=3, offset=243736)
+    zelk.update_feedback_settings(user_image, codes)
+    assert i32(user_image, 243728) == 3
+    assert i32s(user_image, 243732, 7) == [22, 33, 44, 0, 0, 0, 0]
+
+
 def test_a_zero_user_image_reads_back_as_zeros(user_image, factory_image):
     assert zelk.get_system_settings(user_image) == zelk.ZelkSysConfig(x_scan_mode=3)
     assert zelk.get_glidon_settings(user_image, factory_image) == zelk.ZelkGlidonConfig()

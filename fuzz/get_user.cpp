@@ -66,8 +66,6 @@ class UserGets {
           break;
       }
     }
-    const promise::Sealed sealed_user(user_);
-    const promise::Sealed sealed_factory(factory_);
     promise::get_user_image(logic_, user_.view(), factory_.view());
     return 0;
   }

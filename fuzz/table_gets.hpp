@@ -50,7 +50,6 @@ class TableGets {
     for (const TableScatter& s : scatters_) {
       if (promise::claimed_points(s.table(), image_.view()) > kMaxResultPoints) return -1;
     }
-    const promise::Sealed sealed(image_);
     for (const TableScatter& s : scatters_) promise::get_table(logic_, s.table(), image_.view());
     return 0;
   }

@@ -45,7 +45,6 @@ class Sweep {
         if (value == original) continue;
         bytes[offset] = value;
         try {
-          const zelk::promise::Sealed sealed(image);
           gets();
         } catch (const zelk::promise::Broken& e) {
           ADD_FAILURE() << "byte " << offset << " = " << int{value} << ": " << e.what();

@@ -324,7 +324,7 @@ inline const UserLayout& user_layout() {
 // a read past the image's end or a write through the read-only view faults at
 // once, and no copy needs comparing. (Under AddressSanitizer the slack before
 // the image is poisoned as well.) Without Linux's memfd it is plain memory,
-// and Sealed compares it with a copy instead.
+// and the Gets' const view is the only guard: the Linux builds check it.
 class GuardedImage {
  public:
   explicit GuardedImage(std::size_t size) : size_(size) {
@@ -361,18 +361,6 @@ class GuardedImage {
   [[nodiscard]] Bytes view() const { return {readable_, size_}; }
   [[nodiscard]] std::size_t size() const { return size_; }
 
-  // Nothing to do where the view is read-only; elsewhere, a copy to compare.
-  void seal() {
-#ifndef ZELK_PROMISE_SEALS
-    copy_.assign(writable_, writable_ + size_);
-#endif
-  }
-  void unseal() {
-#ifndef ZELK_PROMISE_SEALS
-    if (!std::equal(copy_.begin(), copy_.end(), writable_)) broken("a Get changed its image");
-#endif
-  }
-
  private:
 #ifdef ZELK_PROMISE_SEALS
   // The file's pages, then one inaccessible page; the image ends where they do.
@@ -390,23 +378,10 @@ class GuardedImage {
   std::size_t length_ = 0;
 #else
   std::vector<std::uint8_t> storage_;
-  std::vector<std::uint8_t> copy_;
 #endif
   std::size_t size_;
   std::uint8_t* writable_ = nullptr;
   std::uint8_t* readable_ = nullptr;
-};
-
-// Marks the length of one Get on `image`.
-class Sealed {
- public:
-  explicit Sealed(GuardedImage& image) : image_(image) { image_.seal(); }
-  ~Sealed() noexcept(false) { image_.unseal(); }
-  Sealed(const Sealed&) = delete;
-  Sealed& operator=(const Sealed&) = delete;
-
- private:
-  GuardedImage& image_;
 };
 
 // ---------------------------------------------------------------------------

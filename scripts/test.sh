@@ -23,3 +23,4 @@ ctest --preset asan -j "$jobs"
 # The same suite cross-compiled for 64-bit Arm and big-endian IBM Z Linux
 # (under qemu-user) and for Windows (under wine).
 scripts/cross-test.sh all
+scripts/fuzz.sh

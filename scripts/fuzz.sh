@@ -27,12 +27,11 @@ mkdir -p "$findings" "$out/logs"
 started=$out/logs/started
 touch "$started"
 
-# The longest input each target takes. The document reader's is kept below
-# the nesting depth that overflows the stack of its error locator, a fault
-# whose reproducer is fuzz/findings/document/ (raise it to 65536 once fixed).
+# The longest input each target takes; documents long enough to nest past
+# the parser's depth.
 max_len() {
   case $1 in
-    document) echo 4096 ;;
+    document) echo 65536 ;;
     update_*|c_api) echo 4096 ;;
     *) echo 512 ;;
   esac

@@ -29,7 +29,7 @@ esac
 
 jobs=${ZELK_CROSS_JOBS:-$(nproc)}
 
-# Debian's packages for each target, installed as scripts/install-deps.sh does.
+# Debian's packages for each target.
 packages=(cmake ninja-build g++ googletest)
 for target in "${targets[@]}"; do
   case "$target" in
@@ -38,22 +38,7 @@ for target in "${targets[@]}"; do
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
   esac
 done
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
-  else
-    echo "missing Debian packages: ${missing[*]}" >&2
-    echo "install them with: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+scripts/install-deps.sh "${packages[@]}"
 
 # The reference images: the example built for and run on the host.
 host=$root/build/cross/host

@@ -99,7 +99,9 @@ void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::
                          std::span<const Link> links) {
   require_user_image("UpdateTavelLayout", image);
   update_apart_from_inputs(
-      image, user_config::size, any_views_image(image, user_config::size, basic, tiles, links),
+      image, user_config::size,
+      any_views_image(image, user_config::size, basic, read_by_count(tiles, basic.tavelCount),
+                      read_by_count(links, basic.tavelCount)),
       [&](std::span<std::uint8_t> target) { user_image::update_tavel_layout(target, basic, tiles, links); });
 }
 
@@ -154,10 +156,11 @@ void update_trajectories(const TableOperations& table, std::span<std::uint8_t> i
                          std::span<const Record> records) {
   require_table(table.update, table, image);
   const std::size_t size = table.table.buffer_size;
-  update_apart_from_inputs(
-      image, size, any_views_image(image, size, records), [&](std::span<std::uint8_t> target) {
-        motion_tables::update_trajectories(table.update, table.table, target, count, records);
-      });
+  update_apart_from_inputs(image, size, any_views_image(image, size, read_by_count(records, count)),
+                           [&](std::span<std::uint8_t> target) {
+                             motion_tables::update_trajectories(table.update, table.table, target, count,
+                                                                records);
+                           });
 }
 
 inline void get_trajectories(const TableOperations& table, std::span<const std::uint8_t> image,
@@ -171,7 +174,7 @@ void update_cams(const TableOperations& table, std::span<std::uint8_t> image, st
                  std::span<const Record> records) {
   require_table(table.update, table, image);
   const std::size_t size = table.table.buffer_size;
-  update_apart_from_inputs(image, size, any_views_image(image, size, records),
+  update_apart_from_inputs(image, size, any_views_image(image, size, read_by_count(records, count)),
                            [&](std::span<std::uint8_t> target) {
                              motion_tables::update_cams(table.update, table.table, target, count, records);
                            });

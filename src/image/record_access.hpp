@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -118,20 +118,31 @@ inline void require_sequences(const char* operation, const char* parameter, std:
 
 // Whether an Update's input shares a byte with the image it writes. A caller
 // may legally pass such an input: its own feedback codes seen as words, a C
-// record's description pointing at the stored one. std::less orders even
-// pointers into unrelated objects.
+// record's description pointing at the stored one. The test runs before the
+// Update checks its inputs, so a C pointer may still be NULL or come with a
+// length the Update will refuse: the extent is worked out on addresses as
+// integers, saturating, and never formed as a pointer.
+template <class T>
+[[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, const T* data, std::size_t count,
+                                std::size_t values_per_element = 1) {
+  if (data == nullptr || count == 0 || image.empty()) return false;
+  constexpr auto kMax = std::numeric_limits<std::uintptr_t>::max();
+  const auto first = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t room = kMax - first;
+  const std::uintptr_t element = sizeof(T) * values_per_element;
+  const std::uintptr_t bytes = count > room / element ? room : count * element;
+  const auto image_first = reinterpret_cast<std::uintptr_t>(image.data());
+  return first < image_first + image.size() && image_first < first + bytes;
+}
+
 template <class T>
 [[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, std::span<const T> input) {
-  if (image.empty() || input.empty()) return false;
-  const std::span<const std::byte> bytes = std::as_bytes(input);
-  const std::less<const void*> before;
-  return before(bytes.data(), image.data() + image.size()) &&
-         before(image.data(), bytes.data() + bytes.size());
+  return shares_bytes(image, input.data(), input.size());
 }
 
 template <class T>
 [[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, const T& record) {
-  return shares_bytes(image, std::span<const T>(&record, 1));
+  return shares_bytes(image, &record, 1);
 }
 
 // Each record with the sequences it reaches; a record without any is its own bytes.
@@ -143,26 +154,33 @@ template <class Record>
   return shares_bytes(image, settings) || shares_bytes(image, std::span(settings.EIPAddress));
 }
 [[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const ZelkTrajectoryData& record) {
-  return shares_bytes(image, record) || shares_bytes(image, description_of(record)) ||
+  return shares_bytes(image, record) || shares_bytes(image, std::span(record.description)) ||
          shares_bytes(image, std::span(record.trajPoints));
+}
+[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const ZelkCamData& record) {
+  return shares_bytes(image, record) || shares_bytes(image, std::span(record.description)) ||
+         shares_bytes(image, std::span(record.camPoints));
 }
 [[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image,
                                       const zelk_trajectory_data& record) {
-  const FlatPoints points = points_of(record);
-  return shares_bytes(image, record) || shares_bytes(image, description_of(record)) ||
-         (points.values != nullptr &&
-          shares_bytes(image, std::span(points.values, points.count * kPointAxes)));
+  return shares_bytes(image, record) || shares_bytes(image, record.description, record.descriptionLength) ||
+         shares_bytes(image, record.trajPoints, record.trajPointsLength, kPointAxes);
 }
-template <class Record>
-requires std::is_same_v<Record, ZelkCamData> || std::is_same_v<Record, zelk_cam_data>
-[[nodiscard]] bool views_image(std::span<const std::uint8_t> image, const Record& record) {
-  return shares_bytes(image, record) || shares_bytes(image, description_of(record)) ||
-         shares_bytes(image, cam_points_of(record));
+[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const zelk_cam_data& record) {
+  return shares_bytes(image, record) || shares_bytes(image, record.description, record.descriptionLength) ||
+         shares_bytes(image, record.camPoints, record.camPointsLength);
 }
+// Only the records an Update will read are looked at: `read` of them.
 template <class Record>
 [[nodiscard]] bool views_image(std::span<const std::uint8_t> image, std::span<const Record> records) {
   return std::any_of(records.begin(), records.end(),
                      [image](const Record& record) { return views_image(image, record); });
+}
+
+// The leading elements of a caller's sequence that an Update given `count` reads.
+template <class T>
+[[nodiscard]] std::span<const T> read_by_count(std::span<const T> sequence, std::int64_t count) {
+  return sequence.first(count <= 0 ? 0 : std::min(sequence.size(), static_cast<std::size_t>(count)));
 }
 
 }  // namespace zelk::detail

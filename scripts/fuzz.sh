@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (Clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every fuzz target for SECONDS each
-# (default 60), up to half the cores at once. Each target starts from its
-# committed corpus (fuzz/corpus/TARGET) in a working copy under
+# (default 60), all at once, so that the run takes SECONDS however few the
+# cores are (FUZZ_JOBS=N runs at most N at a time instead). Each target
+# starts from its committed corpus (fuzz/corpus/TARGET) in a working copy under
 # build/fuzz/corpus/, so the committed seeds stay small. A crash, leak,
 # time-out or broken promise is kept under build/fuzz/findings/ and fails
 # the script.
@@ -16,10 +17,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 targets=(${FUZZ_TARGETS:-get_user get_trajectories get_cams get_v113 update_user update_trajectories update_cams
          c_api document})
-parallel=$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))
+parallel=${FUZZ_JOBS:-${#targets[@]}}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$parallel"
+cmake --build --preset fuzz
 
 out=build/fuzz
 findings=$out/findings

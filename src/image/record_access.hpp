@@ -11,13 +11,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "image/checks.hpp"
+#include "image/image_layouts.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"
 #include "zelk/zelk.h"
@@ -118,32 +119,36 @@ inline void require_sequences(const char* operation, const char* parameter, std:
 
 // Whether an Update's input shares a byte with the image it writes. A caller
 // may legally pass such an input: its own feedback codes seen as words, a C
-// record's description pointing at the stored one. The test runs before the
-// Update checks its inputs, so a C pointer may still be NULL or come with a
-// length the Update will refuse: the extent is worked out on addresses as
-// integers, saturating, and never formed as a pointer.
-template <class T>
-[[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, const T* data, std::size_t count,
-                                std::size_t values_per_element = 1) {
-  if (data == nullptr || count == 0 || image.empty()) return false;
-  constexpr auto kMax = std::numeric_limits<std::uintptr_t>::max();
-  const auto first = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t room = kMax - first;
-  const std::uintptr_t element = sizeof(T) * values_per_element;
-  const std::uintptr_t bytes = count > room / element ? room : count * element;
-  const auto image_first = reinterpret_cast<std::uintptr_t>(image.data());
-  return first < image_first + image.size() && image_first < first + bytes;
-}
-
+// record's description pointing at the stored one. std::less orders even
+// pointers into unrelated objects.
 template <class T>
 [[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, std::span<const T> input) {
-  return shares_bytes(image, input.data(), input.size());
+  if (image.empty() || input.empty()) return false;
+  const std::span<const std::byte> bytes = std::as_bytes(input);
+  const std::less<const void*> before;
+  return before(bytes.data(), image.data() + image.size()) &&
+         before(image.data(), bytes.data() + bytes.size());
 }
 
 template <class T>
 [[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, const T& record) {
-  return shares_bytes(image, &record, 1);
+  return shares_bytes(image, std::span<const T>(&record, 1));
 }
+
+// A C record's sequence is looked at before the Update checks it: a NULL one,
+// or one longer than the Update accepts, is refused by the Update, which then
+// reads nothing of it, so it is taken to share nothing; only the `read`
+// leading elements of the rest are looked at.
+template <class T>
+[[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, const T* data, std::size_t length,
+                                std::size_t accepted, std::size_t read) {
+  if (data == nullptr || length > accepted) return false;
+  return shares_bytes(image, std::span<const T>(data, std::min(length, read)));
+}
+
+inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
+inline constexpr std::size_t kAcceptedTrajectoryPoints = kTrajPoolBlocks * kBlockValues;
+inline constexpr std::size_t kAcceptedCamPoints = std::numeric_limits<std::int32_t>::max();
 
 // Each record with the sequences it reaches; a record without any is its own bytes.
 template <class Record>
@@ -163,12 +168,16 @@ template <class Record>
 }
 [[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image,
                                       const zelk_trajectory_data& record) {
-  return shares_bytes(image, record) || shares_bytes(image, record.description, record.descriptionLength) ||
-         shares_bytes(image, record.trajPoints, record.trajPointsLength, kPointAxes);
+  const std::size_t points = record.trajPointsLength;
+  return shares_bytes(image, record) ||
+         shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes) ||
+         (points <= kAcceptedTrajectoryPoints &&
+          shares_bytes(image, record.trajPoints, points * kPointAxes, kAnyLength, kAnyLength));
 }
 [[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const zelk_cam_data& record) {
-  return shares_bytes(image, record) || shares_bytes(image, record.description, record.descriptionLength) ||
-         shares_bytes(image, record.camPoints, record.camPointsLength);
+  return shares_bytes(image, record) ||
+         shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes) ||
+         shares_bytes(image, record.camPoints, record.camPointsLength, kAcceptedCamPoints, kAnyLength);
 }
 // Only the records an Update will read are looked at: `read` of them.
 template <class Record>

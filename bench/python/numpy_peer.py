@@ -11,6 +11,9 @@ the checks and failures are the module's business.
 
 from __future__ import annotations
 
+import functools
+from typing import NamedTuple
+
 import numpy as np
 
 import zelk
@@ -20,54 +23,91 @@ DESCRIPTORS = 64
 AXES = 7
 DESCRIPTION_BYTES = 200
 
-TRAJECTORY_DESCRIPTOR = np.dtype([
-    ("axis_count", "<i4"),
-    ("motion_axis_mode", "<i4"),
-    ("desc_reserved", "<i4"),
+# The descriptors' members and their types; where each lies, and where each
+# table lies in its image, comes from the module's field catalogue, so that
+# the layout is declared once, in the library.
+TRAJECTORY_MEMBERS = (
+    ("axis_count", "<i4", ()),
+    ("motion_axis_mode", "<i4", ()),
+    ("desc_reserved", "<i4", ()),
     ("axis_id", "<i4", (AXES,)),
     ("axis_start_block", "<i4", (AXES,)),
-    ("time_interval", "<f4"),
-    ("point_count", "<i4"),
-    ("traj_id", "<i4"),
+    ("time_interval", "<f4", ()),
+    ("point_count", "<i4", ()),
+    ("traj_id", "<i4", ()),
     ("description", "u1", (DESCRIPTION_BYTES,)),
-])
-CAM_DESCRIPTOR = np.dtype([
-    ("start_block", "<i4"),
-    ("pos_interval", "<f4"),
-    ("point_count", "<i4"),
-    ("cam_id", "<i4"),
-    ("vel_factor", "<f4"),
-    ("accel_factor", "<f4"),
+)
+CAM_MEMBERS = (
+    ("start_block", "<i4", ()),
+    ("pos_interval", "<f4", ()),
+    ("point_count", "<i4", ()),
+    ("cam_id", "<i4", ()),
+    ("vel_factor", "<f4", ()),
+    ("accel_factor", "<f4", ()),
     ("description", "u1", (DESCRIPTION_BYTES,)),
-])
-assert TRAJECTORY_DESCRIPTOR.itemsize == 280 and CAM_DESCRIPTOR.itemsize == 224
+)
+
+
+def _descriptor_dtype(offset_of, descriptors: str, members) -> np.dtype:
+    def at(i: int, member: str, shape) -> int:
+        return offset_of(f"{descriptors}[{i}].{member}" + ("[0]" if shape and member != "description" else ""))
+
+    first = at(0, *members[0][::2])
+    return np.dtype({
+        "names": [name for name, _, _ in members],
+        "formats": [(fmt, shape) if shape else fmt for _, fmt, shape in members],
+        "offsets": [at(0, name, shape) - first for name, _, shape in members],
+        "itemsize": at(1, *members[0][::2]) - first,
+    })
+
+
+class _Placement(NamedTuple):
+    descriptor: np.dtype
+    count_at: int
+    descriptors_at: int
+    pool_at: int
+    end: int
+
+
+@functools.cache
+def _placement(kind: zelk.ImageKind, block: str, count: str, descriptors: str, members: tuple,
+               end: int) -> _Placement:
+    def offset_of(name: str) -> int:
+        return zelk.find_field(kind, block + name).offset
+
+    descriptor = _descriptor_dtype(offset_of, descriptors, members)
+    descriptors_at = offset_of(f"{descriptors}[0].{members[0][0]}")
+    pool_at = offset_of("point_pool[0][0]")
+    assert pool_at == descriptors_at + DESCRIPTORS * descriptor.itemsize
+    return _Placement(descriptor, offset_of(count), descriptors_at, pool_at, end)
 
 
 class _Table:
     """Views of one motion table inside a buffer."""
 
-    def __init__(self, buffer, start: int, header: int, descriptor: np.dtype, blocks: int) -> None:
+    def __init__(self, buffer, at: _Placement) -> None:
         raw = np.frombuffer(buffer, dtype=np.uint8)
-        descriptors_at = start + header
-        pool_at = descriptors_at + DESCRIPTORS * descriptor.itemsize
-        end = pool_at + blocks * BLOCK_VALUES * 4
-        self.blocks = blocks
-        self.count = raw[start:start + 4].view("<i4")
-        self.cleared = raw[descriptors_at:end]
-        self.descriptors = raw[descriptors_at:pool_at].view(descriptor)
-        self.pool = raw[pool_at:end].view("<f4")
+        self.blocks = (at.end - at.pool_at) // (BLOCK_VALUES * 4)
+        self.count = raw[at.count_at:at.count_at + 4].view("<i4")
+        self.cleared = raw[at.descriptors_at:at.end]
+        self.descriptors = raw[at.descriptors_at:at.pool_at].view(at.descriptor)
+        self.pool = raw[at.pool_at:at.end].view("<f4")
 
 
 def _trajectory_table(buffer, v113: bool) -> _Table:
     if v113:
-        return _Table(buffer, 120812, 4, TRAJECTORY_DESCRIPTOR, 1792)
-    return _Table(buffer, 0, 8, TRAJECTORY_DESCRIPTOR, 1792)
+        return _Table(buffer, _placement(zelk.ImageKind.V113_COMBINED, "traj_block.", "traj_count", "traj_desc",
+                                         TRAJECTORY_MEMBERS, zelk.V113_TRAJ_SIZE))
+    return _Table(buffer, _placement(zelk.ImageKind.TRAJECTORY_TABLE, "", "traj_count", "traj_desc",
+                                     TRAJECTORY_MEMBERS, zelk.ZelkTrajSize))
 
 
 def _cam_table(buffer, v113: bool) -> _Table:
     if v113:
-        return _Table(buffer, 7478768, 4, CAM_DESCRIPTOR, 256)
-    return _Table(buffer, 0, 8, CAM_DESCRIPTOR, 256)
+        return _Table(buffer, _placement(zelk.ImageKind.V113_COMBINED, "cam_block.", "cam_count", "cam_desc",
+                                         CAM_MEMBERS, zelk.V113_SIZE))
+    return _Table(buffer, _placement(zelk.ImageKind.CAM_TABLE, "", "cam_count", "cam_desc", CAM_MEMBERS,
+                                     zelk.ZelkCamSize))
 
 
 def _run_blocks(points: int) -> int:

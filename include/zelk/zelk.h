@@ -86,6 +86,32 @@ ZELK_API const char* zelk_last_error_parameter(void);
  * ("MAXTILE", "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
 ZELK_API int32_t zelk_constant(const char* name, int32_t* value);
 
+/* The field catalogue: where a field of an image lies, by the layout table's
+ * name, with [i] for an array slot or record and .member for a member:
+ * "glidon_type[3]", "tavel_link[3].config_words[127]",
+ * "traj_desc[2].point_count", "point_pool[block][slot]". */
+#define ZELK_IMAGE_USER 0
+#define ZELK_IMAGE_FACTORY 1
+#define ZELK_IMAGE_TRAJECTORY 2
+#define ZELK_IMAGE_CAM 3
+#define ZELK_IMAGE_V113 4
+
+#define ZELK_FIELD_INT32 0
+#define ZELK_FIELD_FLOAT32 1
+#define ZELK_FIELD_FLOAT64 2
+#define ZELK_FIELD_BYTES 3 /* a description, or a stretch no operation interprets */
+
+typedef struct zelk_field {
+  size_t offset;       /* from byte 0 of the image */
+  size_t size;         /* in bytes */
+  int32_t type;        /* ZELK_FIELD_... */
+  int32_t interpreted; /* 0 for a stretch that no operation reads or writes */
+} zelk_field;
+
+/* The field that `name` names in the catalogue of image `kind` (ZELK_IMAGE_...);
+ * ZELK_OUT_OF_RANGE for an unknown kind or name, or an index beyond its array. */
+ZELK_API int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field);
+
 /* Records. Field names are those of the C++ records; a std::vector there is a
  * pointer and a length here, a fixed-size std::array a C array, bool uint8_t
  * (0 false, anything else true on input; 0 or 1 on output). */

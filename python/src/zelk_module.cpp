@@ -1124,6 +1124,17 @@ PYBIND11_MODULE(_zelk, m) {
   const auto image = py::arg("vorn_user_config");
   const auto factory = py::arg("vorn_fa_config");
 
+  // The field catalogue; zelk.find_field gives it its Python face.
+  m.def(
+      "_find_field",
+      [](std::int32_t kind, const std::string& name) {
+        zelk_field field{};
+        const std::int32_t status = zelk_find_field(kind, name.c_str(), &field);
+        if (status != ZELK_OK) raise_last_error(status);
+        return py::make_tuple(field.offset, field.size, field.type, field.interpreted != 0);
+      },
+      py::arg("kind"), py::arg("name"));
+
   m.def("update_system_settings", &update_system_settings, image, py::arg("sys_settings"),
         "UpdateSystemSettings: writes the system settings into a user configuration image in place.");
   m.def("get_system_settings", &get_system_settings, image, py::arg("sys_settings") = py::none(),

@@ -53,6 +53,7 @@ from ._types import (
 )
 from ._zelk import *  # noqa: F401,F403  the operations and the constants
 from . import _zelk
+import typing as _typing
 
 __version__ = _zelk.__version__
 
@@ -72,3 +73,34 @@ def detect_kind(buffer) -> "ImageKind | None":
     if buffer is None:
         raise TypeError("detect_kind: buffer is absent (None)")
     return _KINDS_BY_LENGTH.get(memoryview(buffer).nbytes)
+
+
+class Field(_typing.NamedTuple):
+    """Where one field of an image lies: its first byte, its length in bytes,
+    its type ("int32", "float32", "float64" or "bytes") and whether any
+    operation reads or writes it."""
+
+    offset: int
+    size: int
+    type: str
+    interpreted: bool
+
+
+_CATALOGUES = {
+    ImageKind.USER_CONFIG: 0,
+    ImageKind.FACTORY_CONFIG: 1,
+    ImageKind.TRAJECTORY_TABLE: 2,
+    ImageKind.CAM_TABLE: 3,
+    ImageKind.V113_COMBINED: 4,
+}
+_FIELD_TYPES = ("int32", "float32", "float64", "bytes")
+
+
+def find_field(kind: ImageKind, name: str) -> Field:
+    """The field that ``name`` names in the layout of ``kind``, by the layout
+    table's name: "glidon_type[3]", "tavel_link[3].config_words[127]",
+    "traj_desc[2].point_count", "point_pool[block][slot]".
+
+    An unknown name, or an index beyond its array, raises OutOfRangeError."""
+    offset, size, type_code, interpreted = _zelk._find_field(_CATALOGUES[ImageKind(kind)], name)
+    return Field(offset, size, _FIELD_TYPES[type_code], interpreted)

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import enum
+import typing
 from typing import Any, Sequence
 
 import numpy as np
@@ -180,6 +181,15 @@ MAXROADMOVERS: int
 
 def detect_kind(buffer: Buffer) -> ImageKind | None:
     """The kind of image that a buffer of exactly this length holds, or None."""
+
+class Field(typing.NamedTuple):
+    offset: int
+    size: int
+    type: str
+    interpreted: bool
+
+def find_field(kind: ImageKind, name: str) -> Field:
+    """The field that ``name`` names in the layout of ``kind``."""
 
 def update_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig) -> None:
     """UpdateSystemSettings: writes the system settings into a user configuration image in place."""

@@ -19,6 +19,7 @@
 
 #include "facade/operations.hpp"
 #include "image/checks.hpp"
+#include "zelk/fields.hpp"
 #include "zelk/zelk.hpp"
 
 // The header restates the project's version and some dimensions as macros,
@@ -319,6 +320,27 @@ const char* zelk_last_error(void) {
 int32_t zelk_last_error_code(void) { return last_error.code; }
 
 const char* zelk_last_error_parameter(void) { return last_error.parameter; }
+
+static_assert(static_cast<int>(zelk::ImageKind::user) == ZELK_IMAGE_USER &&
+              static_cast<int>(zelk::ImageKind::factory) == ZELK_IMAGE_FACTORY &&
+              static_cast<int>(zelk::ImageKind::trajectory) == ZELK_IMAGE_TRAJECTORY &&
+              static_cast<int>(zelk::ImageKind::cam) == ZELK_IMAGE_CAM &&
+              static_cast<int>(zelk::ImageKind::v113) == ZELK_IMAGE_V113);
+static_assert(static_cast<int>(zelk::FieldType::int32) == ZELK_FIELD_INT32 &&
+              static_cast<int>(zelk::FieldType::float32) == ZELK_FIELD_FLOAT32 &&
+              static_cast<int>(zelk::FieldType::float64) == ZELK_FIELD_FLOAT64 &&
+              static_cast<int>(zelk::FieldType::bytes) == ZELK_FIELD_BYTES);
+
+int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field) {
+  constexpr const char* op = "zelk_find_field";
+  return guarded(op, [&] {
+    zelk::detail::require_within(op, "kind", "kind", kind, ZELK_IMAGE_USER, ZELK_IMAGE_V113);
+    require_present(op, "name", name);
+    auto& out = needed(op, "field", field);
+    const zelk::Field found = zelk::find_field(static_cast<zelk::ImageKind>(kind), name);
+    out = {found.offset, found.size, static_cast<int32_t>(found.type), found.interpreted ? 1 : 0};
+  });
+}
 
 int32_t zelk_constant(const char* name, int32_t* value) {
   constexpr const char* op = "zelk_constant";

@@ -62,7 +62,8 @@ std::string join(const std::string& prefix, std::string_view member) {
 
 [[noreturn]] void no_field(ImageKind kind, std::string_view name, const std::string& why) {
   throw out_of_range("find_field: \"" + std::string(name) + "\" names no field of the " +
-                     std::string(kind_name(kind)) + " image: " + why);
+                         std::string(kind_name(kind)) + " image: " + why,
+                     "name");
 }
 
 // Reads "[digits]" at the front of `rest`.

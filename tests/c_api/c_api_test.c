@@ -109,6 +109,25 @@ static void test_version_and_constants(void) {
               "zelk_constant: value is absent");
 }
 
+static void test_field_catalogue(void) {
+  zelk_field field = {0, 0, -1, -1};
+  CHECK(zelk_find_field(ZELK_IMAGE_TRAJECTORY, "traj_desc[1].point_count", &field) == ZELK_OK);
+  CHECK(field.offset == 360 && field.size == 4 && field.type == ZELK_FIELD_INT32 && field.interpreted == 1);
+  CHECK(zelk_find_field(ZELK_IMAGE_V113, "cam_block.point_pool[0][1]", &field) == ZELK_OK);
+  CHECK(field.offset == 7478768 + 14340 + 4 && field.type == ZELK_FIELD_FLOAT32);
+  CHECK(zelk_find_field(ZELK_IMAGE_USER, "feedback_count", &field) == ZELK_OK && field.offset == 243728);
+
+  const zelk_field before = field;
+  CHECK_FAILS(zelk_find_field(ZELK_IMAGE_CAM, "cam_desc[64].cam_id", &field), ZELK_OUT_OF_RANGE, "name",
+              "find_field: \"cam_desc[64].cam_id\" names no field of the cam image");
+  CHECK_FAILS(zelk_find_field(5, "cam_count", &field), ZELK_OUT_OF_RANGE, "kind", "zelk_find_field: kind 5");
+  CHECK_FAILS(zelk_find_field(ZELK_IMAGE_CAM, NULL, &field), ZELK_MISSING_ARGUMENT, "name",
+              "zelk_find_field: name is absent");
+  CHECK_FAILS(zelk_find_field(ZELK_IMAGE_CAM, "cam_count", NULL), ZELK_MISSING_ARGUMENT, "field",
+              "zelk_find_field: field is absent");
+  CHECK(field.offset == before.offset && field.type == before.type);
+}
+
 static void test_system_settings(void) {
   uint8_t* image = patterned(ZELK_UC_SIZE);
   zelk_sys_config in = {0};
@@ -606,6 +625,7 @@ static void test_last_error_per_thread(void) {
 
 int main(void) {
   test_version_and_constants();
+  test_field_catalogue();
   test_system_settings();
   test_glidon_settings_and_ext_vars();
   test_tavel_layout_and_finalize();

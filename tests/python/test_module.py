@@ -94,3 +94,13 @@ def test_the_stub_declares_every_public_name_and_every_function_has_a_docstring(
         value = getattr(zelk, name)
         if callable(value) and not inspect.isclass(value):
             assert value.__doc__, name
+
+
+def test_find_field_places_a_field_by_its_layout_name():
+    assert zelk.find_field(zelk.ImageKind.TRAJECTORY_TABLE, "traj_desc[1].point_count") == zelk.Field(
+        360, 4, "int32", True)
+    assert zelk.find_field("v113_combined", "cam_block.cam_count") == zelk.Field(7478768, 4, "int32", True)
+    assert zelk.find_field("cam_table", "point_pool[255][1023]") == zelk.Field(1062916, 4, "float32", True)
+    assert zelk.find_field("trajectory_table", "traj_desc[0].description").size == 200
+    with pytest.raises(zelk.OutOfRangeError, match="traj_desc\\[64\\]"):
+        zelk.find_field("trajectory_table", "traj_desc[64].point_count")

@@ -105,6 +105,18 @@ namespace ZelkLib
         [DllImport(Library)] internal static extern IntPtr zelk_last_error_parameter();
         [DllImport(Library)] internal static extern int zelk_constant([MarshalAs(UnmanagedType.LPStr)] string name, out int value);
 
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct NativeField
+        {
+            public UIntPtr offset;
+            public UIntPtr size;
+            public int type;
+            public int interpreted;
+        }
+
+        [DllImport(Library)]
+        internal static extern int zelk_find_field(int kind, [MarshalAs(UnmanagedType.LPStr)] string name, out NativeField field);
+
         [DllImport(Library)]
         internal static extern int zelk_update_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
         [DllImport(Library)]

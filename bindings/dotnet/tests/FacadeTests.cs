@@ -12,6 +12,23 @@ using ZelkLib;
 namespace ZelkLib.Tests
 {
     [TestFixture]
+    public class FieldCatalogueTests
+    {
+        [Test]
+        public void FindPlacesAFieldByItsLayoutName()
+        {
+            Field count = Fields.Find(ImageKind.Trajectory, "traj_desc[1].point_count");
+            Assert.AreEqual(new object[] { 360L, 4L, FieldType.Int32, true },
+                            new object[] { count.Offset, count.Size, count.Type, count.Interpreted });
+            Assert.AreEqual(7478768L, Fields.Find(ImageKind.V113, "cam_block.cam_count").Offset);
+            Assert.AreEqual(FieldType.Bytes, Fields.Find(ImageKind.Cam, "cam_desc[0].description").Type);
+            StringAssert.StartsWith("find_field: \"cam_desc[64].cam_id\" names no field of the cam image",
+                Assert.Throws<ArgumentOutOfRangeException>(() => Fields.Find(ImageKind.Cam, "cam_desc[64].cam_id")).Message);
+            Assert.Throws<ArgumentNullException>(() => Fields.Find(ImageKind.Cam, null));
+        }
+    }
+
+    [TestFixture]
     public class ConstantsTests
     {
         [Test]

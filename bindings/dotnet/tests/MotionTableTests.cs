@@ -8,20 +8,31 @@ using ZelkLib;
 
 namespace ZelkLib.Tests
 {
-    // Where a table lies in its buffer, and which operations reach it.
+    // Where a table lies in its buffer, as the library's field catalogue
+    // places it, and which operations reach it.
     public class TableCase
     {
         public string Name;
-        public int Size;
-        public int Start;
-        public int Header;
+        public int Size;  // the buffer the operations are given
+        public ImageKind Kind;
+        public string Block = "";  // "traj_block." or "cam_block." in a v1.13 image
+        public string Table;       // "traj" or "cam"
         public Func<Logic, byte[], int, ZelkTrajectoryData[], int> UpdateTrajectories;
         public Func<Logic, byte[], ZelkTrajectoryData[]> GetTrajectories;
         public Func<Logic, byte[], int, ZelkCamData[], int> UpdateCams;
         public Func<Logic, byte[], ZelkCamData[]> GetCams;
-        public int DescriptorSize;
-        public int Pool { get { return Start + Header + 64 * DescriptorSize; } }
+
+        public int Offset(string name) { return (int)Fields.Find(Kind, Block + name).Offset; }
+        public int Start { get { return Offset(Table + "_count"); } }
+        public int Descriptor(int i) { return Offset(Table + "_desc[" + i + "]." + (Table == "traj" ? "axis_count" : "start_block")); }
+        public int Header { get { return Descriptor(0) - Start; } }
+        public int DescriptorSize { get { return Descriptor(1) - Descriptor(0); } }
+        public int Pool { get { return Offset("point_pool[0][0]"); } }
         public override string ToString() { return Name; }
+
+        // The end of a v1.13 image's trajectory block: where its cam block starts.
+        public static int V113TrajectoryBlockEnd { get { return (int)Fields.Find(ImageKind.V113, "cam_block.cam_count").Offset; } }
+        public static int V113Size { get { return (int)Fields.Find(ImageKind.V113, "cam_block.point_pool[255][1023]").Offset + 4; } }
     }
 
     [TestFixture]
@@ -31,13 +42,14 @@ namespace ZelkLib.Tests
         {
             new TableCase
             {
-                Name = "current", Size = Vorn_Constants.ZelkTrajSize, Start = 0, Header = 8, DescriptorSize = 280,
+                Name = "current", Size = Vorn_Constants.ZelkTrajSize, Kind = ImageKind.Trajectory, Table = "traj",
                 UpdateTrajectories = (l, i, c, d) => l.UpdateTrajectorySettings(i, c, d),
                 GetTrajectories = (l, i) => { ZelkTrajectoryData[] r = null; l.GetTrajectorySettings(i, ref r); return r; },
             },
             new TableCase
             {
-                Name = "v1.13", Size = 7478768, Start = 120812, Header = 4, DescriptorSize = 280,
+                Name = "v1.13", Size = TableCase.V113TrajectoryBlockEnd, Kind = ImageKind.V113, Block = "traj_block.",
+                Table = "traj",
                 UpdateTrajectories = (l, i, c, d) => l.UpdateTrajectorySettingsV113(i, c, d),
                 GetTrajectories = (l, i) => { ZelkTrajectoryData[] r = null; l.GetTrajectorySettingsV113(i, ref r); return r; },
             },
@@ -69,7 +81,7 @@ namespace ZelkLib.Tests
             records[1].description = new byte[0];
             Assert.AreEqual(0, table.UpdateTrajectories(logic, image, 2, records));
 
-            int d0 = table.Start + table.Header, d1 = d0 + 280, pool = table.Pool;
+            int d0 = table.Descriptor(0), d1 = table.Descriptor(1), pool = table.Pool;
             Assert.AreEqual(2, Bytes.I32(image, table.Start));
             Assert.AreEqual(new[] { 2, 2, 0, 2 }, new[] { Bytes.I32(image, d0), Bytes.I32(image, d0 + 4),
                                                           Bytes.I32(image, d0 + 12), Bytes.I32(image, d0 + 16) });
@@ -131,7 +143,7 @@ namespace ZelkLib.Tests
             byte[] image = new byte[Vorn_Constants.ZelkTrajSize];
             var records = new[] { Trajectory(1, 262144, 0, 1, 2, 3, 4, 5, 6), Trajectory(2, 1, 0) };
             Assert.AreEqual(0, logic.UpdateTrajectorySettings(image, 2, records));
-            Assert.AreEqual(1, Bytes.I32(image, 0));
+            Assert.AreEqual(1, Bytes.I32(image, At.Trajectory("traj_count")));
         }
 
         [Test]
@@ -182,9 +194,11 @@ namespace ZelkLib.Tests
             record.trajPoints[1].posData = new[] { 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5 };
             record.activeAxis = new[] { true, true, false, false, false, false, false, true };
             Assert.AreEqual(0, logic.UpdateTrajectorySettings(image, 1, new[] { record, null }));
-            Assert.AreEqual(2, Bytes.I32(image, 8), "two axes: the eighth activeAxis entry is not read");
-            Assert.AreEqual(new[] { 1.5f, 3.5f }, new[] { Bytes.F32(image, 17928), Bytes.F32(image, 17932) });
-            Assert.AreEqual(new[] { 2.5f, 4.5f }, new[] { Bytes.F32(image, 17928 + 4096), Bytes.F32(image, 17932 + 4096) });
+            TableCase table = Tables[0];
+            Assert.AreEqual(2, Bytes.I32(image, table.Descriptor(0)), "two axes: the eighth activeAxis entry is not read");
+            int run0 = table.Pool, run1 = table.Offset("point_pool[1][0]");
+            Assert.AreEqual(new[] { 1.5f, 3.5f }, new[] { Bytes.F32(image, run0), Bytes.F32(image, run0 + 4) });
+            Assert.AreEqual(new[] { 2.5f, 4.5f }, new[] { Bytes.F32(image, run1), Bytes.F32(image, run1 + 4) });
         }
 
         [Test]
@@ -192,9 +206,9 @@ namespace ZelkLib.Tests
         {
             byte[] image = Bytes.Patterned(Vorn_Constants.ZelkTrajSize);
             Assert.AreEqual(0, logic.UpdateTrajectorySettings(image, 0, null));
-            Assert.AreEqual(0, Bytes.I32(image, 0));
+            Assert.AreEqual(0, Bytes.I32(image, At.Trajectory("traj_count")));
             Assert.AreEqual(0, logic.UpdateTrajectorySettings(image, -3, new ZelkTrajectoryData[] { null }));
-            Assert.AreEqual(-3, Bytes.I32(image, 0));
+            Assert.AreEqual(-3, Bytes.I32(image, At.Trajectory("traj_count")));
         }
 
         [Test]
@@ -203,11 +217,11 @@ namespace ZelkLib.Tests
             byte[] image = new byte[Vorn_Constants.ZelkTrajSize];
             var previous = new ZelkTrajectoryData[0];
             ZelkTrajectoryData[] read = previous;
-            Bytes.PutI32(image, 0, -1);
+            Bytes.PutI32(image, At.Trajectory("traj_count"), -1);
             StringAssert.StartsWith("GetTrajectorySettings: stored traj_count -1 is negative",
                 Assert.Throws<OverflowException>(() => logic.GetTrajectorySettings(image, ref read)).Message);
-            Bytes.PutI32(image, 0, 1);
-            Bytes.PutI32(image, 8, 8);
+            Bytes.PutI32(image, At.Trajectory("traj_count"), 1);
+            Bytes.PutI32(image, At.Trajectory("traj_desc[0].axis_count"), 8);
             StringAssert.StartsWith("GetTrajectorySettings: stored axis_count 8 lies outside 0 to 7",
                 Refused.With<ArgumentOutOfRangeException>("VornUserConfig",
                     () => logic.GetTrajectorySettings(image, ref read)).Message);
@@ -231,13 +245,13 @@ namespace ZelkLib.Tests
         {
             new TableCase
             {
-                Name = "current", Size = Vorn_Constants.ZelkCamSize, Start = 0, Header = 8, DescriptorSize = 224,
+                Name = "current", Size = Vorn_Constants.ZelkCamSize, Kind = ImageKind.Cam, Table = "cam",
                 UpdateCams = (l, i, c, d) => l.UpdateCamSettings(i, c, d),
                 GetCams = (l, i) => { ZelkCamData[] r = null; l.GetCamSettings(i, ref r); return r; },
             },
             new TableCase
             {
-                Name = "v1.13", Size = 8541684, Start = 7478768, Header = 4, DescriptorSize = 224,
+                Name = "v1.13", Size = TableCase.V113Size, Kind = ImageKind.V113, Block = "cam_block.", Table = "cam",
                 UpdateCams = (l, i, c, d) => l.UpdateCamSettingsV113(i, c, d),
                 GetCams = (l, i) => { ZelkCamData[] r = null; l.GetCamSettingsV113(i, ref r); return r; },
             },
@@ -261,7 +275,7 @@ namespace ZelkLib.Tests
             byte[] image = Bytes.Patterned(table.Size);
             var records = new[] { Cam(3, 2049), Cam(4, 0) };
             Assert.AreEqual(0, table.UpdateCams(logic, image, 2, records));
-            int d0 = table.Start + table.Header, d1 = d0 + 224, pool = table.Pool;
+            int d0 = table.Descriptor(0), d1 = table.Descriptor(1), pool = table.Pool;
             Assert.AreEqual(2, Bytes.I32(image, table.Start));
             Assert.AreEqual(0, Bytes.I32(image, d0));
             Assert.AreEqual(0.001f, Bytes.F32(image, d0 + 4));
@@ -320,8 +334,8 @@ namespace ZelkLib.Tests
 
             var previous = new ZelkCamData[0];
             ZelkCamData[] read = previous;
-            Bytes.PutI32(image, 0, 1);
-            Bytes.PutI32(image, 8 + 8, -2);
+            Bytes.PutI32(image, At.Cam("cam_count"), 1);
+            Bytes.PutI32(image, At.Cam("cam_desc[0].point_count"), -2);
             Assert.Throws<OverflowException>(() => logic.GetCamSettings(image, ref read));
             Refused.With<ArgumentOutOfRangeException>("VornUserConfig",
                 () => logic.GetCamSettingsV113(new byte[Vorn_Constants.ZelkCamSize], ref read));

@@ -7,6 +7,15 @@ using ZelkLib;
 
 namespace ZelkLib.Tests
 {
+    // Where a field lies, from the library's field catalogue: the managed API
+    // adds no layout of its own, so its tests name fields rather than restate offsets.
+    internal static class At
+    {
+        public static int User(string name) { return (int)Fields.Find(ImageKind.User, name).Offset; }
+        public static int Trajectory(string name) { return (int)Fields.Find(ImageKind.Trajectory, name).Offset; }
+        public static int Cam(string name) { return (int)Fields.Find(ImageKind.Cam, name).Offset; }
+    }
+
     internal static class Bytes
     {
         public static int I32(byte[] image, int offset) { return BitConverter.ToInt32(image, offset); }

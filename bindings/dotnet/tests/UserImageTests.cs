@@ -30,12 +30,14 @@ namespace ZelkLib.Tests
             byte[] before = (byte[])image.Clone();
             Assert.AreEqual(0, logic.UpdateSystemSettings(image, Settings()));
             Assert.AreEqual(new[] { 2, -5, 13, 17, 7, 23, 19, 11 },
-                            new[] { Bytes.I32(image, 0), Bytes.I32(image, 4), Bytes.I32(image, 16),
-                                    Bytes.I32(image, 24), Bytes.I32(image, 56), Bytes.I32(image, 60),
-                                    Bytes.I32(image, 72), Bytes.I32(image, 76) });
+                            new[] { Bytes.I32(image, At.User("operation_mode")), Bytes.I32(image, At.User("control_mode")), Bytes.I32(image, At.User("xid_mode")),
+                                    Bytes.I32(image, At.User("sys_unit_type")), Bytes.I32(image, At.User("fieldbus_type")), Bytes.I32(image, At.User("system_sync_mode")),
+                                    Bytes.I32(image, At.User("fb_interface_type")), Bytes.I32(image, At.User("fb_device_name")) });
             Assert.AreEqual(new[] { 192, 168, 1, 20 },
-                            new[] { Bytes.I32(image, 80), Bytes.I32(image, 84), Bytes.I32(image, 88), Bytes.I32(image, 92) });
-            int[] written = { 0, 4, 16, 24, 56, 60, 72, 76, 80, 84, 88, 92 };
+                            new[] { Bytes.I32(image, At.User("eip_address[0]")), Bytes.I32(image, At.User("eip_address[1]")), Bytes.I32(image, At.User("eip_address[2]")), Bytes.I32(image, At.User("eip_address[3]")) });
+            int[] written = new[] { "operation_mode", "control_mode", "xid_mode", "sys_unit_type", "fieldbus_type",
+                                    "system_sync_mode", "fb_interface_type", "fb_device_name", "eip_address[0]",
+                                    "eip_address[1]", "eip_address[2]", "eip_address[3]" }.Select(At.User).ToArray();
             for (int i = 0; i < image.Length; ++i)
             {
                 if (Array.IndexOf(written, i & ~3) < 0 && image[i] != before[i]) Assert.Fail("byte {0} changed", i);
@@ -67,7 +69,7 @@ namespace ZelkLib.Tests
             ZelkSysConfig settings = Settings();
             settings.EIPAddress = new[] { 1, 2, 3 }.Prefix(entries);
             logic.UpdateSystemSettings(image, settings);
-            for (int k = 0; k < 4; ++k) Assert.AreEqual(0, Bytes.I32(image, 80 + 4 * k));
+            for (int k = 0; k < 4; ++k) Assert.AreEqual(0, Bytes.I32(image, At.User("eip_address[" + k + "]")));
         }
 
         [Test]
@@ -131,15 +133,15 @@ namespace ZelkLib.Tests
                 MaxZSpeed = 0.5, MaxRxySpeed = 0.75, MaxRzSpeed = 1.25, MaxEstopAccel = 9.0, MaxXYSpeedRO = 123.0,
             };
             Assert.AreEqual(0, logic.UpdateGlidonSettings(image, settings));
-            Assert.AreEqual(8, Bytes.I32(image, 12));
-            Assert.AreEqual(3, Bytes.I32(image, 19192));
-            Assert.AreEqual(3, Bytes.I32(image, 19192 + 4 * 149));
-            Assert.AreEqual(1.5, Bytes.F64(image, 22192));
-            Assert.AreEqual(-0.25, Bytes.F64(image, 22216));
-            Assert.AreEqual(0.75, Bytes.F64(image, 22336));
-            Assert.AreEqual(0.75, Bytes.F64(image, 22344));
-            Assert.AreEqual(4, Bytes.I32(image, 22368));
-            Assert.AreEqual(9.0, Bytes.F64(image, 22376));
+            Assert.AreEqual(8, Bytes.I32(image, At.User("glidon_count")));
+            Assert.AreEqual(3, Bytes.I32(image, At.User("glidon_type[0]")));
+            Assert.AreEqual(3, Bytes.I32(image, At.User("glidon_type[149]")));
+            Assert.AreEqual(1.5, Bytes.F64(image, At.User("default_z")));
+            Assert.AreEqual(-0.25, Bytes.F64(image, At.User("default_rz")));
+            Assert.AreEqual(0.75, Bytes.F64(image, At.User("max_rx_speed")));
+            Assert.AreEqual(0.75, Bytes.F64(image, At.User("max_ry_speed")));
+            Assert.AreEqual(4, Bytes.I32(image, At.User("cg_scaling_factor")));
+            Assert.AreEqual(9.0, Bytes.F64(image, At.User("max_estop_accel")));
 
             var read = new ZelkGlidonConfig();
             Assert.AreEqual(0, logic.GetGlidonSettings(image, Factory(), ref read));
@@ -214,18 +216,18 @@ namespace ZelkLib.Tests
             var tiles = new[] { Tile(0, 0, 1, 4), Tile(1, 0, 2, 5), null }; // elements past the count are not read
             var links = new[] { Link(2, 1), Link(1, 0) };
             Assert.AreEqual(0, logic.UpdateTavelLayout(image, Two, tiles, links));
-            Assert.AreEqual(2, Bytes.I32(image, 8));
-            Assert.AreEqual(2, Bytes.I32(image, 22384));
-            Assert.AreEqual(1, Bytes.I32(image, 22392 + 4));
-            Assert.AreEqual(0, Bytes.I32(image, 22392 + 8), "the grid block is cleared past the tiles");
-            Assert.AreEqual(0.5f, Bytes.F32(image, 129632));
-            Assert.AreEqual(0.5f, Bytes.F32(image, 129636));
-            Assert.AreEqual(2, Bytes.I32(image, 24000));
-            Assert.AreEqual(1, Bytes.I32(image, 24000 + 4));
-            Assert.AreEqual(9, Bytes.I32(image, 24000 + 12));
-            Assert.AreEqual(33, Bytes.I32(image, 24000 + 16 + 4 * 3));
-            Assert.AreEqual(5, Bytes.I32(image, 24000 + 16 + 4 * 127), "link 0 names tile 2, of zone 5");
-            Assert.AreEqual(4, Bytes.I32(image, 24000 + 528 + 16 + 4 * 127));
+            Assert.AreEqual(2, Bytes.I32(image, At.User("tavel_count")));
+            Assert.AreEqual(2, Bytes.I32(image, At.User("layout_x_size")));
+            Assert.AreEqual(1, Bytes.I32(image, At.User("tavel_grid_x[1]")));
+            Assert.AreEqual(0, Bytes.I32(image, At.User("tavel_grid_x[2]")), "the grid block is cleared past the tiles");
+            Assert.AreEqual(0.5f, Bytes.F32(image, At.User("gap_pair[0]")));
+            Assert.AreEqual(0.5f, Bytes.F32(image, At.User("gap_pair[1]")));
+            Assert.AreEqual(2, Bytes.I32(image, At.User("tavel_link[0].tvl_id")));
+            Assert.AreEqual(1, Bytes.I32(image, At.User("tavel_link[0].cluster_id")));
+            Assert.AreEqual(9, Bytes.I32(image, At.User("tavel_link[0].step_num")));
+            Assert.AreEqual(33, Bytes.I32(image, At.User("tavel_link[0].config_words[3]")));
+            Assert.AreEqual(5, Bytes.I32(image, At.User("tavel_link[0].config_words[127]")), "link 0 names tile 2, of zone 5");
+            Assert.AreEqual(4, Bytes.I32(image, At.User("tavel_link[1].config_words[127]")));
 
             var basic = new ZelkTavelLayoutBase();
             ZelkTavelGridPosition[] read = null;
@@ -245,8 +247,8 @@ namespace ZelkLib.Tests
             byte[] image = Bytes.Patterned(Vorn_Constants.ZelkUCSize);
             var none = new ZelkTavelLayoutBase { tavelCount = 0, layoutXSize = 3 };
             Assert.AreEqual(0, logic.UpdateTavelLayout(image, none, null, null));
-            Assert.AreEqual(0, Bytes.I32(image, 8));
-            Assert.AreEqual(0, Bytes.I32(image, 24000));
+            Assert.AreEqual(0, Bytes.I32(image, At.User("tavel_count")));
+            Assert.AreEqual(0, Bytes.I32(image, At.User("tavel_link[0].tvl_id")));
         }
 
         [Test]
@@ -292,10 +294,10 @@ namespace ZelkLib.Tests
             var basic = new ZelkTavelLayoutBase { tavelCount = 42 };
             var previous = new ZelkTavelGridPosition[1];
             ZelkTavelGridPosition[] read = previous;
-            Bytes.PutI32(image, 8, -1);
+            Bytes.PutI32(image, At.User("tavel_count"), -1);
             StringAssert.StartsWith("GetTavelLayout: stored tavel_count -1 is negative",
                 Assert.Throws<OverflowException>(() => logic.GetTavelLayout(image, ref basic, ref read)).Message);
-            Bytes.PutI32(image, 8, 201);
+            Bytes.PutI32(image, At.User("tavel_count"), 201);
             Refused.With<ArgumentOutOfRangeException>("VornUserConfig", () => logic.GetTavelLayout(image, ref basic, ref read));
             Refused.With<ArgumentNullException>("VornUserConfig", () => logic.GetTavelLayout(null, ref basic, ref read));
             Assert.AreSame(previous, read);
@@ -310,9 +312,9 @@ namespace ZelkLib.Tests
                                     new[] { Link(1, 0), Link(2, 1) });
             logic.UpdateGlidonSettings(image, new ZelkGlidonConfig { GlidonCount = 2 });
             Assert.AreEqual(0, logic.FinalizeUserSettings(image, 0.24));
-            Assert.AreNotEqual(Bytes.F64(image, 19792), Bytes.F64(image, 19792 + 8));
+            Assert.AreNotEqual(Bytes.F64(image, At.User("glidon_init_x[0]")), Bytes.F64(image, At.User("glidon_init_x[1]")));
 
-            Bytes.PutI32(image, 12, 151);
+            Bytes.PutI32(image, At.User("glidon_count"), 151);
             StringAssert.StartsWith("FinalizeUserSettings: stored glidon_count 151 exceeds",
                 Refused.Unchanged<ArgumentOutOfRangeException>(image, "VornUserConfig",
                     () => logic.FinalizeUserSettings(image, 0.24)).Message);
@@ -330,9 +332,9 @@ namespace ZelkLib.Tests
         {
             byte[] image = Bytes.Patterned(Vorn_Constants.ZelkUCSize);
             Assert.AreEqual(0, logic.UpdateFeedbackSettings(image, new[] { 5, -6, 7 }));
-            Assert.AreEqual(3, Bytes.I32(image, 243728));
+            Assert.AreEqual(3, Bytes.I32(image, At.User("feedback_count")));
             Assert.AreEqual(new[] { 5, -6, 7, 0, 0, 0, 0 },
-                            new[] { 0, 1, 2, 3, 4, 5, 6 }.Select(k => Bytes.I32(image, 243732 + 4 * k)));
+                            new[] { 0, 1, 2, 3, 4, 5, 6 }.Select(k => Bytes.I32(image, At.User("feedback_codes[" + k + "]"))));
             int[] read = null;
             Assert.AreEqual(0, logic.GetFeedbackSettings(image, ref read));
             Assert.AreEqual(new[] { 5, -6, 7 }, read);
@@ -353,9 +355,9 @@ namespace ZelkLib.Tests
                     () => logic.UpdateFeedbackSettings(image, new int[8])).Message);
             int[] previous = { 42 };
             int[] read = previous;
-            Bytes.PutI32(image, 243728, -1);
+            Bytes.PutI32(image, At.User("feedback_count"), -1);
             Assert.Throws<OverflowException>(() => logic.GetFeedbackSettings(image, ref read));
-            Bytes.PutI32(image, 243728, 8);
+            Bytes.PutI32(image, At.User("feedback_count"), 8);
             Refused.With<ArgumentOutOfRangeException>("VornUserConfig", () => logic.GetFeedbackSettings(image, ref read));
             Assert.AreSame(previous, read);
         }

@@ -528,6 +528,16 @@ inline Outcome get_system_settings(const Logic& logic, Bytes user) {
   return outcome;
 }
 
+// A Get of the user and factory images accepts them when both are whole and
+// refuses them when either is short; true when both were whole.
+inline bool read_whole_images(Outcome outcome, const char* op, Bytes user, Bytes factory) {
+  const bool whole =
+      user.size() >= image_size(ImageKind::user) && factory.size() >= image_size(ImageKind::factory);
+  require(outcome == (whole ? Outcome::accepted : Outcome::refused), op,
+          whole ? "whole images were refused" : "a short image was accepted");
+  return whole;
+}
+
 inline Outcome get_glidon_settings(const Logic& logic, Bytes user, Bytes factory) {
   constexpr const char* op = "GetGlidonSettings";
   const UserLayout& l = user_layout();
@@ -535,11 +545,7 @@ inline Outcome get_glidon_settings(const Logic& logic, Bytes user, Bytes factory
   ZelkGlidonConfig g = before;
   const Outcome outcome = outcome_of(op, [&] { logic.GetGlidonSettings(user, factory, g); });
   require_unchanged_on_refusal(outcome, op, before, g);
-  if (user.size() < image_size(ImageKind::user) || factory.size() < image_size(ImageKind::factory)) {
-    require(outcome == Outcome::refused, op, "a short image was accepted");
-    return outcome;
-  }
-  require(outcome == Outcome::accepted, op, "whole images were refused");
+  if (!read_whole_images(outcome, op, user, factory)) return outcome;
   constexpr double kMilli = 1000.0;
   require(g.GlidonCount == i32_at(user, l.glidon_count) && g.GlidonType == i32_at(user, l.glidon_type) &&
               g.CGScalingFactor == i32_at(user, l.cg_scaling_factor) &&
@@ -566,11 +572,7 @@ inline Outcome get_ext_vars(const Logic& logic, Bytes user, Bytes factory) {
   ZelkExtVars e = before;
   const Outcome outcome = outcome_of(op, [&] { logic.GetExtVars(user, factory, e); });
   require_unchanged_on_refusal(outcome, op, before, e);
-  if (user.size() < image_size(ImageKind::user) || factory.size() < image_size(ImageKind::factory)) {
-    require(outcome == Outcome::refused, op, "a short image was accepted");
-    return outcome;
-  }
-  require(outcome == Outcome::accepted, op, "whole images were refused");
+  if (!read_whole_images(outcome, op, user, factory)) return outcome;
   require(same(e.tavelSize, f64_at(factory, l.tavel_size)), op, "tavelSize differs from the factory image");
   require(e.glidonSizeXm.size() == l.mover_shapes && e.glidonSizeYm.size() == l.mover_shapes, op,
           "a mover size sequence does not hold one entry per shape");

@@ -124,10 +124,14 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
     record.posIntervalm = static_cast<double>(get(image, in(descriptor, cam_desc::pos_interval)));
     record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
     record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
-    record.description = load_description(image, in(descriptor, cam_desc::description));
     record.camPoints =
         load_values(image, value_offset(table, cam.start, 0), static_cast<std::size_t>(cam.point_count));
   }
+  // The descriptions after all the values: the values' arrays then lie one
+  // after another in the heap, with no small block between them, which
+  // measured faster for 64 short cams.
+  for (std::size_t i = 0; i < result.size(); ++i)
+    result[i].description = load_description(image, in(table.descriptor(i), cam_desc::description));
   records = std::move(result);
 }
 

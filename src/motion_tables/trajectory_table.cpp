@@ -293,10 +293,12 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
     record.trajID = get(image, in(descriptor, traj_desc::traj_id));
     record.timeIntervalSecs = static_cast<double>(get(image, in(descriptor, traj_desc::time_interval)));
     record.motionAxisMode = get(image, in(descriptor, traj_desc::motion_axis_mode));
-    record.description = load_description(image, in(descriptor, traj_desc::description));
     for (std::size_t j = 0; j < trajectory.axis_count; ++j) record.activeAxis[trajectory.axis[j]] = true;
     record.trajPoints = load_points(image, table, trajectory);
   }
+  // As in the cam Get, the descriptions after all the points.
+  for (std::size_t i = 0; i < result.size(); ++i)
+    result[i].description = load_description(image, in(table.descriptor(i), traj_desc::description));
   records = std::move(result);
 }
 

@@ -314,14 +314,12 @@ def test_integers_of_every_kind_are_stored_as_given(user_image, words):
 
 
 # ---------------------------------------------------------------------------
-# Many hostile arguments at random: every call ends in success or in a typed
-# error (or the hook's own exception), and a call that raises leaves the image
-# as it was. Bounded to a few seconds.
+# Many hostile arguments at random (a fixed seed, 2100 calls): every call ends
+# in success or in a typed error (or the hook's own exception), and a call that
+# raises leaves the image as it was.
 
 STRESS = r"""
-import itertools
 import random
-import time
 
 rng = random.Random(14)
 
@@ -395,16 +393,20 @@ class Lying:
         yield from self.items
 
 
+def hostile_sequence(items):
+    '''The list itself, or (sometimes) a misbehaving sequence around it.'''
+    if rng.random() < 0.2:
+        return Lying(items, rng.choice(["len-raises", "len-huge", "iter-raises", "next-raises", "fine"]))
+    return items
+
+
 def hostile_list(plains):
-    '''A list of `plains`, one of them (maybe) a hook acting on the list, the
-    list (maybe) wrapped in a misbehaving sequence.'''
+    '''A list of `plains`, one of them (mostly) a hook acting on the list.'''
     items = list(plains)
     if items and rng.random() < 0.8:
         k = rng.randrange(len(items))
         items[k] = Hook(items[k], items, rng.choice(ACTIONS))
-    if rng.random() < 0.2:
-        return Lying(items, rng.choice(["len-raises", "len-huge", "iter-raises", "next-raises", "fine"]))
-    return items
+    return hostile_sequence(items)
 
 
 def hostile_scalar(plain, container):
@@ -438,6 +440,7 @@ def record_class(base, records):
 
 
 def records_of(base, count, make):
+    '''A list of records, some of a class whose properties act on the list.'''
     records = []
     for i in range(count):
         cls = record_class(base, records) if rng.random() < 0.3 else base
@@ -476,19 +479,19 @@ def operations():
     yield user, lambda: zelk.update_system_settings(
         user, zelk.ZelkSysConfig(eip_address=hostile_list([10, 0, 0, rng.randrange(5)])))
     yield user, lambda: zelk.update_tavel_layout(
-        user, zelk.ZelkTavelLayoutBase(tavel_count=n), hostile_list(records_of(zelk.ZelkTavelGridPosition, n, tile)),
-        hostile_list(records_of(zelk.ZelkTavelLinkParams, n, link)))
+        user, zelk.ZelkTavelLayoutBase(tavel_count=n),
+        hostile_sequence(records_of(zelk.ZelkTavelGridPosition, n, tile)),
+        hostile_sequence(records_of(zelk.ZelkTavelLinkParams, n, link)))
     yield traj, lambda: zelk.update_trajectory_settings(
-        traj, n, hostile_list(records_of(zelk.ZelkTrajectoryData, n, trajectory)))
-    yield cams, lambda: zelk.update_cam_settings(cams, n, hostile_list(records_of(zelk.ZelkCamData, n, cam)))
+        traj, n, hostile_sequence(records_of(zelk.ZelkTrajectoryData, n, trajectory)))
+    yield cams, lambda: zelk.update_cam_settings(cams, n, hostile_sequence(records_of(zelk.ZelkCamData, n, cam)))
     yield user, lambda: zelk.get_system_settings(user, records_of(zelk.ZelkSysConfig, 1, lambda c, i: c())[0])
     yield user, lambda: zelk.get_tavel_layout(user, records_of(zelk.ZelkTavelLayoutBase, 1, lambda c, i: c())[0])
 
 
 calls = 0
 outcomes = {}
-deadline = time.monotonic() + 3.0
-while time.monotonic() < deadline:
+for _ in range(300):
     for image, call in operations():
         before = bytes(image)
         try:
@@ -499,7 +502,7 @@ while time.monotonic() < deadline:
             assert image == before, f"a call that raised {error!r} changed its image"
         outcomes[outcome] = outcomes.get(outcome, 0) + 1
         calls += 1
-assert calls > 200 and len(outcomes) == 4, outcomes
+assert len(outcomes) == 4, outcomes  # each of success, TypeError, OutOfRangeError and Boom happened
 print("ok")
 """
 

@@ -86,6 +86,11 @@ ZELK_API const char* zelk_last_error_parameter(void);
  * ("MAXTILE", "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
 ZELK_API int32_t zelk_constant(const char* name, int32_t* value);
 
+/* The constant at `index` (0 to 47) of Vorn_Constants, in declaration order:
+ * its name, a static string, and its value. A binding that lists them all
+ * stops at ZELK_OUT_OF_RANGE. */
+ZELK_API int32_t zelk_constant_at(size_t index, const char** name, int32_t* value);
+
 /* The field catalogue: where a field of an image lies, by the layout table's
  * name, with [i] for an array slot or record and .member for a member:
  * "glidon_type[3]", "tavel_link[3].config_words[127]",

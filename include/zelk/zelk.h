@@ -117,6 +117,19 @@ typedef struct zelk_field {
  * ZELK_OUT_OF_RANGE for an unknown kind or name, or an index beyond its array. */
 ZELK_API int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field);
 
+/* The C layout of a record struct, named by its record ("ZelkSysConfig" for
+ * zelk_sys_config), for bindings that mirror the structs: *size gets its size,
+ * and *member the name, offset and size of its declared field `index` (in
+ * declaration order; a sequence's length member is not a declared field).
+ * Either output may be NULL; ZELK_OUT_OF_RANGE for an unknown record or, with
+ * member, an index beyond its fields. */
+typedef struct zelk_member_layout {
+  const char* name; /* a static string */
+  size_t offset;
+  size_t size;
+} zelk_member_layout;
+ZELK_API int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_member_layout* member);
+
 /* Records. Field names are those of the C++ records; a std::vector there is a
  * pointer and a length here, a fixed-size std::array a C array, bool uint8_t
  * (0 false, anything else true on input; 0 or 1 on output). */

@@ -297,6 +297,32 @@ int32_t zelk_constant(const char* name, int32_t* value) {
   });
 }
 
+int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_member_layout* member) {
+  constexpr const char* op = "zelk_record_layout";
+  return guarded(op, [&] {
+    require_present(op, "record", record);
+    const std::string_view wanted = record;
+    const auto& layouts = zelk::detail::c_records::c_record_layouts;
+    const auto* found = std::find_if(layouts.begin(), layouts.end(),
+                                     [wanted](const auto& layout) { return layout.record == wanted; });
+    if (found == layouts.end()) {
+      throw zelk::out_of_range(std::string(op) + ": record \"" + std::string(wanted) + "\" is no record of the library",
+                               "record");
+    }
+    if (member != nullptr && index >= found->members.size()) {
+      throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +
+                                   std::to_string(found->members.size() - 1) + " of " + std::string(wanted) +
+                                   "'s fields",
+                               "index");
+    }
+    if (size != nullptr) *size = found->size;
+    if (member != nullptr) {
+      const auto& m = found->members[index];
+      *member = {m.name.data(), m.offset, m.size};
+    }
+  });
+}
+
 int32_t zelk_constant_at(size_t index, const char** name, int32_t* value) {
   constexpr const char* op = "zelk_constant_at";
   return guarded(op, [&] {

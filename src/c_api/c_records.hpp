@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <type_traits>
 
 #include "zelk/record_fields.hpp"
@@ -54,15 +56,38 @@ struct c_field<RecordFieldType::points, n> : std::type_identity<const double*> {
                 "the C record of " #Record "::" #Member " has another type than its declaration");
 #include "zelk/records.def"
 
-// Offsets of the declared fields in each C struct, in declaration order.
-#define ZELK_RECORD(Record, CRecord, python, summary) inline constexpr std::array Record##_offsets{
-#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary) \
-  offsetof(c_record_of<Record>::type, Member),
-#define ZELK_RECORD_END(Record) \
-  }                             \
-  ;                             \
-  static_assert(std::is_sorted(Record##_offsets.begin(), Record##_offsets.end()), \
+// The layout of each C struct: its size and each declared field's place, in
+// declaration order, as the C ABI reports it to bindings that mirror the
+// structs (zelk_record_layout).
+struct CMemberLayout {
+  std::string_view name;
+  std::size_t offset;
+  std::size_t size;
+};
+struct CRecordLayout {
+  std::string_view record;  // the C++ record's name, which every layer shares
+  std::size_t size;
+  std::span<const CMemberLayout> members;
+};
+
+#define ZELK_RECORD(Record, CRecord, python, summary) inline constexpr std::array Record##_members{
+#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary)       \
+  CMemberLayout{#Member, offsetof(c_record_of<Record>::type, Member),                    \
+                sizeof(c_record_of<Record>::type::Member)},
+#define ZELK_RECORD_END(Record)                                                                    \
+  }                                                                                                \
+  ;                                                                                                \
+  static_assert(std::is_sorted(Record##_members.begin(), Record##_members.end(),                   \
+                               [](const CMemberLayout& a, const CMemberLayout& b) {               \
+                                 return a.offset < b.offset;                                      \
+                               }),                                                                \
                 "the C record of " #Record " holds its fields in another order than its declaration");
 #include "zelk/records.def"
+
+inline constexpr std::array c_record_layouts{
+#define ZELK_RECORD(Record, CRecord, python, summary) \
+  CRecordLayout{#Record, sizeof(CRecord), Record##_members},
+#include "zelk/records.def"
+};
 
 }  // namespace zelk::detail::c_records

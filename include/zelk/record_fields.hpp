@@ -101,33 +101,33 @@ struct RecordInfo {
 template <class Record>
 struct record_traits;
 
-#define ZELK_RECORD(Record, CRecord, python_name, summary_text)                         \
-  template <>                                                                           \
-  struct record_traits<Record> {                                                        \
-    static constexpr std::string_view name = #Record;                                   \
-    static constexpr std::string_view c_name = #CRecord;                                \
-    static constexpr std::string_view python = python_name;                             \
-    static constexpr std::string_view summary = summary_text;                           \
+#define ZELK_RECORD(Record, CRecord, python_name, summary_text) \
+  template <>                                                   \
+  struct record_traits<Record> {                                \
+    static constexpr std::string_view name = #Record;           \
+    static constexpr std::string_view c_name = #CRecord;        \
+    static constexpr std::string_view python = python_name;     \
+    static constexpr std::string_view summary = summary_text;   \
     static constexpr std::array fields {
 #define ZELK_FIELD(Record, Member, python_name, type, extent, transfer, stored, summary) \
-  RecordField{#Member,                                                                    \
-              python_name,                                                                \
-              RecordFieldType::type,                                                      \
-              std::size_t{RecordExtents::extent},                                         \
-              RecordTransfer::transfer,                                                   \
-              stored,                                                                     \
+  RecordField{#Member,                                                                   \
+              python_name,                                                               \
+              RecordFieldType::type,                                                     \
+              std::size_t{RecordExtents::extent},                                        \
+              RecordTransfer::transfer,                                                  \
+              stored,                                                                    \
               summary},
-#define ZELK_RECORD_END(Record)                                        \
-  }                                                                    \
-  ;                                                                    \
+#define ZELK_RECORD_END(Record)                                            \
+  }                                                                        \
+  ;                                                                        \
   static constexpr RecordInfo info{name, c_name, python, summary, fields}; \
-  static const auto& members();                                        \
-  }                                                                    \
+  static const auto& members();                                            \
+  }                                                                        \
   ;
 #include "zelk/records.def"
 
-#define ZELK_RECORD(Record, CRecord, python, summary) \
-  inline const auto& record_traits<Record>::members() {  \
+#define ZELK_RECORD(Record, CRecord, python, summary)   \
+  inline const auto& record_traits<Record>::members() { \
     static constexpr std::tuple all {
 #define ZELK_FIELD(Record, Member, python, type, extent, transfer, stored, summary) &Record::Member,
 #define ZELK_RECORD_END(Record) \
@@ -166,8 +166,8 @@ template <std::size_t n>
 struct record_field_cxx<RecordFieldType::points, n> : std::type_identity<std::vector<Zelk7DofData>> {};
 
 // Each member of the C++ records has the type that its declaration gives.
-#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary)                     \
-  static_assert(std::is_same_v<decltype(Record::Member),                                             \
+#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary)                   \
+  static_assert(std::is_same_v<decltype(Record::Member),                                              \
                                record_field_cxx<RecordFieldType::held, RecordExtents::extent>::type>, \
                 #Record "::" #Member " has another type than its declaration");
 #include "zelk/records.def"
@@ -180,11 +180,13 @@ void for_each_member(Record& record, Visit&& visit) {
   const auto& members = record_traits<Plain>::members();
   [&]<std::size_t... i>(std::index_sequence<i...>) {
     (visit(record_traits<Plain>::fields[i], record.*std::get<i>(members)), ...);
-  }(std::make_index_sequence<record_traits<Plain>::fields.size()>{});
+  }
+  (std::make_index_sequence<record_traits<Plain>::fields.size()>{});
 }
 
 // The declaration of a record's field by name; nullptr for a name it lacks.
-[[nodiscard]] constexpr const RecordField* find_record_field(const RecordInfo& record, std::string_view name) {
+[[nodiscard]] constexpr const RecordField* find_record_field(const RecordInfo& record,
+                                                             std::string_view name) {
   for (const RecordField& field : record.fields) {
     if (field.name == name) return &field;
   }

@@ -128,7 +128,8 @@ typedef struct zelk_member_layout {
   size_t offset;
   size_t size;
 } zelk_member_layout;
-ZELK_API int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_member_layout* member);
+ZELK_API int32_t zelk_record_layout(const char* record, size_t index, size_t* size,
+                                    zelk_member_layout* member);
 
 /* Records. Field names are those of the C++ records; a std::vector there is a
  * pointer and a length here, a fixed-size std::array a C array, bool uint8_t

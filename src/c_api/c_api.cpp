@@ -306,8 +306,8 @@ int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_
     const auto* found = std::find_if(layouts.begin(), layouts.end(),
                                      [wanted](const auto& layout) { return layout.record == wanted; });
     if (found == layouts.end()) {
-      throw zelk::out_of_range(std::string(op) + ": record \"" + std::string(wanted) + "\" is no record of the library",
-                               "record");
+      throw zelk::out_of_range(
+          std::string(op) + ": record \"" + std::string(wanted) + "\" is no record of the library", "record");
     }
     if (member != nullptr && index >= found->members.size()) {
       throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +

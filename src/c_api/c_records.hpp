@@ -50,9 +50,9 @@ struct c_field<RecordFieldType::bytes, n> : std::type_identity<const std::uint8_
 template <std::size_t n>
 struct c_field<RecordFieldType::points, n> : std::type_identity<const double*> {};
 
-#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary)                           \
-  static_assert(std::is_same_v<decltype(c_record_of<Record>::type::Member),                                 \
-                               c_field<RecordFieldType::held, RecordExtents::extent>::type>,                \
+#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary)          \
+  static_assert(std::is_same_v<decltype(c_record_of<Record>::type::Member),                  \
+                               c_field<RecordFieldType::held, RecordExtents::extent>::type>, \
                 "the C record of " #Record "::" #Member " has another type than its declaration");
 #include "zelk/records.def"
 
@@ -70,18 +70,17 @@ struct CRecordLayout {
   std::span<const CMemberLayout> members;
 };
 
-#define ZELK_RECORD(Record, CRecord, python, summary) inline constexpr std::array Record##_members{
-#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary)       \
-  CMemberLayout{#Member, offsetof(c_record_of<Record>::type, Member),                    \
+#define ZELK_RECORD(Record, CRecord, python, summary) inline constexpr std::array Record##_members {
+#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary) \
+  CMemberLayout{#Member, offsetof(c_record_of<Record>::type, Member),               \
                 sizeof(c_record_of<Record>::type::Member)},
-#define ZELK_RECORD_END(Record)                                                                    \
-  }                                                                                                \
-  ;                                                                                                \
-  static_assert(std::is_sorted(Record##_members.begin(), Record##_members.end(),                   \
-                               [](const CMemberLayout& a, const CMemberLayout& b) {               \
-                                 return a.offset < b.offset;                                      \
-                               }),                                                                \
-                "the C record of " #Record " holds its fields in another order than its declaration");
+#define ZELK_RECORD_END(Record)                                                                           \
+  }                                                                                                       \
+  ;                                                                                                       \
+  static_assert(                                                                                          \
+      std::is_sorted(Record##_members.begin(), Record##_members.end(),                                    \
+                     [](const CMemberLayout& a, const CMemberLayout& b) { return a.offset < b.offset; }), \
+      "the C record of " #Record " holds its fields in another order than its declaration");
 #include "zelk/records.def"
 
 inline constexpr std::array c_record_layouts{

@@ -644,7 +644,8 @@ static void test_declaration(void) {
   CHECK(size == sizeof(zelk_sys_config) && strcmp(member.name, "EIPAddress") == 0 &&
         member.offset == offsetof(zelk_sys_config, EIPAddress) && member.size == 16);
   CHECK(zelk_record_layout("ZelkTrajectoryData", 5, NULL, &member) == ZELK_OK);
-  CHECK(strcmp(member.name, "trajPoints") == 0 && member.offset == offsetof(zelk_trajectory_data, trajPoints));
+  CHECK(strcmp(member.name, "trajPoints") == 0 &&
+        member.offset == offsetof(zelk_trajectory_data, trajPoints));
   CHECK(zelk_record_layout("ZelkTavelLinkParams", 0, &size, NULL) == ZELK_OK &&
         size == sizeof(zelk_tavel_link_params));
   const zelk_member_layout before = member;

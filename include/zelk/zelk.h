@@ -86,6 +86,11 @@ ZELK_API const char* zelk_last_error_parameter(void);
  * ("MAXTILE", "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
 ZELK_API int32_t zelk_constant(const char* name, int32_t* value);
 
+/* The constant at `index` (0 to 47) of Vorn_Constants, in declaration order:
+ * its name, a static string, and its value. A binding that lists them all
+ * stops at ZELK_OUT_OF_RANGE. */
+ZELK_API int32_t zelk_constant_at(size_t index, const char** name, int32_t* value);
+
 /* The field catalogue: where a field of an image lies, by the layout table's
  * name, with [i] for an array slot or record and .member for a member:
  * "glidon_type[3]", "tavel_link[3].config_words[127]",
@@ -111,6 +116,20 @@ typedef struct zelk_field {
 /* The field that `name` names in the catalogue of image `kind` (ZELK_IMAGE_...);
  * ZELK_OUT_OF_RANGE for an unknown kind or name, or an index beyond its array. */
 ZELK_API int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field);
+
+/* The C layout of a record struct, named by its record ("ZelkSysConfig" for
+ * zelk_sys_config), for bindings that mirror the structs: *size gets its size,
+ * and *member the name, offset and size of its declared field `index` (in
+ * declaration order; a sequence's length member is not a declared field).
+ * Either output may be NULL; ZELK_OUT_OF_RANGE for an unknown record or, with
+ * member, an index beyond its fields. */
+typedef struct zelk_member_layout {
+  const char* name; /* a static string */
+  size_t offset;
+  size_t size;
+} zelk_member_layout;
+ZELK_API int32_t zelk_record_layout(const char* record, size_t index, size_t* size,
+                                    zelk_member_layout* member);
 
 /* Records. Field names are those of the C++ records; a std::vector there is a
  * pointer and a length here, a fixed-size std::array a C array, bool uint8_t

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "c_api/c_records.hpp"
 #include "facade/operations.hpp"
 #include "image/checks.hpp"
 #include "zelk/fields.hpp"
@@ -244,69 +245,6 @@ std::int32_t get_cams(const facade::TableOperations& table, const std::uint8_t* 
   });
 }
 
-// ---------------------------------------------------------------------------
-// Vorn_Constants by name.
-
-struct NamedConstant {
-  std::string_view name;
-  std::int32_t value;
-};
-
-#define ZELK_CONSTANT(name) \
-  NamedConstant { #name, zelk::Vorn_Constants::name }
-constexpr std::array kConstants{
-    ZELK_CONSTANT(MAXWFSTEPS),
-    ZELK_CONSTANT(MAXWSPSTEP),
-    ZELK_CONSTANT(MAXMOVER),
-    ZELK_CONSTANT(MAXTILE),
-    ZELK_CONSTANT(MAXFOOTPRINT),
-    ZELK_CONSTANT(MAXTRAFFICROAD),
-    ZELK_CONSTANT(MAXCARRIER),
-    ZELK_CONSTANT(MAXWSNUM),
-    ZELK_CONSTANT(MAXRESTZONENUM),
-    ZELK_CONSTANT(MAXSHORTAXES),
-    ZELK_CONSTANT(MAXDOF),
-    ZELK_CONSTANT(MAXTCCTRLPARAMS),
-    ZELK_CONSTANT(MAXTCCALIBPARAMS),
-    ZELK_CONSTANT(MAXTCFLASHBUFFER),
-    ZELK_CONSTANT(MAXTCINFOLEN),
-    ZELK_CONSTANT(MAXDSABUFFER),
-    ZELK_CONSTANT(MAXFBAXIS),
-    ZELK_CONSTANT(MAXCTRLAXIS),
-    ZELK_CONSTANT(MAXTRAJLEN),
-    ZELK_CONSTANT(MAXTRAJBUF),
-    ZELK_CONSTANT(MAXCAMTRAJBUF),
-    ZELK_CONSTANT(MAXDEMOTRAJBUF),
-    ZELK_CONSTANT(MAXMOVERSHAPE),
-    ZELK_CONSTANT(MAXSYNGLIDONNUM),
-    ZELK_CONSTANT(MAXTRAJNUM),
-    ZELK_CONSTANT(MAXDEMOTRAJNUM),
-    ZELK_CONSTANT(MAXERRCODEBATCH),
-    ZELK_CONSTANT(MAXTRJLABELSIZE),
-    ZELK_CONSTANT(MAXGROUPNUM),
-    ZELK_CONSTANT(MAXMACRONUM),
-    ZELK_CONSTANT(MAXMACRODATASIZE),
-    ZELK_CONSTANT(MAXMACROBUFFERSIZE),
-    ZELK_CONSTANT(MAXTVLCONFIGSTEPS),
-    ZELK_CONSTANT(MAXDOCONFIGNUM),
-    ZELK_CONSTANT(MAXDICONFIGNUM),
-    ZELK_CONSTANT(MAXEXTDIONUM),
-    ZELK_CONSTANT(MAXGLIDONSETTINGNUM),
-    ZELK_CONSTANT(MAXMOVERPROPERTYCOUNT),
-    ZELK_CONSTANT(MAXSTMGLIDONNUM),
-    ZELK_CONSTANT(MAXTRACEBUF),
-    ZELK_CONSTANT(MAXTVLCONFIGWORDS),
-    ZELK_CONSTANT(MAXFIRMWBUFSIZE),
-    ZELK_CONSTANT(MAXLANEMOVERS),
-    ZELK_CONSTANT(MAXROADMOVERS),
-    ZELK_CONSTANT(ZelkUCSize),
-    ZELK_CONSTANT(ZelkFCSize),
-    ZELK_CONSTANT(ZelkTrajSize),
-    ZELK_CONSTANT(ZelkCamSize),
-};
-#undef ZELK_CONSTANT
-static_assert(kConstants.size() == 48);
-
 }  // namespace
 
 extern "C" {
@@ -348,7 +286,7 @@ int32_t zelk_constant(const char* name, int32_t* value) {
     require_present(op, "name", name);
     const std::string_view wanted = name;
     auto& out = needed(op, "value", value);
-    for (const NamedConstant& constant : kConstants) {
+    for (const zelk::PublishedConstant& constant : zelk::published_constants) {
       if (constant.name == wanted) {
         out = constant.value;
         return;
@@ -356,6 +294,49 @@ int32_t zelk_constant(const char* name, int32_t* value) {
     }
     throw zelk::out_of_range(
         std::string(op) + ": name \"" + std::string(wanted) + "\" is no constant of Vorn_Constants", "name");
+  });
+}
+
+int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_member_layout* member) {
+  constexpr const char* op = "zelk_record_layout";
+  return guarded(op, [&] {
+    require_present(op, "record", record);
+    const std::string_view wanted = record;
+    const auto& layouts = zelk::detail::c_records::c_record_layouts;
+    const auto* found = std::find_if(layouts.begin(), layouts.end(),
+                                     [wanted](const auto& layout) { return layout.record == wanted; });
+    if (found == layouts.end()) {
+      throw zelk::out_of_range(
+          std::string(op) + ": record \"" + std::string(wanted) + "\" is no record of the library", "record");
+    }
+    if (member != nullptr && index >= found->members.size()) {
+      throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +
+                                   std::to_string(found->members.size() - 1) + " of " + std::string(wanted) +
+                                   "'s fields",
+                               "index");
+    }
+    if (size != nullptr) *size = found->size;
+    if (member != nullptr) {
+      const auto& m = found->members[index];
+      *member = {m.name.data(), m.offset, m.size};
+    }
+  });
+}
+
+int32_t zelk_constant_at(size_t index, const char** name, int32_t* value) {
+  constexpr const char* op = "zelk_constant_at";
+  return guarded(op, [&] {
+    const char*& name_out = needed(op, "name", name);
+    int32_t& value_out = needed(op, "value", value);
+    if (index >= zelk::published_constants.size()) {
+      throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +
+                                   std::to_string(zelk::published_constants.size() - 1) +
+                                   " of the published constants",
+                               "index");
+    }
+    // The names are string literals of the declaration, so they end in a NUL.
+    name_out = zelk::published_constants[index].name.data();
+    value_out = zelk::published_constants[index].value;
   });
 }
 

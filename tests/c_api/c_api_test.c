@@ -623,9 +623,43 @@ static void test_last_error_per_thread(void) {
   CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "name") == 0);
 }
 
+/* The constants and the record layouts that bindings take from the library. */
+static void test_declaration(void) {
+  size_t count = 0;
+  const char* name = NULL;
+  int32_t value = 0;
+  while (zelk_constant_at(count, &name, &value) == ZELK_OK) {
+    int32_t by_name = -1;
+    CHECK(zelk_constant(name, &by_name) == ZELK_OK && by_name == value);
+    ++count;
+  }
+  CHECK(count == 48);
+  CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "index") == 0);
+  CHECK(zelk_constant_at(0, &name, &value) == ZELK_OK && strcmp(name, "MAXWFSTEPS") == 0 && value == 1000);
+  CHECK_FAILS(zelk_constant_at(0, NULL, &value), ZELK_MISSING_ARGUMENT, "name", "zelk_constant_at: name");
+
+  size_t size = 0;
+  zelk_member_layout member = {NULL, 0, 0};
+  CHECK(zelk_record_layout("ZelkSysConfig", 4, &size, &member) == ZELK_OK);
+  CHECK(size == sizeof(zelk_sys_config) && strcmp(member.name, "EIPAddress") == 0 &&
+        member.offset == offsetof(zelk_sys_config, EIPAddress) && member.size == 16);
+  CHECK(zelk_record_layout("ZelkTrajectoryData", 5, NULL, &member) == ZELK_OK);
+  CHECK(strcmp(member.name, "trajPoints") == 0 &&
+        member.offset == offsetof(zelk_trajectory_data, trajPoints));
+  CHECK(zelk_record_layout("ZelkTavelLinkParams", 0, &size, NULL) == ZELK_OK &&
+        size == sizeof(zelk_tavel_link_params));
+  const zelk_member_layout before = member;
+  CHECK_FAILS(zelk_record_layout("ZelkCamData", 6, &size, &member), ZELK_OUT_OF_RANGE, "index",
+              "zelk_record_layout: index 6 exceeds the 5 of ZelkCamData's fields");
+  CHECK_FAILS(zelk_record_layout("zelk_cam_data", 0, &size, &member), ZELK_OUT_OF_RANGE, "record",
+              "zelk_record_layout: record \"zelk_cam_data\" is no record");
+  CHECK(member.name == before.name && member.offset == before.offset);
+}
+
 int main(void) {
   test_version_and_constants();
   test_field_catalogue();
+  test_declaration();
   test_system_settings();
   test_glidon_settings_and_ext_vars();
   test_tavel_layout_and_finalize();

@@ -3,7 +3,8 @@
 # is missing: through apt-get when run as root, otherwise it names them.
 #
 #   scripts/install-deps.sh              the project's packages
-#   scripts/install-deps.sh PACKAGE...   just these (the cross-target toolchains)
+#   scripts/install-deps.sh PACKAGE...   just these (the cross-target toolchains;
+#                                        wine32:i386 adds the i386 architecture)
 set -euo pipefail
 
 project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -28,6 +29,11 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # A package of the i386 architecture (wine32:i386 for 32-bit Windows
+  # programs) needs that architecture beside the machine's own.
+  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 else

@@ -13,6 +13,9 @@ project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev l
          chromium libxml2-utils libpng-dev)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
+# Its NuGet package: zelk.dll for Windows x64 and x86 (MinGW-w64), packed by
+# nuget; its consumer test builds an old-style project with Mono's xbuild.
+project+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nuget mono-xbuild)
 
 # The Python module, its tests and its pip install, for Debian's python3.
 project+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest

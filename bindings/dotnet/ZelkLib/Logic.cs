@@ -496,6 +496,54 @@ namespace ZelkLib
         }
 
         // ------------------------------------------------------------------
+        // The array path, beyond the operations above: one trajectory's axes
+        // as one double[] each.
+
+        /// <summary>Reads one trajectory of a trajectory table image into the caller's arrays, one per axis,
+        /// with no <see cref="Zelk7DofData"/> per point: for tools that plot or analyse whole tables.</summary>
+        /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/>
+        /// bytes, only read.</param>
+        /// <param name="trajectory">The trajectory's place in the table, from 0.</param>
+        /// <param name="axisValues"><see cref="Vorn_Constants.MAXDOF"/> arrays, one per axis; each that is not
+        /// null receives the axis's value of every point from index 0 (0.0 for an axis that is not stored) and
+        /// must hold the trajectory's points; a null one is skipped.</param>
+        /// <returns>The number of points of the trajectory.</returns>
+        /// <exception cref="ArgumentNullException">The image or <paramref name="axisValues"/> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short or breaks its layout; the table holds no
+        /// trajectory at <paramref name="trajectory"/>; <paramref name="axisValues"/> holds fewer than
+        /// <see cref="Vorn_Constants.MAXDOF"/> arrays, or one of them fewer values than the points. No array is
+        /// written then.</exception>
+        /// <exception cref="OverflowException">A count stored in the image is below 0.</exception>
+        /// <exception cref="OutOfMemoryException">The table cannot be read.</exception>
+        public int GetTrajectoryAxes(byte[] VornUserConfig, int trajectory, double[][] axisValues)
+        {
+            return MotionTables.GetAxes(VornUserConfig, trajectory, axisValues);
+        }
+
+        /// <summary>Writes a trajectory table of one trajectory whose points come from the caller's arrays, one per
+        /// axis, as <see cref="UpdateTrajectorySettings(byte[], int, ZelkTrajectoryData[])"/> writes it from
+        /// points.</summary>
+        /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/>
+        /// bytes, written in place.</param>
+        /// <param name="trajectory">The trajectory's identifier, interval, mode, active axes and description;
+        /// its <c>trajPoints</c> is not read.</param>
+        /// <param name="axisValues"><see cref="Vorn_Constants.MAXDOF"/> arrays, one per axis: each active axis's
+        /// array holds at least <paramref name="pointCount"/> values; the others are not read.</param>
+        /// <param name="pointCount">The number of points, from index 0 of each array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, <paramref name="trajectory"/>, its
+        /// <c>activeAxis</c> or <c>description</c>, <paramref name="axisValues"/> or the array of an active axis is
+        /// null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short; <c>activeAxis</c> holds fewer than
+        /// <see cref="Vorn_Constants.MAXDOF"/> flags; <paramref name="pointCount"/> is below 0, beyond an active
+        /// axis's array, or more than the pool holds on one axis.</exception>
+        public int UpdateTrajectoryAxes(byte[] VornUserConfig, ZelkTrajectoryData trajectory, double[][] axisValues,
+                                        int pointCount)
+        {
+            return MotionTables.UpdateAxes(VornUserConfig, trajectory, axisValues, pointCount);
+        }
+
+        // ------------------------------------------------------------------
         // The same operations for callers that pass the image buffers (and the
         // extVars object) by reference: each forwards the buffer it was given.
 

@@ -50,20 +50,29 @@ bool is_plain(const RecordField& field) {
 // A sequence of fixed use (the address, the mover sizes) is an array in the C
 // struct; one that an Update reads also carries the number of entries given.
 bool has_fixed_array(const RecordField& field) {
-  return field.is_array() || (field.is_sequence() && field.extent != 0 && field.type != RecordFieldType::bytes);
+  return field.is_array() ||
+         (field.is_sequence() && field.extent != 0 && field.type != RecordFieldType::bytes);
 }
 
 std::string public_type(const RecordField& field) {
   switch (field.type) {
-    case RecordFieldType::int32: return "int";
-    case RecordFieldType::float64: return "double";
-    case RecordFieldType::boolean: return "bool";
+    case RecordFieldType::int32:
+      return "int";
+    case RecordFieldType::float64:
+      return "double";
+    case RecordFieldType::boolean:
+      return "bool";
     case RecordFieldType::int32s:
-    case RecordFieldType::int32_list: return "int[]";
-    case RecordFieldType::booleans: return "bool[]";
-    case RecordFieldType::float64_list: return "double[]";
-    case RecordFieldType::bytes: return "byte[]";
-    case RecordFieldType::points: return "Zelk7DofData[]";
+    case RecordFieldType::int32_list:
+      return "int[]";
+    case RecordFieldType::booleans:
+      return "bool[]";
+    case RecordFieldType::float64_list:
+      return "double[]";
+    case RecordFieldType::bytes:
+      return "byte[]";
+    case RecordFieldType::points:
+      return "Zelk7DofData[]";
   }
   std::abort();
 }
@@ -73,13 +82,16 @@ std::string native_element(const RecordField& field) {
   switch (field.type) {
     case RecordFieldType::int32:
     case RecordFieldType::int32s:
-    case RecordFieldType::int32_list: return "int";
+    case RecordFieldType::int32_list:
+      return "int";
     case RecordFieldType::float64:
     case RecordFieldType::float64_list:
-    case RecordFieldType::points: return "double";
+    case RecordFieldType::points:
+      return "double";
     case RecordFieldType::boolean:
     case RecordFieldType::booleans:
-    case RecordFieldType::bytes: return "byte";
+    case RecordFieldType::bytes:
+      return "byte";
   }
   std::abort();
 }
@@ -110,15 +122,21 @@ std::string sentence(std::string_view text) {
 
 std::string transfer_text(const RecordField& field) {
   switch (field.transfer) {
-    case RecordTransfer::both: return "The Update stores it and the Get reads it back unchanged.";
-    case RecordTransfer::float32: return "Stored as float32: the Get gives back the nearest float32 value.";
+    case RecordTransfer::both:
+      return "The Update stores it and the Get reads it back unchanged.";
+    case RecordTransfer::float32:
+      return "Stored as float32: the Get gives back the nearest float32 value.";
     case RecordTransfer::per_mille:
       return "The Update stores it divided by 1000.0 and the Get reads it multiplied by 1000.0.";
-    case RecordTransfer::read_only: return "Filled by the Get; the Update ignores it.";
+    case RecordTransfer::read_only:
+      return "Filled by the Get; the Update ignores it.";
     case RecordTransfer::get_constant:
-    case RecordTransfer::never: return "";  // the summary says so
-    case RecordTransfer::derived: return "Not stored: the Get derives it from the link records.";
-    case RecordTransfer::update_only: return "Stored by the Update; no Get returns it.";
+    case RecordTransfer::never:
+      return "";  // the summary says so
+    case RecordTransfer::derived:
+      return "Not stored: the Get derives it from the link records.";
+    case RecordTransfer::update_only:
+      return "Stored by the Update; no Get returns it.";
     case RecordTransfer::truncated:
       return "The Update stores at most its first " + std::to_string(field.extent) +
              " bytes; the Get gives all " + std::to_string(field.extent) + " bytes of the field.";
@@ -139,11 +157,12 @@ void write_records(std::ostream& out) {
     if (!first) out << '\n';
     first = false;
     out << "    /// <summary>" << sentence(record.summary) << "</summary>\n";
-    out << "    public partial " << (is_value_record(record.name) ? "struct " : "class ") << record.name << "\n    {\n";
+    out << "    public partial " << (is_value_record(record.name) ? "struct " : "class ") << record.name
+        << "\n    {\n";
     for (const RecordField& field : record.fields) {
       const std::string transfer = transfer_text(field);
-      out << "        /// <summary>" << sentence(field.summary) << extent_text(field) << (transfer.empty() ? "" : " ")
-          << transfer << "</summary>\n";
+      out << "        /// <summary>" << sentence(field.summary) << extent_text(field)
+          << (transfer.empty() ? "" : " ") << transfer << "</summary>\n";
       out << "        public " << public_type(field) << ' ' << field.name << ";\n";
     }
     out << "    }\n";
@@ -186,7 +205,8 @@ void write_native(std::ostream& out) {
     const std::string by = is_value_record(record.name) ? "ref " : "";
     if (!first) out << '\n';
     first = false;
-    out << "        internal static void Plain(" << by << record.name << " from, " << native << "* to)\n        {\n";
+    out << "        internal static void Plain(" << by << record.name << " from, " << native
+        << "* to)\n        {\n";
     for (const RecordField& field : record.fields) {
       if (!is_plain(field)) continue;
       if (field.type == RecordFieldType::boolean) {
@@ -196,7 +216,8 @@ void write_native(std::ostream& out) {
       }
     }
     out << "        }\n\n";
-    out << "        internal static void Plain(" << native << "* from, " << by << record.name << " to)\n        {\n";
+    out << "        internal static void Plain(" << native << "* from, " << by << record.name
+        << " to)\n        {\n";
     for (const RecordField& field : record.fields) {
       if (!is_plain(field)) continue;
       if (field.type == RecordFieldType::boolean) {
@@ -212,7 +233,8 @@ void write_native(std::ostream& out) {
 
 void write_constants(std::ostream& out) {
   out << kHeader << "namespace ZelkLib\n{\n";
-  out << "    /// <summary>The controller's published limits (compile-time constants) and the byte sizes of its\n"
+  out << "    /// <summary>The controller's published limits (compile-time constants) and the byte sizes of "
+         "its\n"
          "    /// images (static values, set before the class is first used).</summary>\n";
   out << "    public static class Vorn_Constants\n    {\n";
   bool first = true;
@@ -245,14 +267,17 @@ std::string pascal_case(std::string_view name) {
 
 void write_image_kinds(std::ostream& out) {
   out << kHeader << "namespace ZelkLib\n{\n";
-  out << "    /// <summary>The kinds of image, by which the field catalogue (<see cref=\"Fields\"/>) is chosen.\n"
+  out << "    /// <summary>The kinds of image, by which the field catalogue (<see cref=\"Fields\"/>) is "
+         "chosen.\n"
          "    /// Each is told by its byte size.</summary>\n";
   out << "    public enum ImageKind\n    {\n";
-  constexpr zelk::ImageKind kinds[] = {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory,
-                                       zelk::ImageKind::cam, zelk::ImageKind::v113};
+  constexpr zelk::ImageKind kinds[] = {zelk::ImageKind::user, zelk::ImageKind::factory,
+                                       zelk::ImageKind::trajectory, zelk::ImageKind::cam,
+                                       zelk::ImageKind::v113};
   for (const zelk::ImageKind kind : kinds) {
     const std::string_view name = zelk::kind_name(kind);
-    out << "        /// <summary>The " << name << " image, " << zelk::image_size(kind) << " bytes.</summary>\n";
+    out << "        /// <summary>The " << name << " image, " << zelk::image_size(kind)
+        << " bytes.</summary>\n";
     out << "        " << pascal_case(name) << " = " << static_cast<int>(kind) << ",\n";
   }
   out << "    }\n}\n";

@@ -145,8 +145,8 @@ static void calls(HMODULE library) {
             get_trajectories(table, ZELK_TRAJ_SIZE, &list) == ZELK_OK &&
             trajectory_items(list, &items, &count) == ZELK_OK,
         "the trajectory table's Update and Get failed");
-  check(count == 1 && items[0].trajID == 9 && items[0].trajPointsLength == 2 && items[0].trajPoints[7] == 0.25 &&
-            items[0].descriptionLength == description_field,
+  check(count == 1 && items[0].trajID == 9 && items[0].trajPointsLength == 2 &&
+            items[0].trajPoints[7] == 0.25 && items[0].descriptionLength == description_field,
         "the trajectory did not come back");
   trajectory_free(list);
   free(table);
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
   if (library == NULL) return 1;
   wchar_t loaded[MAX_PATH];
   DWORD length = GetModuleFileNameW(library, loaded, MAX_PATH);
-  check(length > 0 && wcsncmp(loaded, folder, wcslen(folder)) == 0, "zelk.dll was loaded from another folder");
+  check(length > 0 && wcsncmp(loaded, folder, wcslen(folder)) == 0,
+        "zelk.dll was loaded from another folder");
   calls(library);
   if (failures == 0) printf("load_native %s: zelk.dll loaded and called\n", argv[1]);
   return failures == 0 ? 0 : 1;

@@ -82,6 +82,7 @@ TEST_F(ZelkFiles, EachKindOfOutputGetsTheBytesAndStaysWhatItIs) {
       {"a FIFO", "timeout 10 cat fifo > got & $ZELK dump c.bin -o fifo; wait", "got"},
       {"- for standard output", "$ZELK dump c.bin -o -", "-"},
       {"standard output through a link, a pipe", "$ZELK dump c.bin -o standard-output | cat > got", "got"},
+      {"standard output through a link, a file", "$ZELK dump c.bin -o standard-output > got", "got"},
       {"a symlink", "$ZELK dump c.bin -o link", "sub/target.json"},
       {"a chain of symlinks", "$ZELK dump c.bin -o link-to-link", "sub/target.json"},
       {"a dangling symlink", "$ZELK dump c.bin -o dangling", "sub/new.json"},
@@ -95,6 +96,10 @@ TEST_F(ZelkFiles, EachKindOfOutputGetsTheBytesAndStaysWhatItIs) {
     }
     EXPECT_THAT(hidden_files(), IsEmpty()) << c.what;
   }
+  // Standard output's own file is written through it: >> appends.
+  write_text("log", "before\n");
+  ASSERT_EQ(bash("$ZELK dump c.bin -o standard-output >> log").status, 0);
+  EXPECT_EQ(read_text(path("log")), "before\n" + reference.out);
   const auto after = listing();
   EXPECT_EQ(after.at("null"), "(character device 1,3)");
   EXPECT_EQ(after.at("fifo"), "(FIFO)");

@@ -159,12 +159,15 @@ void copy_path(char (&to)[PATH_MAX], const std::string& from) {
 // ---------------------------------------------------------------------------
 // Where an output goes.
 
-enum class Route { replace, through, standard_output };
+// Replaced by a rename, written through by opening it, or written to one
+// of the descriptors the tool was started with.
+enum class Route { replace, through, descriptor };
 
 struct Target {
   std::string name;  // as given
   Route route = Route::replace;
-  std::string file;  // the file replaced (symlinks followed) or opened
+  std::string file;     // the file replaced (symlinks followed) or opened
+  int descriptor = -1;  // standard output or error
   bool exists = false;
   struct stat status {};
   bool in_place = false;
@@ -201,7 +204,8 @@ Target resolve(const Output& output) {
     if (::fstat(STDOUT_FILENO, &t.status) != 0) {
       throw Error(std::string("standard output: cannot write: ") + std::strerror(errno));
     }
-    t.route = Route::standard_output;
+    t.route = Route::descriptor;
+    t.descriptor = STDOUT_FILENO;
     t.exists = true;
     return t;
   }
@@ -223,6 +227,17 @@ Target resolve(const Output& output) {
     const char* kind = S_ISBLK(mode) ? "a block device" : S_ISSOCK(mode) ? "a socket" : "a special file";
     throw Error(in_quotes(t.name) + ": is " + kind +
                 "; zelk writes regular files, character devices, FIFOs and standard output");
+  }
+  // A file already open as standard output or error (-o /dev/stdout, when
+  // standard output is redirected to a file) is written there, so that
+  // `>>` appends as it would for any other output of the shell.
+  for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat open {};
+    if (::fstat(descriptor, &open) == 0 && open.st_dev == t.status.st_dev && open.st_ino == t.status.st_ino) {
+      t.route = Route::descriptor;
+      t.descriptor = descriptor;
+      return t;
+    }
   }
   t.file = follow_links(t.name);
   struct stat end {};
@@ -385,9 +400,10 @@ class Commit {
 };
 
 void write_through(const Target& t) {
-  if (t.route == Route::standard_output) {
-    if (const int error = write_fully(STDOUT_FILENO, t.bytes.data(), t.bytes.size())) {
-      throw Error(std::string("standard output: cannot write: ") + std::strerror(error));
+  if (t.route == Route::descriptor) {
+    if (const int error = write_fully(t.descriptor, t.bytes.data(), t.bytes.size())) {
+      throw Error(std::string(t.descriptor == STDOUT_FILENO ? "standard output" : "standard error") +
+                  ": cannot write: " + std::strerror(error));
     }
     return;
   }
@@ -529,7 +545,7 @@ void clean_up_on_signals() {
     for (const int other : kCleanupSignals) {
       if (other != signal) sigaddset(&action.sa_mask, other);  // one handler at a time
     }
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     sigaction(signal, &action, nullptr);
   }
 }

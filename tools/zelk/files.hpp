@@ -6,7 +6,8 @@
 // Outputs: a regular file, or a path where nothing is yet, is replaced
 // atomically (a temporary file beside it, synced, renamed over it); a symlink
 // is followed and its target replaced, so the link stays a link; a character
-// device or a FIFO is written through (-o /dev/null); "-" is standard output.
+// device or a FIFO is written through (-o /dev/null), as is a file open as
+// standard output or error (-o /dev/stdout >> log); "-" is standard output.
 // Anything else (a directory, a block device, a socket) is refused. A
 // command's outputs are committed together: a failure, or SIGINT, SIGTERM,
 // SIGHUP or SIGPIPE, leaves every replaced file as it was and no temporary

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "zelk: inspect, dump, build, patch, compare, migrate and draw the controller's configuration images.\n"
       "Image kinds are told by their length: user 244016, factory 469704, trajectory 7357960,\n"
-      "cam 1062920, v1.13 8541684 bytes. Exit status: 0 success, 1 `diff` found differences,\n"
-      "2 any error.",
+      "cam 1062920, v1.13 8541684 bytes. A file named - is standard input or output.\n"
+      "Exit status: 0 success, 1 `diff` found differences, 2 any error.",
       "zelk"};
   app.require_subcommand(1, 1);
   app.footer("Run `zelk COMMAND --help` for a command's options and an example.");

@@ -48,7 +48,8 @@ struct CheckPlace {
   ImageKind image;  // which of the images given
   // The field as the field catalogue names it ("tavel_link[3].tvl_id",
   // "traj_block.point_pool[12][7]"), so that a tool can show or set it;
-  // "" when the finding concerns the image or table as a whole.
+  // "" when no one field is at fault: a table its Get refuses, a layout
+  // without a master node, a tile that no link record names.
   std::string field;
   // The entry the finding is about, counted from 0 as the catalogue counts
   // slots: a mover slot, a tile slot, a link record, an address entry, a

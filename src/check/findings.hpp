@@ -67,4 +67,15 @@ CheckPlace at(ImageKind image, std::string field, std::size_t entry,
 bool check_count(Findings& findings, const CheckPlace& place, std::int32_t count,
                  std::optional<std::int32_t> limit, std::string_view slots);
 
+// The first index before `i` whose element `same(index)` matches, or `i`
+// when none does. The lists checked hold at most 200 elements, so a plain
+// search is quick and allocates nothing.
+template <class Same>
+std::size_t first_before(std::size_t i, Same same) {
+  for (std::size_t j = 0; j < i; ++j) {
+    if (same(j)) return j;
+  }
+  return i;
+}
+
 }  // namespace zelk::detail::check

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,14 +109,13 @@ bool check_counts(const ImageFields& table, bool trajectories, const TableNames&
 template <class Record, class IdOf>
 void check_ids(const ImageFields& table, const TableNames& names, const std::vector<Record>& records,
                IdOf id_of, Findings& findings) {
-  std::map<std::int32_t, std::size_t> first;
   for (std::size_t i = 0; i < records.size(); ++i) {
     const Entry e{table, names, i, id_of(records[i])};
-    const auto [earlier, inserted] = first.try_emplace(e.id, i);
-    if (inserted) continue;
+    const std::size_t earlier = first_before(i, [&](std::size_t j) { return id_of(records[j]) == e.id; });
+    if (earlier == i) continue;
     findings.add(names.duplicate, e.place(e.field(names.id)),
                  e.text() + " carries " + names.record_id + " " + std::to_string(e.id) + ", as " +
-                     table.name(indexed(names.descriptors, earlier->second)) + " does");
+                     table.name(indexed(names.descriptors, earlier)) + " does");
   }
 }
 

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,7 +95,6 @@ void check_tiles(const Floor& floor, Findings& findings) {
   const std::size_t n = floor.tiles.size();
   const std::int32_t width = floor.base.layoutXSize;
   const std::int32_t height = floor.base.layoutYSize;
-  std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> cells;
   for (std::size_t i = 0; i < n; ++i) {
     const ZelkTavelGridPosition& tile = floor.tiles[i];
     const std::int32_t x = tile.TavelXGridPosition;
@@ -110,27 +108,29 @@ void check_tiles(const Floor& floor, Findings& findings) {
                    std::string(tile_at) + " lies outside the layout of layoutXSize " + std::to_string(width) +
                        " x layoutYSize " + std::to_string(height) + " tiles");
     }
-    const auto [cell, first] = cells.try_emplace({x, y}, i);
-    if (!first) {
-      findings.add(Rule::tile_cell_taken, at(kUser, indexed("tavel_grid_x", i), i, tile.Logic_ID),
-                   std::string(tile_at) + " lies on the cell of tile " +
-                       std::to_string(floor.tiles[cell->second].Logic_ID));
+    const std::size_t taken = first_before(i, [&](std::size_t j) {
+      return floor.tiles[j].TavelXGridPosition == x && floor.tiles[j].TavelYGridPosition == y;
+    });
+    if (taken != i) {
+      findings.add(
+          Rule::tile_cell_taken, at(kUser, indexed("tavel_grid_x", i), i, tile.Logic_ID),
+          std::string(tile_at) + " lies on the cell of tile " + std::to_string(floor.tiles[taken].Logic_ID));
     }
   }
 }
 
 void check_links(const Floor& floor, Findings& findings) {
   const std::size_t n = floor.tiles.size();
-  std::map<std::int32_t, std::size_t> first_naming;
-  std::map<std::int32_t, std::size_t> last_naming;
+  const auto naming = [&floor](std::int32_t id) {
+    return [&floor, id](std::size_t r) { return floor.tvl_id[r] == id; };
+  };
   for (std::size_t r = 0; r < n; ++r) {
     const std::int32_t id = floor.tvl_id[r];
-    const auto [earlier, first] = first_naming.try_emplace(id, r);
-    last_naming[id] = r;
-    if (!first) {
+    const std::size_t earlier = first_before(r, naming(id));
+    if (earlier != r) {
       findings.add(Rule::tile_id_duplicate, at(kUser, link_field(r, "tvl_id"), r, id),
                    indexed("tavel_link", r) + " carries tvl_id " + std::to_string(id) + ", as " +
-                       indexed("tavel_link", earlier->second) + " does");
+                       indexed("tavel_link", earlier) + " does");
     }
   }
   // Each record gives its zone id to the tile it names; the last record
@@ -147,15 +147,17 @@ void check_links(const Floor& floor, Findings& findings) {
     }
     const std::int32_t read_back = floor.tiles[static_cast<std::size_t>(id) - 1].ZoneXID;
     if (read_back == zone) continue;
+    std::size_t last = r;
+    for (std::size_t later = r + 1; later < n; ++later) last = floor.tvl_id[later] == id ? later : last;
     findings.add(Rule::zone_id_mismatch, at(kUser, link_field(r, indexed("config_words", kZoneWord)), r, id),
                  record + " gives tile " + std::to_string(id) + " zone " + std::to_string(zone) +
                      ", but tile " + std::to_string(id) + " reads back zone " + std::to_string(read_back) +
-                     " from " + indexed("tavel_link", last_naming[id]));
+                     " from " + indexed("tavel_link", last));
   }
   // A tile that no record names reads back zone 0, whatever zone it was given.
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t id = floor.tiles[i].Logic_ID;
-    if (first_naming.count(id) != 0) continue;
+    if (first_before(n, naming(id)) != n) continue;
     findings.add(Rule::zone_id_mismatch, at(kUser, "", i, id),
                  "no link record carries tvl_id " + std::to_string(id) + ": tile " + std::to_string(id) +
                      " reads back zone " + std::to_string(floor.tiles[i].ZoneXID));

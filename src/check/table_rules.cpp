@@ -238,8 +238,8 @@ void check_trajectories(const ImageFields& table, const std::vector<ZelkTrajecto
       if (stored_axis(t, m) == kAxes) continue;
       const SpeedLimit* limit = limits ? &((*limits).*m.limit) : nullptr;
       if (limit == nullptr || !limit->value) {
-        const bool any_unnamed = !named[k] && (limit == nullptr || !limit->unset.empty());
-        if (any_unnamed) {
+        const bool say_why = !named[k] && (limit == nullptr || !limit->unset.empty());
+        if (say_why) {
           named[k] = true;
           const std::string why = limit == nullptr ? "no user image gives the mover limits" : limit->unset;
           findings.skip(Rule::step_too_fast, table.kind, why + ": steps " + m.text + " are not checked");

@@ -1,6 +1,7 @@
 // ZelkLib: typed access to the configuration images of the motion controller.
 #pragma once
 
+#include "zelk/check.hpp"
 #include "zelk/facade/constants.hpp"
 #include "zelk/facade/errors.hpp"
 #include "zelk/facade/logic.hpp"

@@ -20,6 +20,7 @@
 #include "zelk/check.hpp"
 #include "zelk/facade/constants.hpp"
 #include "zelk/facade/logic.hpp"
+#include "zelk/inspect.hpp"
 
 namespace zelk::detail::check {
 namespace {
@@ -32,10 +33,6 @@ constexpr ImageKind kFactory = ImageKind::factory;
 // Movers that only touch do not overlap, and a centre on a tile's edge lies
 // on the tile: products and sums of metres carry rounding of far less.
 constexpr double kTouching = 1e-9;
-
-// What FinalizeUserSettings stores in its two fixed fields.
-constexpr double kFinalizedScalar = 10.0;
-constexpr std::int32_t kFinalizedWord = 0;
 
 constexpr std::int32_t kMasterNodeId = 0;  // node_id that marks the master node
 constexpr std::int32_t kOctetMax = 255;
@@ -366,15 +363,20 @@ MoverLimits check_user_image(Bytes bytes, std::optional<Bytes> factory, const Ze
     limits.xy.unset = "no factory image gives MaxXYSpeedRO";
   }
 
-  const double scalar = user.f64("finalize_scalar");
-  const std::int32_t word = user.i32("finalize_word");
-  const bool finalized = same_bits(scalar, kFinalizedScalar) && word == kFinalizedWord;
+  const bool finalized = is_finalized(bytes);
   if (!finalized) {
+    // The marks to name are those that the finalize step itself leaves.
+    std::vector<std::uint8_t> blank(bytes.size());
+    logic.FinalizeUserSettings(blank, 0.0);
+    const ImageFields marks{kUser, blank, ""};
+    const double scalar = user.f64("finalize_scalar");
+    const std::int32_t word = user.i32("finalize_word");
+    const double marked_scalar = marks.f64("finalize_scalar");
     findings.add(Rule::not_finalized,
-                 whole(kUser, same_bits(scalar, kFinalizedScalar) ? "finalize_word" : "finalize_scalar"),
+                 whole(kUser, same_bits(scalar, marked_scalar) ? "finalize_word" : "finalize_scalar"),
                  "finalize_scalar is " + number(scalar) + " and finalize_word " + std::to_string(word) +
-                     ", where FinalizeUserSettings stores " + number(kFinalizedScalar) + " and " +
-                     std::to_string(kFinalizedWord) + ": the image was never finalized");
+                     ", where FinalizeUserSettings stores " + number(marked_scalar) + " and " +
+                     std::to_string(marks.i32("finalize_word")) + ": the image was never finalized");
   }
 
   Floor floor;

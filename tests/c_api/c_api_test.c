@@ -988,7 +988,9 @@ static void test_tile_lengths(void) {
     if (length >= 2) {
       CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, length, links, SIZE_MAX) == ZELK_OK);
       CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, SIZE_MAX, links, length) == ZELK_OK);
+      CHECK(i32_at(image, 8) == 2 && i32_at(image, 22392 + 4) == 1);
     } else {
+      uint8_t* before = copy_of(image, ZELK_UC_SIZE);
       char message[160];
       snprintf(message, sizeof message, "UpdateTavelLayout: layoutInfo holds %s elements, fewer than the 2",
                decimal(length).digits);
@@ -999,6 +1001,8 @@ static void test_tile_lengths(void) {
                decimal(length).digits);
       CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, 2, links, length),
                   ZELK_OUT_OF_RANGE, "tavelLinkInfo", message);
+      CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+      free(before);
     }
   }
 

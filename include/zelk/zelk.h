@@ -18,6 +18,14 @@
  * a non-NULL pointer with length 0 for an empty one. Every length travels
  * with its pointer and counts elements, not bytes (bytes for images).
  *
+ * Lengths: a call reads only the elements it uses, whatever the length says:
+ * the whole image and no byte past it, the first `count` records of a
+ * sequence, the first 200 bytes of a description, a path up to its U+0000.
+ * A length above its limit (feedbackAryLength above ZELK_MAXERRCODEBATCH,
+ * trajPointsLength above the pool's 1835008 values, camPointsLength above
+ * INT32_MAX) and a count above its limit are ZELK_OUT_OF_RANGE before any
+ * element is read, and compared as the numbers they are, up to SIZE_MAX.
+ *
  * Ownership: the library keeps no pointer it is given beyond the call. Gets of
  * fixed-size results (settings, tile layout, feedback list) write into the
  * caller's storage. The trajectory and cam Gets hand out one list object that
@@ -320,8 +328,9 @@ ZELK_API void ZELK_CALL zelk_cam_list_free(zelk_cam_list* list);
 
 /* Loads the native library that the UTF-16 text path[0 .. pathLength) names,
  * as Logic::InitializeLibrary does: code units outside ASCII reach the loader
- * as "?", a U+0000 ends the path, and a failed load is not reported. A NULL
- * path is ZELK_MISSING_ARGUMENT, an empty one ZELK_OUT_OF_RANGE. */
+ * as "?", a U+0000 ends the path (no unit after it is read), and a failed
+ * load is not reported. A NULL path is ZELK_MISSING_ARGUMENT, an empty one
+ * ZELK_OUT_OF_RANGE. */
 ZELK_API int32_t ZELK_CALL zelk_initialize_library(const uint16_t* path, size_t pathLength);
 
 #ifdef __cplusplus

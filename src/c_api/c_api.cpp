@@ -134,6 +134,16 @@ std::span<const T> counted(const char* operation, const char* parameter, const T
   return needed(operation, parameter, pointer, length);
 }
 
+// A Get's record is built apart from the caller's and then copied out, so
+// that a record lying inside the image it reads still gets what the image
+// held before the call (and a failure leaves it as it was).
+template <class Record, class Get>
+void fill(Record& out, Get&& get) {
+  Record record = out;
+  get(record);
+  out = record;
+}
+
 // A Get's sequence into the caller's places, all or nothing.
 template <class T>
 void deliver(const char* operation, const char* parameter, const std::vector<T>& values, T* places,
@@ -354,7 +364,8 @@ int32_t zelk_get_system_settings(const uint8_t* VornUserConfig, size_t VornUserC
   constexpr const char* op = "GetSystemSettings";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    facade::get_system_settings(image, needed(op, "sysSettings", sysSettings));
+    fill(needed(op, "sysSettings", sysSettings),
+         [&](zelk_sys_config& record) { facade::get_system_settings(image, record); });
   });
 }
 
@@ -374,7 +385,8 @@ int32_t zelk_get_glidon_settings(const uint8_t* VornUserConfig, size_t VornUserC
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
-    facade::get_glidon_settings(image, factory, needed(op, "glidonSettings", glidonSettings));
+    fill(needed(op, "glidonSettings", glidonSettings),
+         [&](zelk_glidon_config& record) { facade::get_glidon_settings(image, factory, record); });
   });
 }
 
@@ -384,7 +396,8 @@ int32_t zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLe
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
-    facade::get_ext_vars(image, factory, needed(op, "extVars", extVars));
+    fill(needed(op, "extVars", extVars),
+         [&](zelk_ext_vars& record) { facade::get_ext_vars(image, factory, record); });
   });
 }
 
@@ -516,7 +529,14 @@ int32_t zelk_initialize_library(const uint16_t* path, size_t pathLength) {
       zelk::Logic::InitializeLibrary(static_cast<const char16_t*>(nullptr));
       return;
     }
-    const std::u16string text(path, path + pathLength);
+    // The loader reads the path up to its first U+0000, and so does this
+    // copy (keeping that U+0000): no unit after it is read, however long
+    // pathLength says the text is.
+    std::u16string text;
+    for (std::size_t i = 0; i < pathLength; ++i) {
+      text.push_back(static_cast<char16_t>(path[i]));
+      if (path[i] == 0) break;
+    }
     zelk::Logic::InitializeLibrary(std::u16string_view(text));
   });
 }

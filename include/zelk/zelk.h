@@ -326,6 +326,48 @@ ZELK_API int32_t ZELK_CALL zelk_cam_list_items(const zelk_cam_list* list, const 
                                                size_t* count);
 ZELK_API void ZELK_CALL zelk_cam_list_free(zelk_cam_list* list);
 
+/* Checking a configuration (zelk/check.hpp): the images a machine has, each
+ * optional (NULL with length 0 for one not given; one given must be exactly
+ * its image's length, else ZELK_OUT_OF_RANGE naming it), looked at together.
+ * Pure: no byte of them is written. On success *findings is a new list that
+ * the caller frees with zelk_check_list_free; an image whose content the
+ * Gets refuse is a finding, never a failure. */
+#define ZELK_SEVERITY_ERROR 0
+#define ZELK_SEVERITY_WARNING 1
+
+typedef struct zelk_finding {
+  const char* rule;    /* stable id, e.g. "mover-overlap" */
+  int32_t severity;    /* ZELK_SEVERITY_... */
+  int32_t image;       /* ZELK_IMAGE_... */
+  const char* field;   /* as the field catalogue names it; "" for none */
+  int32_t entry;       /* slot, record, trajectory or cam from 0; -1 for none */
+  int32_t hasId;       /* 1 when id holds the entry's id */
+  int32_t id;          /* Logic_ID, tvl_id, trajID or camID */
+  const char* message; /* names the values and the limits */
+} zelk_finding;
+
+/* A rule that could not run for want of an input (no factory image, a limit of 0). */
+typedef struct zelk_skipped_check {
+  const char* rule;
+  int32_t image;
+  const char* reason;
+} zelk_skipped_check;
+
+typedef struct zelk_check_list zelk_check_list;
+
+ZELK_API int32_t ZELK_CALL zelk_check_configuration(const uint8_t* user, size_t userLength,
+                                                    const uint8_t* factory, size_t factoryLength,
+                                                    const uint8_t* trajectory, size_t trajectoryLength,
+                                                    const uint8_t* cam, size_t camLength, const uint8_t* v113,
+                                                    size_t v113Length, zelk_check_list** findings);
+/* The findings, in the order of the images and then of the rules, and the
+ * checks skipped; their strings stay valid until the list is freed. */
+ZELK_API int32_t ZELK_CALL zelk_check_list_items(const zelk_check_list* list, const zelk_finding** items,
+                                                 size_t* count);
+ZELK_API int32_t ZELK_CALL zelk_check_list_skipped(const zelk_check_list* list,
+                                                   const zelk_skipped_check** skipped, size_t* count);
+ZELK_API void ZELK_CALL zelk_check_list_free(zelk_check_list* list);
+
 /* Loads the native library that the UTF-16 text path[0 .. pathLength) names,
  * as Logic::InitializeLibrary does: code units outside ASCII reach the loader
  * as "?", a U+0000 ends the path (no unit after it is read), and a failed

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,13 @@ static_assert(std::is_standard_layout_v<zelk::Zelk7DofData> &&
 struct zelk_trajectory_list {
   std::vector<zelk::ZelkTrajectoryData> records;
   std::vector<zelk_trajectory_data> items;
+};
+
+// The findings of a check, and views of them in C form.
+struct zelk_check_list {
+  zelk::CheckResult result;
+  std::vector<zelk_finding> items;
+  std::vector<zelk_skipped_check> skipped;
 };
 
 struct zelk_cam_list {
@@ -255,6 +263,14 @@ std::int32_t get_cams(const facade::TableOperations& table, const std::uint8_t* 
   });
 }
 
+// An image of the check: absent when NULL and empty, otherwise as given (the
+// check refuses a wrong length, an empty one included).
+std::optional<std::span<const std::uint8_t>> check_input(const char* operation, const char* parameter,
+                                                         const std::uint8_t* image, std::size_t length) {
+  if (image == nullptr && length == 0) return std::nullopt;
+  return needed(operation, parameter, image, length);
+}
+
 }  // namespace
 
 extern "C" {
@@ -269,6 +285,8 @@ int32_t zelk_last_error_code(void) { return last_error.code; }
 
 const char* zelk_last_error_parameter(void) { return last_error.parameter; }
 
+static_assert(static_cast<int>(zelk::CheckSeverity::error) == ZELK_SEVERITY_ERROR &&
+              static_cast<int>(zelk::CheckSeverity::warning) == ZELK_SEVERITY_WARNING);
 static_assert(static_cast<int>(zelk::ImageKind::user) == ZELK_IMAGE_USER &&
               static_cast<int>(zelk::ImageKind::factory) == ZELK_IMAGE_FACTORY &&
               static_cast<int>(zelk::ImageKind::trajectory) == ZELK_IMAGE_TRAJECTORY &&
@@ -540,5 +558,51 @@ int32_t zelk_initialize_library(const uint16_t* path, size_t pathLength) {
     zelk::Logic::InitializeLibrary(std::u16string_view(text));
   });
 }
+
+int32_t zelk_check_configuration(const uint8_t* user, size_t userLength, const uint8_t* factory,
+                                 size_t factoryLength, const uint8_t* trajectory, size_t trajectoryLength,
+                                 const uint8_t* cam, size_t camLength, const uint8_t* v113, size_t v113Length,
+                                 zelk_check_list** findings) {
+  constexpr const char* op = "zelk_check_configuration";
+  return guarded(op, [&] {
+    auto& out = needed(op, "findings", findings);
+    zelk::MachineImages images;
+    images.user = check_input(op, "user", user, userLength);
+    images.factory = check_input(op, "factory", factory, factoryLength);
+    images.trajectory = check_input(op, "trajectory", trajectory, trajectoryLength);
+    images.cam = check_input(op, "cam", cam, camLength);
+    images.v113 = check_input(op, "v113", v113, v113Length);
+    auto list = std::make_unique<zelk_check_list>();
+    list->result = zelk::check_configuration(images);
+    // The views point into the result, which the list keeps where it is.
+    for (const zelk::CheckFinding& f : list->result.findings) {
+      list->items.push_back({f.rule.data(), static_cast<int32_t>(f.severity),
+                             static_cast<int32_t>(f.place.image), f.place.field.c_str(), f.place.entry,
+                             f.place.id.has_value() ? 1 : 0, f.place.id.value_or(0), f.message.c_str()});
+    }
+    for (const zelk::SkippedCheck& k : list->result.skipped) {
+      list->skipped.push_back({k.rule.data(), static_cast<int32_t>(k.image), k.reason.c_str()});
+    }
+    out = list.release();
+  });
+}
+
+int32_t zelk_check_list_items(const zelk_check_list* list, const zelk_finding** items, size_t* count) {
+  return list_items("zelk_check_list_items", list, items, count);
+}
+
+int32_t zelk_check_list_skipped(const zelk_check_list* list, const zelk_skipped_check** skipped,
+                                size_t* count) {
+  constexpr const char* op = "zelk_check_list_skipped";
+  return guarded(op, [&] {
+    const zelk_check_list& l = needed(op, "list", list);
+    auto& skipped_out = needed(op, "skipped", skipped);
+    auto& count_out = needed(op, "count", count);
+    skipped_out = l.skipped.data();
+    count_out = l.skipped.size();
+  });
+}
+
+void zelk_check_list_free(zelk_check_list* list) { delete list; }
 
 }  // extern "C"

@@ -1292,6 +1292,45 @@ static void test_records_inside_the_image(void) {
   free(image);
 }
 
+/* The check: findings in C form, owned by their list; a wrong length refused
+ * with nothing handed out. */
+static void test_check(void) {
+  uint8_t* user = calloc(ZELK_UC_SIZE, 1);
+  uint8_t* cam = calloc(ZELK_CAM_SIZE, 1);
+  zelk_check_list* list = NULL;
+  CHECK(zelk_check_configuration(user, ZELK_UC_SIZE, NULL, 0, NULL, 0, cam, ZELK_CAM_SIZE, NULL, 0, &list) ==
+        ZELK_OK);
+  const zelk_finding* items = NULL;
+  size_t count = 0;
+  CHECK(zelk_check_list_items(list, &items, &count) == ZELK_OK && count >= 1);
+  int never_finalized = 0;
+  for (size_t i = 0; i < count; ++i) {
+    CHECK(items[i].image == ZELK_IMAGE_USER && items[i].message[0] != '\0');
+    if (strcmp(items[i].rule, "not-finalized") == 0) {
+      never_finalized =
+          items[i].severity == ZELK_SEVERITY_ERROR && strcmp(items[i].field, "finalize_scalar") == 0;
+    }
+  }
+  CHECK(never_finalized);
+  const zelk_skipped_check* skipped = NULL;
+  CHECK(zelk_check_list_skipped(list, &skipped, &count) == ZELK_OK && count >= 1 &&
+        skipped[0].reason != NULL);
+  zelk_check_list_free(list);
+  zelk_check_list_free(NULL);
+
+  zelk_check_list* kept = (zelk_check_list*)(void*)&count; /* a sentinel never dereferenced */
+  zelk_check_list* out = kept;
+  CHECK_FAILS(zelk_check_configuration(user, ZELK_UC_SIZE - 1, NULL, 0, NULL, 0, NULL, 0, NULL, 0, &out),
+              ZELK_OUT_OF_RANGE, "user", "");
+  CHECK_FAILS(zelk_check_configuration(NULL, 5, NULL, 0, NULL, 0, NULL, 0, NULL, 0, &out),
+              ZELK_MISSING_ARGUMENT, "user", "zelk_check_configuration: user is absent");
+  CHECK_FAILS(zelk_check_configuration(NULL, 0, NULL, 0, NULL, 0, NULL, 0, NULL, 0, NULL),
+              ZELK_MISSING_ARGUMENT, "findings", "zelk_check_configuration: findings is absent");
+  CHECK(out == kept);
+  free(cam);
+  free(user);
+}
+
 int main(void) {
   test_version_and_constants();
   test_field_catalogue();
@@ -1326,6 +1365,7 @@ int main(void) {
   test_image_lengths();
   test_path_lengths();
   test_records_inside_the_image();
+  test_check();
   if (failures != 0) {
     fprintf(stderr, "%d checks failed\n", failures);
     return 1;

@@ -7,6 +7,7 @@
 #include <zelk/zelk.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,10 @@ void save(const fs::path& path, const Bytes& image) {
 }
 
 Bytes load(const fs::path& path) {
-  Bytes image(fs::file_size(path));
+  // A file's size is 64 bits wide, a buffer's only 32 on a 32-bit target.
+  const std::uintmax_t size = fs::file_size(path);
+  if (size > Bytes().max_size()) throw std::runtime_error(path.string() + " is too large to read");
+  Bytes image(static_cast<std::size_t>(size));
   std::FILE* file = std::fopen(path.string().c_str(), "rb");
   const bool read = file != nullptr && std::fread(image.data(), 1, image.size(), file) == image.size();
   if (file != nullptr) std::fclose(file);

@@ -1,9 +1,18 @@
-// Fuzz target: the C ABI's entry points with NULL, short and whole arguments.
+// Fuzz target: the C ABI's entry points with NULL, short and whole arguments,
+// and lengths and counts from the whole range of their types.
 // Every call must return ZELK_OK or one of the failure codes (never
 // ZELK_UNEXPECTED): ZELK_MISSING_ARGUMENT when a pointer it needs is NULL,
-// ZELK_OUT_OF_RANGE for a short image, and after any failure the image, the
-// outputs and the output pointers as they were, with the last error set.
-// A success must agree with zelk::Logic on the same input.
+// ZELK_OUT_OF_RANGE for a short image or a length or count above its limit,
+// and after any failure the image, the outputs and the output pointers as
+// they were, with the last error set. A success must agree with zelk::Logic
+// on the same input.
+//
+// A pointer and a length are backed by as many real elements as a sound
+// library may read: all of them up to a sequence's limit, and beyond it the
+// elements that the call reads at most (the first `count` records, the first
+// 200 bytes of a description, the path up to its U+0000), or none when the
+// call must refuse the length before it reads. So a read that the contract
+// does not allow runs off the end of an allocation.
 
 #include <zelk/zelk.h>
 
@@ -11,7 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records.hpp"
@@ -69,16 +81,37 @@ struct ImageArg {
 };
 
 ImageArg image_arg(Input& in, Buffer& buffer, std::size_t needed) {
-  switch (in.byte() % 4) {
+  switch (in.byte() % 5) {
     case 0:
-      return {nullptr, in.below(needed + 1), true, false};
+      return {nullptr, in.byte() % 2 == 0 ? in.below(needed + 1) : in.length(needed), true, false};
     case 1: {
       const std::size_t size = in.byte() % 2 == 0 ? in.below(16) : in.below(needed);
       return {buffer.data() + (buffer.size() - size), size, false, true};
     }
+    case 2: {
+      // The whole buffer with any length: the call reads no byte past the
+      // image however long the length says the buffer is.
+      const std::size_t length = in.length(needed);
+      return {buffer.data(), length, false, length < needed};
+    }
     default:
       return {buffer.data(), buffer.size(), false, false};
   }
+}
+
+// How many of a record sequence's `length` records a call given `count` may
+// read: the first `count` when it accepts the count (at most `most`), and
+// none when the count is 0 or below or is refused.
+std::size_t readable(std::size_t length, std::int32_t count, std::size_t most) {
+  const std::size_t accepted =
+      count > 0 && static_cast<std::size_t>(count) <= most ? static_cast<std::size_t>(count) : 0;
+  return std::min(length, accepted);
+}
+
+// A record sequence's length for a count: near it mostly, else from the
+// whole of size_t.
+std::size_t sequence_length(Input& in, std::int32_t count, std::size_t most) {
+  return in.byte() % 4 == 0 ? in.length(most) : fuzz::length_for(in, count, most + 2);
 }
 
 bool present(Input& in) { return in.byte() % 8 != 0; }
@@ -99,6 +132,11 @@ class Call {
   // and the record sequence have passed.
   void needs_late(bool pointer_present) { late_missing_ = late_missing_ || !pointer_present; }
   void late_checks_reached(bool reached) { late_reached_ = reached; }
+  // A count or length above its limit, or a sequence shorter than its count:
+  // refused once every pointer the call needs is there.
+  void refuses(bool refused) { refused_ = refused_ || refused; }
+  // ...and the same of a sequence inside a record, once the records are reached.
+  void refuses_late(bool refused) { late_refused_ = late_refused_ || refused; }
   void image(const ImageArg& arg) {
     needs(!arg.null);
     short_ = short_ || arg.short_;
@@ -112,9 +150,15 @@ class Call {
             name_, std::string("status ") + std::to_string(code) + ": " + zelk_last_error());
     if (missing_) require(code == ZELK_MISSING_ARGUMENT, name_, "a NULL it needs was not refused as missing");
     if (!missing_ && short_) require(code == ZELK_OUT_OF_RANGE, name_, "a short image was not refused");
-    if (!missing_ && !short_ && late_reached_ && late_missing_) {
+    if (!missing_ && !short_ && refused_) {
+      require(code == ZELK_OUT_OF_RANGE, name_, "a count or a length above its limit was not refused");
+    }
+    if (!missing_ && !short_ && !refused_ && late_reached_ && late_missing_) {
       require(code == ZELK_MISSING_ARGUMENT, name_,
               "a NULL sequence inside a record was not refused as missing");
+    }
+    if (!missing_ && !short_ && !refused_ && late_reached_ && !late_missing_ && late_refused_) {
+      require(code == ZELK_OUT_OF_RANGE, name_, "a length inside a record above its limit was not refused");
     }
     if (code != ZELK_OK) {
       require(zelk_last_error_code() == code && std::strlen(zelk_last_error()) > 0, name_,
@@ -129,6 +173,8 @@ class Call {
   bool short_ = false;
   bool late_missing_ = false;
   bool late_reached_ = false;
+  bool refused_ = false;
+  bool late_refused_ = false;
 };
 
 // After a failure: the working image as it was.
@@ -261,38 +307,41 @@ void tavel_layout(Input& in, bool update) {
   const bool base_given = present(in);
   call.needs(base_given);
   const std::int32_t n = base.tavelCount;
-  const std::size_t tiles_length = fuzz::length_for(in, n, ZELK_MAXTILE + 2);
-  const std::size_t links_length = fuzz::length_for(in, n, ZELK_MAXTILE + 2);
+  const std::size_t tiles_length = sequence_length(in, n, ZELK_MAXTILE);
+  const std::size_t links_length = sequence_length(in, n, ZELK_MAXTILE);
   const bool tiles_given = present(in);
   const bool links_given = present(in);
-  // At least one element each, so that a present sequence has a pointer.
-  std::vector<zelk_tavel_grid_position> tiles(std::max<std::size_t>(tiles_length, 1));
-  std::vector<zelk_tavel_link_params> links(std::max<std::size_t>(links_length, 1));
-  for (std::size_t i = 0; i < tiles_length; ++i) {
-    tiles[i] = {in.word(), in.word(), in.byte(), 1, static_cast<int32_t>(in.below(8)), in.word()};
-  }
-  for (std::size_t i = 0; i < links_length; ++i) {
-    links[i].tvlID = static_cast<int32_t>(in.below(8));
-    links[i].nodeID = static_cast<int32_t>(in.below(3));
-    links[i].data[ZELK_MAXTVLCONFIGSTEPS - 1] = in.word();
-  }
   if (update) {
+    // The Update reads the first n of each sequence when it accepts n, and
+    // none when it refuses it; only those are real.
+    const fuzz::Exact<zelk_tavel_grid_position> tiles(readable(tiles_length, n, ZELK_MAXTILE));
+    const fuzz::Exact<zelk_tavel_link_params> links(readable(links_length, n, ZELK_MAXTILE));
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      tiles[i] = {in.word(), in.word(), in.byte(), 1, static_cast<int32_t>(in.below(8)), in.word()};
+    }
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      links[i].tvlID = static_cast<int32_t>(in.below(8));
+      links[i].nodeID = static_cast<int32_t>(in.below(3));
+      links[i].data[ZELK_MAXTVLCONFIGSTEPS - 1] = in.word();
+    }
     if (n > 0) {
       call.needs(tiles_given);
       call.needs(links_given);
     }
+    call.refuses(n > ZELK_MAXTILE || (n > 0 && (tiles_length < static_cast<std::size_t>(n) ||
+                                                links_length < static_cast<std::size_t>(n))));
     const std::int32_t code = zelk_update_tavel_layout(image.data, image.size, base_given ? &base : nullptr,
                                                        tiles_given ? tiles.data() : nullptr, tiles_length,
                                                        links_given ? links.data() : nullptr, links_length);
     if (!call.check(code)) return require_untouched(op, user, pristine().user);
     ZelkTavelLayoutBase b{base.tavelCount, base.layoutXSize, base.layoutYSize, base.gapXPosition};
-    std::vector<ZelkTavelGridPosition> t(tiles_length);
-    std::vector<ZelkTavelLinkParams> l(links_length);
-    for (std::size_t i = 0; i < tiles_length; ++i) {
+    std::vector<ZelkTavelGridPosition> t(tiles.size());
+    std::vector<ZelkTavelLinkParams> l(links.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
       t[i] = {tiles[i].TavelXGridPosition, tiles[i].TavelYGridPosition, tiles[i].IsMasterNode != 0,
               tiles[i].ClusterID,          tiles[i].Logic_ID,           tiles[i].ZoneXID};
     }
-    for (std::size_t i = 0; i < links_length; ++i) {
+    for (std::size_t i = 0; i < l.size(); ++i) {
       l[i].tvlID = links[i].tvlID;
       l[i].clusterID = links[i].clusterID;
       l[i].nodeID = links[i].nodeID;
@@ -304,20 +353,27 @@ void tavel_layout(Input& in, bool update) {
     require(user == expected, op, "the image differs from UpdateTavelLayout'");
     return restore(user, pristine().user);
   }
-  const std::size_t capacity = tiles_length;
+  // The Get writes as many places as tiles are stored, at most ZELK_MAXTILE,
+  // when it has room for them: however many more the capacity claims, only
+  // those are real.
+  const std::size_t capacity = in.byte() % 2 == 0 ? tiles_length : in.length(ZELK_MAXTILE);
+  const fuzz::Exact<zelk_tavel_grid_position> places(std::min<std::size_t>(capacity, ZELK_MAXTILE));
   std::size_t length = 12345;
   const bool length_given = present(in);
   call.needs(tiles_given);
   call.needs(length_given);
   const zelk_tavel_layout_base base_before = base;
-  const std::vector<zelk_tavel_grid_position> tiles_before = tiles;
-  const std::int32_t code =
-      zelk_get_tavel_layout(image.data, image.size, base_given ? &base : nullptr,
-                            tiles_given ? tiles.data() : nullptr, capacity, length_given ? &length : nullptr);
+  const auto place_bytes = [&places] {
+    const std::span<const std::byte> bytes = std::as_bytes(places.span());
+    return std::vector<std::byte>(bytes.begin(), bytes.end());
+  };
+  const std::vector<std::byte> places_before = place_bytes();
+  const std::int32_t code = zelk_get_tavel_layout(image.data, image.size, base_given ? &base : nullptr,
+                                                  tiles_given ? places.data() : nullptr, capacity,
+                                                  length_given ? &length : nullptr);
   if (!call.check(code)) {
-    require(same_bytes(base, base_before) && length == 12345 &&
-                std::memcmp(tiles.data(), tiles_before.data(), tiles.size() * sizeof(tiles[0])) == 0,
-            op, "a failing Get changed its outputs");
+    require(same_bytes(base, base_before) && length == 12345 && place_bytes() == places_before, op,
+            "a failing Get changed its outputs");
     return;
   }
   ZelkTavelLayoutBase b;
@@ -326,8 +382,8 @@ void tavel_layout(Input& in, bool update) {
   require(length == t.size() && base.tavelCount == b.tavelCount && length <= capacity, op,
           "the layout differs from GetTavelLayout's");
   for (std::size_t i = 0; i < length; ++i) {
-    require(tiles[i].ZoneXID == t[i].ZoneXID && (tiles[i].IsMasterNode != 0) == t[i].IsMasterNode &&
-                tiles[i].Logic_ID == t[i].Logic_ID,
+    require(places[i].ZoneXID == t[i].ZoneXID && (places[i].IsMasterNode != 0) == t[i].IsMasterNode &&
+                places[i].Logic_ID == t[i].Logic_ID,
             op, "a tile differs from GetTavelLayout's");
   }
 }
@@ -354,12 +410,15 @@ void feedback(Input& in, bool update) {
   Buffer& user = work().user;
   const ImageArg image = image_arg(in, user, ZELK_UC_SIZE);
   call.image(image);
-  const std::size_t n = in.below(10);
-  std::vector<std::int32_t> codes(std::max<std::size_t>(n, 1));
-  for (std::size_t i = 0; i < n; ++i) codes[i] = in.word();
+  const std::size_t n = in.byte() % 4 == 0 ? in.below(10) : in.length(ZELK_MAXERRCODEBATCH);
+  // The Update refuses more than 7 codes before it reads one, and the Get
+  // writes at most 7 places: only those are real.
+  const fuzz::Exact<std::int32_t> codes(std::min<std::size_t>(n, ZELK_MAXERRCODEBATCH));
+  for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = in.word();
   const bool given = present(in);
   call.needs(given);
   if (update) {
+    call.refuses(n > ZELK_MAXERRCODEBATCH);
     if (!call.check(
             zelk_update_feedback_settings(image.data, image.size, given ? codes.data() : nullptr, n))) {
       return require_untouched(op, user, pristine().user);
@@ -372,16 +431,17 @@ void feedback(Input& in, bool update) {
   std::size_t length = 12345;
   const bool length_given = present(in);
   call.needs(length_given);
-  const std::vector<std::int32_t> before = codes;
+  const std::vector<std::int32_t> before(codes.data(), codes.data() + codes.size());
   const std::int32_t code = zelk_get_feedback_settings(image.data, image.size, given ? codes.data() : nullptr,
                                                        n, length_given ? &length : nullptr);
   if (!call.check(code)) {
-    require(codes == before && length == 12345, op, "a failing Get changed its outputs");
+    require(std::equal(before.begin(), before.end(), codes.data()) && length == 12345, op,
+            "a failing Get changed its outputs");
     return;
   }
   std::vector<std::int32_t> c;
   Logic().GetFeedbackSettings(user, c);
-  require(length == c.size() && std::equal(c.begin(), c.end(), codes.begin()), op,
+  require(length == c.size() && std::equal(c.begin(), c.end(), codes.data()), op,
           "the list differs from GetFeedbackSettings'");
 }
 
@@ -405,46 +465,92 @@ TableArgs table_args(Input& in, bool trajectories) {
   return {false, work().cam, pristine().cam, ZELK_CAM_SIZE};
 }
 
+// What a C record says beside the values it shares with its C++ record:
+// which of its sequences it gives, and lengths claimed from the whole of
+// size_t. Drawn before the values, which take most of an input, so that
+// short inputs reach these too.
+struct Shape {
+  bool description = true;
+  bool points = true;
+  std::optional<std::size_t> description_length;  // else the description's own
+  std::optional<std::size_t> points_length;       // past the limit, else the points' own
+};
+
+std::vector<Shape> shapes(Input& in, std::size_t n, std::size_t most_points) {
+  std::vector<Shape> drawn(n);
+  for (Shape& shape : drawn) {
+    const std::uint8_t mode = in.byte();
+    shape.description = present(in);
+    shape.points = present(in);
+    if (mode % 4 == 1) shape.description_length = in.length(200);
+    if (mode % 4 == 2) shape.points_length = in.length_above(most_points);
+  }
+  return drawn;
+}
+
+// A description for a C record. The Update reads its first 200 bytes at
+// most, so a longer length claims more than is real; the C++ record is made
+// to hold what the Update then stores, and the C record points at an exact
+// copy of the bytes it may read.
+fuzz::Exact<std::uint8_t> description_for(const Shape& shape, std::vector<std::uint8_t>& description,
+                                          std::size_t& length) {
+  constexpr std::size_t kStored = 200;
+  length = shape.description_length.value_or(description.size());
+  const std::size_t read = std::min(length, kStored);
+  if (description.size() < read) description.resize(read, 'x');
+  if (length < description.size()) description.resize(length);
+  fuzz::Exact<std::uint8_t> bytes(read);
+  std::copy_n(description.begin(), read, bytes.data());
+  return bytes;
+}
+
 void update_trajectories(Input& in) {
+  constexpr auto kPoolPoints =
+      static_cast<std::size_t>(Vorn_Constants::MAXTRAJBUF) * Vorn_Constants::MAXTRAJLEN;
   TableArgs t = table_args(in, true);
   const char* op = t.v113 ? "zelk_update_trajectory_settings_v113" : "zelk_update_trajectory_settings";
   Call call(op);
   const ImageArg image = image_arg(in, t.buffer, t.needed);
   call.image(image);
   const std::int32_t count = fuzz::count_near(in, ZELK_MAXTRAJNUM);
-  const std::size_t n = fuzz::length_for(in, count, ZELK_MAXTRAJNUM + 2);
-  const std::vector<ZelkTrajectoryData> records = fuzz::trajectory_records(in, n);
-  std::vector<zelk_trajectory_data> items(std::max<std::size_t>(n, 1));
-  std::vector<std::vector<double>> points(n);
-  bool too_long = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ZelkTrajectoryData& r = records[i];
+  const std::size_t n = sequence_length(in, count, ZELK_MAXTRAJNUM);
+  const std::size_t real = readable(n, count, ZELK_MAXTRAJNUM);
+  const bool given = present(in);
+  const std::vector<Shape> shape = shapes(in, real, kPoolPoints);
+  std::vector<ZelkTrajectoryData> records = fuzz::trajectory_records(in, real);
+  const fuzz::Exact<zelk_trajectory_data> items(real);
+  std::vector<std::vector<double>> points(real);
+  std::vector<fuzz::Exact<std::uint8_t>> texts;
+  texts.reserve(real);
+  bool refused = false;  // an earlier record is refused: the Update looks at no later one
+  for (std::size_t i = 0; i < real; ++i) {
+    ZelkTrajectoryData& r = records[i];
     zelk_trajectory_data& item = items[i];
     item.trajID = r.trajID;
     item.timeIntervalSecs = r.timeIntervalSecs;
     item.motionAxisMode = r.motionAxisMode;
     for (std::size_t a = 0; a < 7; ++a)
       item.activeAxis[a] = r.activeAxis[a] ? static_cast<std::uint8_t>(in.byte() | 1U) : std::uint8_t{0};
+    // A length past the pool comes with a few real points: the Update must
+    // refuse it before it reads a value.
+    if (shape[i].points_length) r.trajPoints.resize(std::min<std::size_t>(r.trajPoints.size(), 3));
     for (const Zelk7DofData& p : r.trajPoints)
       points[i].insert(points[i].end(), p.posData.begin(), p.posData.end());
+    points[i].shrink_to_fit();  // no spare capacity to hide a read past the points
     points[i].reserve(1);
-    const bool description = present(in);
-    const bool given_points = present(in);
-    if (i < static_cast<std::size_t>(std::max(count, 0)) && !too_long) {
-      call.needs_late(description);
-      call.needs_late(given_points);
+    texts.push_back(description_for(shape[i], r.description, item.descriptionLength));
+    item.description = shape[i].description ? texts.back().data() : nullptr;
+    item.trajPoints = shape[i].points ? points[i].data() : nullptr;
+    item.trajPointsLength = shape[i].points_length.value_or(r.trajPoints.size());
+    if (!refused) {
+      call.needs_late(shape[i].description);
+      call.needs_late(shape[i].points);
+      call.refuses_late(item.trajPointsLength > kPoolPoints);
     }
-    // The Update refuses a record longer than the pool before it looks at the next one.
-    too_long = too_long || r.trajPoints.size() > static_cast<std::size_t>(Vorn_Constants::MAXTRAJBUF) *
-                                                     Vorn_Constants::MAXTRAJLEN;
-    static const std::uint8_t kNoBytes = 0;
-    item.description = description ? (r.description.empty() ? &kNoBytes : r.description.data()) : nullptr;
-    item.descriptionLength = r.description.size();
-    item.trajPoints = given_points ? points[i].data() : nullptr;
-    item.trajPointsLength = r.trajPoints.size();
+    refused = refused || !shape[i].description || !shape[i].points || item.trajPointsLength > kPoolPoints;
   }
-  const bool given = present(in);
   if (count > 0) call.needs(given);
+  call.refuses(count > ZELK_MAXTRAJNUM || (count > 0 && n < static_cast<std::size_t>(count)));
   call.late_checks_reached(count <= ZELK_MAXTRAJNUM && n >= static_cast<std::size_t>(std::max(count, 0)));
   const std::int32_t code = t.v113 ? zelk_update_trajectory_settings_v113(image.data, image.size, count,
                                                                           given ? items.data() : nullptr, n)
@@ -462,37 +568,45 @@ void update_trajectories(Input& in) {
 }
 
 void update_cams(Input& in) {
+  constexpr std::size_t kMostPoints = std::numeric_limits<std::int32_t>::max();
   TableArgs t = table_args(in, false);
   const char* op = t.v113 ? "zelk_update_cam_settings_v113" : "zelk_update_cam_settings";
   Call call(op);
   const ImageArg image = image_arg(in, t.buffer, t.needed);
   call.image(image);
   const std::int32_t count = fuzz::count_near(in, ZELK_MAXTRAJNUM);
-  const std::size_t n = fuzz::length_for(in, count, ZELK_MAXTRAJNUM + 2);
-  std::vector<ZelkCamData> records = fuzz::cam_records(in, n);
-  std::vector<zelk_cam_data> items(std::max<std::size_t>(n, 1));
-  for (std::size_t i = 0; i < n; ++i) {
+  const std::size_t n = sequence_length(in, count, ZELK_MAXTRAJNUM);
+  const std::size_t real = readable(n, count, ZELK_MAXTRAJNUM);
+  const bool given = present(in);
+  const std::vector<Shape> shape = shapes(in, real, kMostPoints);
+  std::vector<ZelkCamData> records = fuzz::cam_records(in, real);
+  const fuzz::Exact<zelk_cam_data> items(real);
+  std::vector<fuzz::Exact<std::uint8_t>> texts;
+  texts.reserve(real);
+  bool refused = false;
+  for (std::size_t i = 0; i < real; ++i) {
     ZelkCamData& r = records[i];
+    if (shape[i].points_length) r.camPoints.resize(std::min<std::size_t>(r.camPoints.size(), 3));
+    r.camPoints.shrink_to_fit();
     r.camPoints.reserve(1);
     zelk_cam_data& item = items[i];
     item.camID = r.camID;
     item.posIntervalm = r.posIntervalm;
     item.accelFactor = r.accelFactor;
     item.velFactor = r.velFactor;
-    const bool description = present(in);
-    const bool given_points = present(in);
-    if (i < static_cast<std::size_t>(std::max(count, 0))) {
-      call.needs_late(description);
-      call.needs_late(given_points);
+    texts.push_back(description_for(shape[i], r.description, item.descriptionLength));
+    item.description = shape[i].description ? texts.back().data() : nullptr;
+    item.camPoints = shape[i].points ? r.camPoints.data() : nullptr;
+    item.camPointsLength = shape[i].points_length.value_or(r.camPoints.size());
+    if (!refused) {
+      call.needs_late(shape[i].description);
+      call.needs_late(shape[i].points);
+      call.refuses_late(item.camPointsLength > kMostPoints);
     }
-    static const std::uint8_t kNoBytes = 0;
-    item.description = description ? (r.description.empty() ? &kNoBytes : r.description.data()) : nullptr;
-    item.descriptionLength = r.description.size();
-    item.camPoints = given_points ? r.camPoints.data() : nullptr;
-    item.camPointsLength = r.camPoints.size();
+    refused = refused || !shape[i].description || !shape[i].points || item.camPointsLength > kMostPoints;
   }
-  const bool given = present(in);
   if (count > 0) call.needs(given);
+  call.refuses(count > ZELK_MAXTRAJNUM || (count > 0 && n < static_cast<std::size_t>(count)));
   call.late_checks_reached(count <= ZELK_MAXTRAJNUM && n >= static_cast<std::size_t>(std::max(count, 0)));
   const std::int32_t code =
       t.v113 ? zelk_update_cam_settings_v113(image.data, image.size, count, given ? items.data() : nullptr, n)
@@ -596,12 +710,23 @@ void constant_and_path(Input& in) {
   const std::int32_t code =
       zelk_constant(name_given ? name.c_str() : nullptr, value_given ? &value : nullptr);
   if (!call.check(code)) require(value == -7, "zelk_constant", "a failure wrote the value");
-  // Only the paths that load nothing: absent and empty.
-  const std::uint16_t unit = 'x';
-  const bool absent = in.byte() % 2 == 0;
-  const std::int32_t loaded = zelk_initialize_library(absent ? nullptr : &unit, 0);
-  require(loaded == (absent ? ZELK_MISSING_ARGUMENT : ZELK_OUT_OF_RANGE), "zelk_initialize_library",
-          "an absent or empty path was not refused");
+
+  // Paths in a folder that does not exist, so that nothing is ever loaded:
+  // absent, empty, or ending at a U+0000 that the length may claim to reach
+  // past. The library reads up to that U+0000 at most, and only that is real.
+  static constexpr std::string_view kFolder = "/nonexistent-zelk-fuzz/";
+  const std::size_t letters = in.below(8);
+  const fuzz::Exact<std::uint16_t> path(kFolder.size() + letters + 1);
+  for (std::size_t i = 0; i < kFolder.size(); ++i) path[i] = static_cast<std::uint8_t>(kFolder[i]);
+  for (std::size_t i = 0; i < letters; ++i)
+    path[kFolder.size() + i] = static_cast<std::uint16_t>('a' + in.below(26));
+  const bool absent = in.byte() % 4 == 0;
+  const std::size_t length = in.byte() % 2 == 0 ? in.below(path.size() + 1) : in.length(path.size());
+  const std::int32_t loaded = zelk_initialize_library(absent ? nullptr : path.data(), length);
+  const std::int32_t wanted = absent ? ZELK_MISSING_ARGUMENT : length == 0 ? ZELK_OUT_OF_RANGE : ZELK_OK;
+  require(loaded == wanted, "zelk_initialize_library",
+          std::string("a path of length ") + std::to_string(length) + " gave status " +
+              std::to_string(loaded) + ": " + zelk_last_error());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -121,10 +122,74 @@ class Input {
 
   float real32() { return byte() % 2 == 0 ? static_cast<float>(real()) : std::bit_cast<float>(u32()); }
 
+  // A length or a count of the C ABI, from the whole of size_t: mostly a
+  // limit's edge or an edge of the integer types (0, 1, limit - 1, limit,
+  // limit + 1, 2^31, 2^32, 2^63 and SIZE_MAX with their neighbours), else a
+  // small value or any 64 bits.
+  std::size_t length(std::size_t limit) {
+    const std::uint8_t mode = byte();
+    switch (mode % 4) {
+      case 0:
+      case 1: {
+        const std::array<std::size_t, 5> near{0, 1, limit - 1, limit, limit + 1};
+        const std::uint8_t pick = byte();
+        return pick % 2 == 0 ? near[(pick / 2) % near.size()]
+                             : kEdgeLengths[(pick / 2) % kEdgeLengths.size()];
+      }
+      case 2:
+        return below(2 * limit + 3);
+      default:
+        return static_cast<std::size_t>(u64());
+    }
+  }
+
+  // A length above `limit` (below SIZE_MAX), which a call must refuse.
+  std::size_t length_above(std::size_t limit) {
+    const std::size_t drawn = length(limit);
+    if (drawn > limit) return drawn;
+    const std::array<std::size_t, 5> above{limit + 1, limit + 2, std::size_t{1} << 32, std::size_t{1} << 63,
+                                           std::numeric_limits<std::size_t>::max()};
+    return std::max(above[drawn % above.size()], limit + 1);
+  }
+
+  // Lengths at the edges of the integer types that a size meets on its way
+  // through signed or narrower types.
+  static constexpr std::array<std::size_t, 12> kEdgeLengths{
+      (std::size_t{1} << 31) - 1,
+      std::size_t{1} << 31,
+      (std::size_t{1} << 31) + 1,
+      (std::size_t{1} << 32) - 1,
+      std::size_t{1} << 32,
+      (std::size_t{1} << 32) + 1,
+      (std::size_t{1} << 63) - 1,
+      std::size_t{1} << 63,
+      (std::size_t{1} << 63) + 1,
+      std::numeric_limits<std::size_t>::max() - 1,
+      std::numeric_limits<std::size_t>::max(),
+      std::numeric_limits<std::size_t>::max() / 7 + 1,  // times 7 points past SIZE_MAX
+  };
+
  private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t at_ = 0;
+};
+
+// Exactly `n` elements, value-initialised, behind a pointer that is never
+// NULL, even for none: a read past them shows under AddressSanitizer, which
+// a std::vector's spare capacity would hide.
+template <class T>
+class Exact {
+ public:
+  explicit Exact(std::size_t n = 0) : data_(new T[n]()), size_(n) {}
+  [[nodiscard]] T* data() const { return data_.get(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) const { return data_[i]; }
+  [[nodiscard]] std::span<T> span() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<T[]> data_;  // NOLINT(modernize-avoid-c-arrays): the point is one exact allocation
+  std::size_t size_;
 };
 
 // Writes into an image and remembers what was there, to put it back.

@@ -3,7 +3,8 @@
 # is missing: through apt-get when run as root, otherwise it names them.
 #
 #   scripts/install-deps.sh              the project's packages
-#   scripts/install-deps.sh PACKAGE...   just these (the cross-target toolchains)
+#   scripts/install-deps.sh PACKAGE...   just these (the cross-target toolchains;
+#                                        wine32:i386 adds the i386 architecture)
 set -euo pipefail
 
 project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,6 +13,9 @@ project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev l
          chromium libxml2-utils libpng-dev)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
+# Its NuGet package: zelk.dll for Windows x64 and x86 (MinGW-w64), packed by
+# nuget; its consumer test builds an old-style project with Mono's xbuild.
+project+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nuget mono-xbuild)
 
 # The Python module, its tests and its pip install, for Debian's python3.
 project+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
@@ -28,6 +32,11 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # A package of the i386 architecture (wine32:i386 for 32-bit Windows
+  # programs) needs that architecture beside the machine's own.
+  if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 else

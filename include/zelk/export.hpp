@@ -15,3 +15,12 @@
 #else
 #define ZELK_API __attribute__((visibility("default")))
 #endif
+
+// The calling convention of every C ABI function (zelk.h), named so that a
+// caller built with another default (MSVC's /Gz) and P/Invoke's
+// CallingConvention.Cdecl agree with it. Only 32-bit Windows has a choice.
+#if defined(_WIN32)
+#define ZELK_CALL __cdecl
+#else
+#define ZELK_CALL
+#endif

@@ -18,6 +18,14 @@
  * a non-NULL pointer with length 0 for an empty one. Every length travels
  * with its pointer and counts elements, not bytes (bytes for images).
  *
+ * Lengths: a call reads only the elements it uses, whatever the length says:
+ * the whole image and no byte past it, the first `count` records of a
+ * sequence, the first 200 bytes of a description, a path up to its U+0000.
+ * A length above its limit (feedbackAryLength above ZELK_MAXERRCODEBATCH,
+ * trajPointsLength above the pool's 1835008 values, camPointsLength above
+ * INT32_MAX) and a count above its limit are ZELK_OUT_OF_RANGE before any
+ * element is read, and compared as the numbers they are, up to SIZE_MAX.
+ *
  * Ownership: the library keeps no pointer it is given beyond the call. Gets of
  * fixed-size results (settings, tile layout, feedback list) write into the
  * caller's storage. The trajectory and cam Gets hand out one list object that
@@ -27,6 +35,9 @@
  *
  * Threads: the library has no state; calls on different threads may run at
  * once as long as they share no image, record or list that one of them writes.
+ *
+ * Calling convention: every function is __cdecl (ZELK_CALL), which only
+ * 32-bit Windows distinguishes; P/Invoke names it CallingConvention.Cdecl.
  */
 #ifndef ZELK_ZELK_H
 #define ZELK_ZELK_H
@@ -75,16 +86,21 @@ extern "C" {
 
 /* ZELK_VERSION of the library that was loaded: a binding compares it with the
  * version it was built for. */
-ZELK_API int32_t zelk_version(void);
+ZELK_API int32_t ZELK_CALL zelk_version(void);
 
 /* The last failure on the calling thread; "" and ZELK_OK before any. */
-ZELK_API const char* zelk_last_error(void);
-ZELK_API int32_t zelk_last_error_code(void);
-ZELK_API const char* zelk_last_error_parameter(void);
+ZELK_API const char* ZELK_CALL zelk_last_error(void);
+ZELK_API int32_t ZELK_CALL zelk_last_error_code(void);
+ZELK_API const char* ZELK_CALL zelk_last_error_parameter(void);
 
 /* One of the 44 limits or 4 image sizes of Vorn_Constants by its name
  * ("MAXTILE", "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
-ZELK_API int32_t zelk_constant(const char* name, int32_t* value);
+ZELK_API int32_t ZELK_CALL zelk_constant(const char* name, int32_t* value);
+
+/* The constant at `index` (0 to 47) of Vorn_Constants, in declaration order:
+ * its name, a static string, and its value. A binding that lists them all
+ * stops at ZELK_OUT_OF_RANGE. */
+ZELK_API int32_t ZELK_CALL zelk_constant_at(size_t index, const char** name, int32_t* value);
 
 /* The field catalogue: where a field of an image lies, by the layout table's
  * name, with [i] for an array slot or record and .member for a member:
@@ -110,7 +126,21 @@ typedef struct zelk_field {
 
 /* The field that `name` names in the catalogue of image `kind` (ZELK_IMAGE_...);
  * ZELK_OUT_OF_RANGE for an unknown kind or name, or an index beyond its array. */
-ZELK_API int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field);
+ZELK_API int32_t ZELK_CALL zelk_find_field(int32_t kind, const char* name, zelk_field* field);
+
+/* The C layout of a record struct, named by its record ("ZelkSysConfig" for
+ * zelk_sys_config), for bindings that mirror the structs: *size gets its size,
+ * and *member the name, offset and size of its declared field `index` (in
+ * declaration order; a sequence's length member is not a declared field).
+ * Either output may be NULL; ZELK_OUT_OF_RANGE for an unknown record or, with
+ * member, an index beyond its fields. */
+typedef struct zelk_member_layout {
+  const char* name; /* a static string */
+  size_t offset;
+  size_t size;
+} zelk_member_layout;
+ZELK_API int32_t ZELK_CALL zelk_record_layout(const char* record, size_t index, size_t* size,
+                                              zelk_member_layout* member);
 
 /* Records. Field names are those of the C++ records; a std::vector there is a
  * pointer and a length here, a fixed-size std::array a C array, bool uint8_t
@@ -213,85 +243,137 @@ typedef struct zelk_cam_list zelk_cam_list;
 
 /* User configuration image: VornUserConfig holds at least ZELK_UC_SIZE bytes,
  * VornFaConfig (factory configuration image) at least ZELK_FC_SIZE. */
-ZELK_API int32_t zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                             const zelk_sys_config* sysSettings);
-ZELK_API int32_t zelk_get_system_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                          zelk_sys_config* sysSettings);
+ZELK_API int32_t ZELK_CALL zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                       const zelk_sys_config* sysSettings);
+ZELK_API int32_t ZELK_CALL zelk_get_system_settings(const uint8_t* VornUserConfig,
+                                                    size_t VornUserConfigLength,
+                                                    zelk_sys_config* sysSettings);
 
-ZELK_API int32_t zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                             const zelk_glidon_config* glidonSettings);
-ZELK_API int32_t zelk_get_glidon_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                          const uint8_t* VornFaConfig, size_t VornFaConfigLength,
-                                          zelk_glidon_config* glidonSettings);
+ZELK_API int32_t ZELK_CALL zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                       const zelk_glidon_config* glidonSettings);
+ZELK_API int32_t ZELK_CALL zelk_get_glidon_settings(const uint8_t* VornUserConfig,
+                                                    size_t VornUserConfigLength, const uint8_t* VornFaConfig,
+                                                    size_t VornFaConfigLength,
+                                                    zelk_glidon_config* glidonSettings);
 
 /* VornUserConfig is never read but must still hold a whole user image. */
-ZELK_API int32_t zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                   const uint8_t* VornFaConfig, size_t VornFaConfigLength,
-                                   zelk_ext_vars* extVars);
+ZELK_API int32_t ZELK_CALL zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                             const uint8_t* VornFaConfig, size_t VornFaConfigLength,
+                                             zelk_ext_vars* extVars);
 
-ZELK_API int32_t zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                          const zelk_tavel_layout_base* basicInfo,
-                                          const zelk_tavel_grid_position* layoutInfo, size_t layoutInfoLength,
-                                          const zelk_tavel_link_params* tavelLinkInfo,
-                                          size_t tavelLinkInfoLength);
+ZELK_API int32_t ZELK_CALL zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                    const zelk_tavel_layout_base* basicInfo,
+                                                    const zelk_tavel_grid_position* layoutInfo,
+                                                    size_t layoutInfoLength,
+                                                    const zelk_tavel_link_params* tavelLinkInfo,
+                                                    size_t tavelLinkInfoLength);
 /* Writes the stored tiles into layoutInfo, which has room for
  * layoutInfoCapacity of them (ZELK_MAXTILE always suffices), and their number
  * into *layoutInfoLength. Fewer places than stored tiles is ZELK_OUT_OF_RANGE. */
-ZELK_API int32_t zelk_get_tavel_layout(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                       zelk_tavel_layout_base* basicInfo,
-                                       zelk_tavel_grid_position* layoutInfo, size_t layoutInfoCapacity,
-                                       size_t* layoutInfoLength);
+ZELK_API int32_t ZELK_CALL zelk_get_tavel_layout(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                 zelk_tavel_layout_base* basicInfo,
+                                                 zelk_tavel_grid_position* layoutInfo,
+                                                 size_t layoutInfoCapacity, size_t* layoutInfoLength);
 
-ZELK_API int32_t zelk_finalize_user_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                             double tavelSize);
+ZELK_API int32_t ZELK_CALL zelk_finalize_user_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                       double tavelSize);
 
-ZELK_API int32_t zelk_update_feedback_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                               const int32_t* feedbackAry, size_t feedbackAryLength);
+ZELK_API int32_t ZELK_CALL zelk_update_feedback_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                         const int32_t* feedbackAry,
+                                                         size_t feedbackAryLength);
 /* As zelk_get_tavel_layout; ZELK_MAXERRCODEBATCH places always suffice. */
-ZELK_API int32_t zelk_get_feedback_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                            int32_t* feedbackAry, size_t feedbackAryCapacity,
-                                            size_t* feedbackAryLength);
+ZELK_API int32_t ZELK_CALL zelk_get_feedback_settings(const uint8_t* VornUserConfig,
+                                                      size_t VornUserConfigLength, int32_t* feedbackAry,
+                                                      size_t feedbackAryCapacity, size_t* feedbackAryLength);
 
 /* Trajectory table image (ZELK_TRAJ_SIZE bytes), or the v1.13 combined image
  * (ZELK_V113_TRAJ_SIZE bytes) for the _v113 operations. */
-ZELK_API int32_t zelk_update_trajectory_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                                 int32_t trajectoryCount,
-                                                 const zelk_trajectory_data* trajectoryData,
-                                                 size_t trajectoryDataLength);
-ZELK_API int32_t zelk_update_trajectory_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                                      int32_t trajectoryCount,
-                                                      const zelk_trajectory_data* trajectoryData,
-                                                      size_t trajectoryDataLength);
+ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings(uint8_t* VornUserConfig,
+                                                           size_t VornUserConfigLength,
+                                                           int32_t trajectoryCount,
+                                                           const zelk_trajectory_data* trajectoryData,
+                                                           size_t trajectoryDataLength);
+ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_v113(uint8_t* VornUserConfig,
+                                                                size_t VornUserConfigLength,
+                                                                int32_t trajectoryCount,
+                                                                const zelk_trajectory_data* trajectoryData,
+                                                                size_t trajectoryDataLength);
 /* On success *trajectoryData is a new list; on failure it is left as it was. */
-ZELK_API int32_t zelk_get_trajectory_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                              zelk_trajectory_list** trajectoryData);
-ZELK_API int32_t zelk_get_trajectory_settings_v113(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                                   zelk_trajectory_list** trajectoryData);
+ZELK_API int32_t ZELK_CALL zelk_get_trajectory_settings(const uint8_t* VornUserConfig,
+                                                        size_t VornUserConfigLength,
+                                                        zelk_trajectory_list** trajectoryData);
+ZELK_API int32_t ZELK_CALL zelk_get_trajectory_settings_v113(const uint8_t* VornUserConfig,
+                                                             size_t VornUserConfigLength,
+                                                             zelk_trajectory_list** trajectoryData);
 /* The list's records, in table order; their pointers point into the list. */
-ZELK_API int32_t zelk_trajectory_list_items(const zelk_trajectory_list* list,
-                                            const zelk_trajectory_data** items, size_t* count);
-ZELK_API void zelk_trajectory_list_free(zelk_trajectory_list* list);
+ZELK_API int32_t ZELK_CALL zelk_trajectory_list_items(const zelk_trajectory_list* list,
+                                                      const zelk_trajectory_data** items, size_t* count);
+ZELK_API void ZELK_CALL zelk_trajectory_list_free(zelk_trajectory_list* list);
 
 /* Cam table image (ZELK_CAM_SIZE bytes), or the v1.13 combined image
  * (ZELK_V113_SIZE bytes) for the _v113 operations. */
-ZELK_API int32_t zelk_update_cam_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                          int32_t camCount, const zelk_cam_data* camData,
-                                          size_t camDataLength);
-ZELK_API int32_t zelk_update_cam_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                               int32_t camCount, const zelk_cam_data* camData,
-                                               size_t camDataLength);
-ZELK_API int32_t zelk_get_cam_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                       zelk_cam_list** camData);
-ZELK_API int32_t zelk_get_cam_settings_v113(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                            zelk_cam_list** camData);
-ZELK_API int32_t zelk_cam_list_items(const zelk_cam_list* list, const zelk_cam_data** items, size_t* count);
-ZELK_API void zelk_cam_list_free(zelk_cam_list* list);
+ZELK_API int32_t ZELK_CALL zelk_update_cam_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                    int32_t camCount, const zelk_cam_data* camData,
+                                                    size_t camDataLength);
+ZELK_API int32_t ZELK_CALL zelk_update_cam_settings_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                         int32_t camCount, const zelk_cam_data* camData,
+                                                         size_t camDataLength);
+ZELK_API int32_t ZELK_CALL zelk_get_cam_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                 zelk_cam_list** camData);
+ZELK_API int32_t ZELK_CALL zelk_get_cam_settings_v113(const uint8_t* VornUserConfig,
+                                                      size_t VornUserConfigLength, zelk_cam_list** camData);
+ZELK_API int32_t ZELK_CALL zelk_cam_list_items(const zelk_cam_list* list, const zelk_cam_data** items,
+                                               size_t* count);
+ZELK_API void ZELK_CALL zelk_cam_list_free(zelk_cam_list* list);
+
+/* Checking a configuration (zelk/check.hpp): the images a machine has, each
+ * optional (NULL with length 0 for one not given; one given must be exactly
+ * its image's length, else ZELK_OUT_OF_RANGE naming it), looked at together.
+ * Pure: no byte of them is written. On success *findings is a new list that
+ * the caller frees with zelk_check_list_free; an image whose content the
+ * Gets refuse is a finding, never a failure. */
+#define ZELK_SEVERITY_ERROR 0
+#define ZELK_SEVERITY_WARNING 1
+
+typedef struct zelk_finding {
+  const char* rule;    /* stable id, e.g. "mover-overlap" */
+  int32_t severity;    /* ZELK_SEVERITY_... */
+  int32_t image;       /* ZELK_IMAGE_... */
+  const char* field;   /* as the field catalogue names it; "" for none */
+  int32_t entry;       /* slot, record, trajectory or cam from 0; -1 for none */
+  int32_t hasId;       /* 1 when id holds the entry's id */
+  int32_t id;          /* Logic_ID, tvl_id, trajID or camID */
+  const char* message; /* names the values and the limits */
+} zelk_finding;
+
+/* A rule that could not run for want of an input (no factory image, a limit of 0). */
+typedef struct zelk_skipped_check {
+  const char* rule;
+  int32_t image;
+  const char* reason;
+} zelk_skipped_check;
+
+typedef struct zelk_check_list zelk_check_list;
+
+ZELK_API int32_t ZELK_CALL zelk_check_configuration(const uint8_t* user, size_t userLength,
+                                                    const uint8_t* factory, size_t factoryLength,
+                                                    const uint8_t* trajectory, size_t trajectoryLength,
+                                                    const uint8_t* cam, size_t camLength, const uint8_t* v113,
+                                                    size_t v113Length, zelk_check_list** findings);
+/* The findings, in the order of the images and then of the rules, and the
+ * checks skipped; their strings stay valid until the list is freed. */
+ZELK_API int32_t ZELK_CALL zelk_check_list_items(const zelk_check_list* list, const zelk_finding** items,
+                                                 size_t* count);
+ZELK_API int32_t ZELK_CALL zelk_check_list_skipped(const zelk_check_list* list,
+                                                   const zelk_skipped_check** skipped, size_t* count);
+ZELK_API void ZELK_CALL zelk_check_list_free(zelk_check_list* list);
 
 /* Loads the native library that the UTF-16 text path[0 .. pathLength) names,
  * as Logic::InitializeLibrary does: code units outside ASCII reach the loader
- * as "?", a U+0000 ends the path, and a failed load is not reported. A NULL
- * path is ZELK_MISSING_ARGUMENT, an empty one ZELK_OUT_OF_RANGE. */
-ZELK_API int32_t zelk_initialize_library(const uint16_t* path, size_t pathLength);
+ * as "?", a U+0000 ends the path (no unit after it is read), and a failed
+ * load is not reported. A NULL path is ZELK_MISSING_ARGUMENT, an empty one
+ * ZELK_OUT_OF_RANGE. */
+ZELK_API int32_t ZELK_CALL zelk_initialize_library(const uint16_t* path, size_t pathLength);
 
 #ifdef __cplusplus
 }

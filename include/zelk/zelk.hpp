@@ -1,10 +1,12 @@
 // ZelkLib: typed access to the configuration images of the motion controller.
 #pragma once
 
+#include "zelk/check.hpp"
 #include "zelk/facade/constants.hpp"
 #include "zelk/facade/errors.hpp"
 #include "zelk/facade/logic.hpp"
 #include "zelk/fields.hpp"
 #include "zelk/image_buffer.hpp"
+#include "zelk/inspect.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"

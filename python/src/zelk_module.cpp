@@ -7,6 +7,13 @@
 // through the buffer protocol; trajectory points and cam values are read where
 // the caller's array holds them when it is float64, C-contiguous and aligned,
 // and the arrays a Get hands out wrap the points that the library built.
+//
+// Converting an argument runs the caller's Python code (an __index__, a
+// __float__, a property of a record subclass), which may change or empty any
+// list it can reach. So every sequence is first taken into a tuple of our own
+// that holds its items, and only then converted; numpy is handed arrays only,
+// never a caller's list. Every count and length is checked against the
+// library's limits before anything it counts is converted or copied.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -15,15 +22,35 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "zelk/facade/constants.hpp"
 #include "zelk/zelk.h"
 
 namespace py = pybind11;
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// The library's limits, which bound what a call converts.
+
+using Limits = zelk::Vorn_Constants;
+constexpr std::size_t kAxes = Limits::MAXDOF;
+constexpr std::size_t kConfigWords = Limits::MAXTVLCONFIGSTEPS;
+constexpr std::size_t kFeedbackSlots = Limits::MAXERRCODEBATCH;
+constexpr std::int64_t kTiles = Limits::MAXTILE;
+constexpr std::int64_t kTables = Limits::MAXTRAJNUM;
+// A trajectory longer than the whole pool could not be stored on even one axis.
+constexpr std::size_t kTrajectoryPoints = std::size_t{Limits::MAXTRAJBUF} * Limits::MAXTRAJLEN;
+// A cam's length is stored as an int32 point_count.
+constexpr std::size_t kCamValues = std::numeric_limits<std::int32_t>::max();
+// The C records are dimensioned by the C header's copies of the same limits.
+static_assert(ZELK_MAXDOF == Limits::MAXDOF && ZELK_MAXTVLCONFIGSTEPS == Limits::MAXTVLCONFIGSTEPS &&
+              ZELK_MAXERRCODEBATCH == Limits::MAXERRCODEBATCH && ZELK_MAXTILE == Limits::MAXTILE &&
+              ZELK_MAXTRAJNUM == Limits::MAXTRAJNUM && ZELK_MAXMOVERSHAPE == Limits::MAXMOVERSHAPE);
 
 // ---------------------------------------------------------------------------
 // The Python types that zelk/_types.py defines, and interned field names.
@@ -186,6 +213,27 @@ void call_library(Call&& call) {
 // ---------------------------------------------------------------------------
 // Scalars, checked against the record field's C type.
 
+// A value as the caller gave it, for a message: its str(), or for an int too
+// long for str() (Python caps the digits it writes) its length in bits.
+std::string text_of(py::handle value) {
+  if (PyObject* text = PyObject_Str(value.ptr()); text != nullptr) {
+    const auto owned = py::reinterpret_steal<py::object>(text);
+    if (const char* utf8 = PyUnicode_AsUTF8(text); utf8 != nullptr) return utf8;
+  }
+  PyErr_Clear();
+  if (PyLong_Check(value.ptr()) != 0) {
+    if (PyObject* bits = PyObject_CallMethod(value.ptr(), "bit_length", nullptr); bits != nullptr) {
+      const auto owned = py::reinterpret_steal<py::object>(bits);
+      const std::size_t count = PyLong_AsSize_t(bits);
+      if (!PyErr_Occurred()) return "an integer of " + std::to_string(count) + " bits";
+    }
+    PyErr_Clear();
+  }
+  return "a " + type_name(value);
+}
+
+// An integer field takes what an int32 can hold and nothing else: a float is
+// refused whatever its value (1.9, 2.0, nan), never truncated.
 std::int32_t to_int32(const Where& where, py::handle value) {
   if (PyLong_CheckExact(value.ptr()) != 0) {
     int overflow = 0;
@@ -198,13 +246,14 @@ std::int32_t to_int32(const Where& where, py::handle value) {
   const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
   if (!index) {
     PyErr_Clear();
-    raise_type_error(where, "is " + type_name(value) + ", not an integer");
+    const std::string shown = PyFloat_Check(value.ptr()) != 0 ? " " + text_of(value) : "";
+    raise_type_error(where, "is " + type_name(value) + shown + ", not an integer");
   }
   int overflow = 0;
   const long long number = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
   if (overflow != 0 || number < std::numeric_limits<std::int32_t>::min() ||
       number > std::numeric_limits<std::int32_t>::max()) {
-    raise_outside_int32(where, py::str(index).cast<std::string>());
+    raise_outside_int32(where, text_of(index));
   }
   return static_cast<std::int32_t>(number);
 }
@@ -214,7 +263,7 @@ double to_double(const Where& where, py::handle value) {
   if (number == -1.0 && PyErr_Occurred() != nullptr) {
     if (PyErr_ExceptionMatches(PyExc_OverflowError) != 0) {
       PyErr_Clear();
-      raise_out_of_range(where, py::str(value).cast<std::string>() + " lies outside the float64 range");
+      raise_out_of_range(where, text_of(value) + " lies outside the float64 range");
     }
     PyErr_Clear();
     raise_type_error(where, "is " + type_name(value) + ", not a number");
@@ -284,25 +333,97 @@ void set_field(py::handle record, const py::str& name, bool value) {
   set_field(record, name, py::bool_(value));
 }
 
-// A sequence as a list or tuple (other iterables are gathered into a list).
-py::object as_sequence(const Where& where, py::handle value) {
-  if (PyBytes_Check(value.ptr()) != 0 || PyUnicode_Check(value.ptr()) != 0) {
-    raise_type_error(where, "is " + type_name(value) + ", not a sequence of records");
+// The items of a sequence argument, taken into a tuple of our own before any
+// of them is converted: the tuple holds each item, so Python code that a
+// conversion runs may change or empty the caller's list, or drop the last
+// reference to one of its items, without changing what is read here.
+class Items {
+ public:
+  Items(py::tuple items, std::size_t length, bool whole)
+      : items_(std::move(items)), length_(length), whole_(whole) {}
+
+  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(PyTuple_GET_SIZE(items_.ptr())); }
+  [[nodiscard]] py::handle operator[](std::size_t index) const {
+    return PyTuple_GET_ITEM(items_.ptr(), static_cast<Py_ssize_t>(index));
   }
-  PyObject* sequence = PySequence_Fast(value.ptr(), "");
-  if (sequence == nullptr) {
+  // The caller's length: a list's or tuple's whole length, else how many
+  // items the iterator gave; `whole` is false when it may have more.
+  [[nodiscard]] std::size_t length() const { return length_; }
+  [[nodiscard]] bool whole() const { return whole_; }
+
+ private:
+  py::tuple items_;
+  std::size_t length_;
+  bool whole_;
+};
+
+// The first `wanted` items of a sequence (all of a shorter one). A list or a
+// tuple is read where it is; any other iterable is iterated no further than
+// `wanted` items, so that an endless one is not an endless call.
+Items leading_items(const Where& where, py::handle value, std::size_t wanted) {
+  PyObject* sequence = value.ptr();
+  if (PyBytes_Check(sequence) != 0 || PyUnicode_Check(sequence) != 0) {
+    raise_type_error(where, "is " + type_name(value) + ", not a sequence");
+  }
+  if (PyList_CheckExact(sequence) != 0 || PyTuple_CheckExact(sequence) != 0) {
+    const auto length = static_cast<std::size_t>(Py_SIZE(sequence));
+    const auto taken = static_cast<Py_ssize_t>(std::min(length, wanted));
+    if (PyTuple_CheckExact(sequence) != 0) {
+      auto items = py::reinterpret_steal<py::tuple>(PyTuple_GetSlice(sequence, 0, taken));
+      if (!items) throw py::error_already_set();
+      return {std::move(items), length, true};
+    }
+    py::tuple items(taken);
+    // The allocation may have run a finalizer that changed the list; from
+    // here to the last item held no Python code runs.
+    if (Py_SIZE(sequence) != static_cast<Py_ssize_t>(length)) return leading_items(where, value, wanted);
+    for (Py_ssize_t i = 0; i < taken; ++i) {
+      PyObject* item = PyList_GET_ITEM(sequence, i);
+      Py_INCREF(item);
+      PyTuple_SET_ITEM(items.ptr(), i, item);
+    }
+    return {std::move(items), length, true};
+  }
+  const auto iterator = py::reinterpret_steal<py::object>(PyObject_GetIter(sequence));
+  if (!iterator) {
     PyErr_Clear();
     raise_type_error(where, "is " + type_name(value) + ", not a sequence");
   }
-  return py::reinterpret_steal<py::object>(sequence);
+  std::vector<py::object> gathered;
+  while (gathered.size() < wanted) {
+    auto item = py::reinterpret_steal<py::object>(PyIter_Next(iterator.ptr()));
+    if (!item) {
+      if (PyErr_Occurred() != nullptr) throw py::error_already_set();
+      break;
+    }
+    gathered.push_back(std::move(item));
+  }
+  const bool whole = gathered.size() < wanted;
+  py::tuple items(gathered.size());
+  for (std::size_t i = 0; i < gathered.size(); ++i) {
+    PyTuple_SET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i), gathered[i].release().ptr());
+  }
+  return {std::move(items), gathered.size(), whole};
 }
 
-std::size_t sequence_size(const py::object& sequence) {
-  return static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence.ptr()));
+[[noreturn]] void raise_length_exceeds(const Where& where, const std::string& length, std::size_t limit,
+                                       const char* slots) {
+  raise_out_of_range(where, "length " + length + " exceeds the " + std::to_string(limit) + " " + slots);
 }
 
-py::handle sequence_item(const py::object& sequence, std::size_t index) {
-  return PySequence_Fast_GET_ITEM(sequence.ptr(), static_cast<Py_ssize_t>(index));
+// Every item of a sequence that may hold at most `limit`, refused by its
+// length before any item is taken when it is longer.
+Items all_items(const Where& where, py::handle value, std::size_t limit, const char* slots) {
+  PyObject* sequence = value.ptr();
+  const bool sized = PyList_CheckExact(sequence) != 0 || PyTuple_CheckExact(sequence) != 0;
+  const Py_ssize_t length = sized ? Py_SIZE(sequence) : PyObject_Size(sequence);
+  if (length < 0) PyErr_Clear();  // an iterable without a length: its iterator tells
+  if (length > 0 && static_cast<std::size_t>(length) > limit) {
+    raise_length_exceeds(where, std::to_string(length), limit, slots);
+  }
+  Items items = leading_items(where, value, limit + 1);
+  if (items.size() > limit) raise_length_exceeds(where, "above " + std::to_string(limit), limit, slots);
+  return items;
 }
 
 // ---------------------------------------------------------------------------
@@ -406,30 +527,49 @@ class Bytes {
 // ---------------------------------------------------------------------------
 // Arrays.
 
-bool is_number_kind(char kind) { return kind == 'f' || kind == 'i' || kind == 'u'; }
+const py::detail::npy_api& numpy() { return py::detail::npy_api::get(); }
 
-// `value` as an array of numbers, as it is when it already is an array.
-py::array number_array(const Where& where, py::handle value) {
-  auto given = py::reinterpret_steal<py::array>(
-      py::detail::npy_api::get().PyArray_FromAny_(value.ptr(), nullptr, 0, 0, 0, nullptr));
+// A bool is a number to Python (float(True) is 1.0), as to the scalar fields.
+bool is_number_kind(char kind) { return kind == 'f' || kind == 'i' || kind == 'u' || kind == 'b'; }
+
+// Whether numpy makes an array of `value` without walking it as a sequence:
+// an array, a buffer, an object that offers an array. Everything else is
+// read item by item here, from a tuple of our own: numpy reads a list where
+// the list is while it looks up each item's __array__ and calls its
+// __float__, so an item whose hook empties the list makes numpy read freed
+// memory.
+bool is_array_like(py::handle value) {
+  PyObject* object = value.ptr();
+  if (PyList_CheckExact(object) != 0 || PyTuple_CheckExact(object) != 0) return false;
+  if (numpy().PyArray_Check_(object) || PyObject_CheckBuffer(object) != 0) return true;
+  for (const char* name : {"__array__", "__array_interface__", "__array_struct__"}) {
+    if (PyObject_HasAttrString(object, name) != 0) return true;
+  }
+  return false;
+}
+
+// numpy's array of an array-like value; an array is itself, not a copy.
+py::array as_array(const Where& where, py::handle value) {
+  auto given =
+      py::reinterpret_steal<py::array>(numpy().PyArray_FromAny_(value.ptr(), nullptr, 0, 0, 0, nullptr));
   if (!given) {
     PyErr_Clear();
     raise_type_error(where, "is " + type_name(value) + ", which numpy cannot turn into an array");
   }
-  if (!is_number_kind(given.dtype().kind())) {
-    raise_type_error(where, "holds " + py::str(given.dtype()).cast<std::string>() + " values, not numbers");
-  }
   return given;
 }
 
+std::string dtype_of(const py::array& array) { return py::str(array.dtype()).cast<std::string>(); }
+
 // An array as an aligned, C-contiguous array of `dtype`: the array itself
-// when it already is one, otherwise numpy's conversion of it (no Python loop).
+// when it already is one, otherwise numpy's conversion of it (no Python loop;
+// never of an array of objects, whose conversion would call their hooks).
 py::array converted(const py::array& given, const py::dtype& dtype) {
   constexpr int flags = py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ |
                         py::detail::npy_api::NPY_ARRAY_ALIGNED_ | py::detail::npy_api::NPY_ARRAY_FORCECAST_ |
                         py::detail::npy_api::NPY_ARRAY_ENSUREARRAY_;
-  auto array = py::reinterpret_steal<py::array>(py::detail::npy_api::get().PyArray_FromAny_(
-      given.ptr(), py::dtype(dtype).release().ptr(), 0, 0, flags, nullptr));
+  auto array = py::reinterpret_steal<py::array>(
+      numpy().PyArray_FromAny_(given.ptr(), py::dtype(dtype).release().ptr(), 0, 0, flags, nullptr));
   if (!array) throw py::error_already_set();
   return array;
 }
@@ -459,7 +599,7 @@ Doubles doubles_of(const py::array& array) {
 // A float64 array in native byte order, C-contiguous and aligned, which the
 // library can read where it is.
 bool is_ready(py::handle value) {
-  const auto& api = py::detail::npy_api::get();
+  const auto& api = numpy();
   if (!api.PyArray_Check_(value.ptr())) return false;
   const auto* array = py::detail::array_proxy(value.ptr());
   constexpr int needed =
@@ -467,36 +607,96 @@ bool is_ready(py::handle value) {
   return (array->flags & needed) == needed && api.PyArray_EquivTypes_(array->descr, doubles_type->ptr());
 }
 
-py::array doubles_array(const Where& where, py::handle value) {
-  if (is_ready(value)) return py::reinterpret_borrow<py::array>(value);
-  return converted(number_array(where, value), py::dtype::of<double>());
-}
+// What the values of a trajectory or a cam must be: rows of `axes` values
+// (a 1-D array when `axes` is 0), at most `limit` of them.
+struct Extent {
+  std::size_t axes;
+  std::size_t limit;
+  const char* slots;
+};
 
-// Trajectory points, an (n, 7) array.
-Doubles points_in(const Where& where, py::handle value) {
-  if (value.is_none()) return {};
-  const py::array points = doubles_array(where, value);
-  if (points.ndim() != 2 || points.shape(1) != ZELK_MAXDOF) {
-    raise_type_error(where, "has shape " + shape_of(points) + ", not (n, 7)");
+constexpr Extent kPoints{kAxes, kTrajectoryPoints, "values of point_pool"};
+constexpr Extent kCamPoints{0, kCamValues, "values that point_count can hold"};
+
+void require_extent(const Where& where, const py::array& array, const Extent& extent) {
+  const bool shaped = extent.axes == 0
+                          ? array.ndim() == 1
+                          : array.ndim() == 2 && static_cast<std::size_t>(array.shape(1)) == extent.axes;
+  if (!shaped) {
+    raise_type_error(where,
+                     "has shape " + shape_of(array) + (extent.axes == 0 ? ", not (n,)" : ", not (n, 7)"));
   }
-  return doubles_of(points);
+  if (static_cast<std::size_t>(array.shape(0)) > extent.limit) {
+    raise_length_exceeds(where, std::to_string(array.shape(0)), extent.limit, extent.slots);
+  }
 }
 
-// Cam values, a 1-D array.
-Doubles values_in(const Where& where, py::handle value) {
+[[noreturn]] void raise_row_length(const Where& where, const Items& row, std::size_t axes) {
+  const std::string wanted = std::to_string(axes);
+  const std::string held = row.whole() ? std::to_string(row.length()) : "more than " + wanted;
+  raise_type_error(where, "holds " + held + " values, not the " + wanted + " of a point");
+}
+
+// A sequence of numbers, or of rows of numbers, each read as a float field.
+py::array doubles_from_items(const Where& where, py::handle value, const Extent& extent) {
+  const Items rows = all_items(where, value, extent.limit, extent.slots);
+  const std::size_t n = rows.size();
+  py::array_t<double> array(
+      extent.axes == 0
+          ? std::vector<py::ssize_t>{static_cast<py::ssize_t>(n)}
+          : std::vector<py::ssize_t>{static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(extent.axes)});
+  double* values = array.mutable_data();
+  for (std::size_t r = 0; r < n; ++r) {
+    const Where row_at = element(where, r);
+    if (extent.axes == 0) {
+      values[r] = to_double(row_at, rows[r]);
+      continue;
+    }
+    const Items row = leading_items(row_at, rows[r], extent.axes + 1);
+    if (row.size() != extent.axes) raise_row_length(row_at, row, extent.axes);
+    for (std::size_t a = 0; a < extent.axes; ++a) {
+      values[r * extent.axes + a] = to_double(element(row_at, a), row[a]);
+    }
+  }
+  return array;
+}
+
+// Trajectory points (an (n, 7) array) or cam values (a 1-D array), checked
+// against the library's limit before anything is converted: a broadcast
+// view of a few bytes may stand for gigabytes of float64 values.
+Doubles doubles_in(const Where& where, py::handle value, const Extent& extent) {
   if (value.is_none()) return {};
-  const py::array values = doubles_array(where, value);
-  if (values.ndim() != 1) raise_type_error(where, "has shape " + shape_of(values) + ", not (n,)");
-  return doubles_of(values);
+  if (is_ready(value)) {
+    const auto array = py::reinterpret_borrow<py::array>(value);
+    require_extent(where, array, extent);
+    return doubles_of(array);
+  }
+  if (!is_array_like(value)) return doubles_of(doubles_from_items(where, value, extent));
+  const py::array given = as_array(where, value);
+  if (given.dtype().kind() == 'O') return doubles_of(doubles_from_items(where, given, extent));
+  if (!is_number_kind(given.dtype().kind())) {
+    raise_type_error(where, "holds " + dtype_of(given) + " values, not numbers");
+  }
+  require_extent(where, given, extent);
+  return doubles_of(converted(given, py::dtype::of<double>()));
 }
 
-// A list of int32 values (the address, the feedback list), each checked.
-std::vector<std::int32_t> int32_list(const Where& where, py::handle value, std::size_t limit) {
-  const py::object sequence = as_sequence(where, value);
-  const std::size_t size = std::min(sequence_size(sequence), limit);
-  std::vector<std::int32_t> numbers(size);
-  for (std::size_t i = 0; i < size; ++i) numbers[i] = to_int32(element(where, i), sequence_item(sequence, i));
+// A sequence of int32 values (the address, the feedback list), each checked.
+std::vector<std::int32_t> int32s(const Where& where, const Items& items) {
+  std::vector<std::int32_t> numbers(items.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = to_int32(element(where, i), items[i]);
   return numbers;
+}
+
+// A list of records made one by one: each is whole before the list exists,
+// so that Python code run by setting a field (a setter of a patched class)
+// never meets a list with empty slots.
+py::list list_of(std::vector<py::object>& items) {
+  py::list list(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), items[i].release().ptr());
+  }
+  return list;
 }
 
 py::list int32_list_of(const std::int32_t* numbers, std::size_t size) {
@@ -521,12 +721,11 @@ zelk_sys_config sys_config_in(const Where& where, py::handle record) {
   const Where address_at = member(where, n.eip_address);
   if (address.is_none()) raise_type_error(address_at, "is absent (None)");
   // Fewer than four entries are stored as four zeros: none of them is used.
-  const py::object entries = as_sequence(address_at, address);
-  c.EIPAddressLength = sequence_size(entries);
-  if (c.EIPAddressLength >= ZELK_EIP_ADDRESS_ENTRIES) {
-    for (std::size_t k = 0; k < ZELK_EIP_ADDRESS_ENTRIES; ++k) {
-      c.EIPAddress[k] = to_int32(element(address_at, k), sequence_item(entries, k));
-    }
+  const Items entries = leading_items(address_at, address, ZELK_EIP_ADDRESS_ENTRIES);
+  c.EIPAddressLength = entries.length();
+  if (entries.size() == ZELK_EIP_ADDRESS_ENTRIES) {
+    const std::vector<std::int32_t> numbers = int32s(address_at, entries);
+    std::copy(numbers.begin(), numbers.end(), std::begin(c.EIPAddress));
   }
   c.XIDMode = int32_field(where, record, n.xid_mode);
   c.XScanMode = int32_field(where, record, n.x_scan_mode);
@@ -691,28 +890,58 @@ zelk_tavel_grid_position grid_position_in(const Where& where, py::handle record)
   return c;
 }
 
-// The 128 configuration words; longer sequences give their first 128.
+// Configuration words given as a sequence, each read as an int32 field is.
+void words_from_items(const Where& where, py::handle value, std::int32_t* words) {
+  const Items items = leading_items(where, value, kConfigWords);
+  if (items.size() < kConfigWords) {
+    raise_out_of_range(where, "holds " + std::to_string(items.length()) + " elements, fewer than the " +
+                                  std::to_string(kConfigWords) + " configuration words");
+  }
+  for (std::size_t k = 0; k < kConfigWords; ++k) words[k] = to_int32(element(where, k), items[k]);
+}
+
+// The 128 configuration words; longer sequences give their first 128, and
+// only those are converted. A word is an int32 as any integer field is: an
+// array of floats is refused as a float is (1.9 is not stored as 1, nor nan
+// as whatever a cast makes of it).
 void link_data_in(const Where& where, py::handle value, std::int32_t* words) {
   if (value.is_none()) raise_type_error(where, "is absent (None)");
-  const py::array given = number_array(where, value);
-  if (given.ndim() != 1) raise_type_error(where, "has shape " + shape_of(given) + ", not (128,)");
-  if (given.shape(0) < ZELK_MAXTVLCONFIGSTEPS) {
-    raise_out_of_range(where, "holds " + std::to_string(given.shape(0)) + " elements, fewer than the " +
-                                  std::to_string(ZELK_MAXTVLCONFIGSTEPS) + " configuration words");
+  if (!is_array_like(value)) {
+    words_from_items(where, value, words);
+    return;
   }
-  if (given.dtype().kind() == 'u' && given.dtype().itemsize() == 8) {
+  const py::array given = as_array(where, value);
+  if (given.ndim() != 1) raise_type_error(where, "has shape " + shape_of(given) + ", not (128,)");
+  if (static_cast<std::size_t>(given.shape(0)) < kConfigWords) {
+    raise_out_of_range(where, "holds " + std::to_string(given.shape(0)) + " elements, fewer than the " +
+                                  std::to_string(kConfigWords) + " configuration words");
+  }
+  const auto stored = py::reinterpret_steal<py::array>(
+      PySequence_GetSlice(given.ptr(), 0, static_cast<Py_ssize_t>(kConfigWords)));
+  if (!stored) throw py::error_already_set();
+  const char kind = stored.dtype().kind();
+  if (kind == 'O') {
+    words_from_items(where, stored, words);
+    return;
+  }
+  if (kind != 'i' && kind != 'u' && kind != 'b') {
+    const auto first = py::reinterpret_steal<py::object>(PySequence_GetItem(stored.ptr(), 0));
+    if (!first) throw py::error_already_set();
+    raise_type_error(element(where, 0), "is " + dtype_of(stored) + " " + text_of(first) + ", not an integer");
+  }
+  if (kind == 'u' && stored.dtype().itemsize() == 8) {
     // Through int64 a word above its range would wrap: check it unsigned.
-    const py::array unsigned_words = converted(given, py::dtype::of<std::uint64_t>());
+    const py::array unsigned_words = converted(stored, py::dtype::of<std::uint64_t>());
     const auto* u = static_cast<const std::uint64_t*>(unsigned_words.data());
-    for (std::size_t k = 0; k < ZELK_MAXTVLCONFIGSTEPS; ++k) {
+    for (std::size_t k = 0; k < kConfigWords; ++k) {
       if (u[k] > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
         raise_outside_int32(element(where, k), std::to_string(u[k]));
       }
     }
   }
-  const py::array wide_words = converted(given, py::dtype::of<std::int64_t>());
+  const py::array wide_words = converted(stored, py::dtype::of<std::int64_t>());
   const auto* wide = static_cast<const std::int64_t*>(wide_words.data());
-  for (std::size_t k = 0; k < ZELK_MAXTVLCONFIGSTEPS; ++k) {
+  for (std::size_t k = 0; k < kConfigWords; ++k) {
     if (wide[k] < std::numeric_limits<std::int32_t>::min() ||
         wide[k] > std::numeric_limits<std::int32_t>::max()) {
       raise_outside_int32(element(where, k), std::to_string(wide[k]));
@@ -732,23 +961,49 @@ zelk_tavel_link_params link_params_in(const Where& where, py::handle record) {
   return c;
 }
 
-// The first `count` records of a sequence (a count of 0 or below needs none),
-// each of class `type`. None passes NULL, which the library refuses when the
-// count needs the records.
+// An Update's count of records, and the parameter that holds it.
+struct Count {
+  const char* name;       // "camCount", "tavelCount"
+  const char* parameter;  // "camCount", "basicInfo"
+  std::int32_t value;
+};
+
+// How many records a count makes an Update read, by the library's rule for a
+// count (which it applies again): at most `limit`, none for 0 or below. It is
+// checked before any record is taken or converted.
+std::size_t records_wanted(const char* operation, const Count& count, std::int64_t limit, const char* slots) {
+  if (count.value > limit) {
+    raise(types->out_of_range,
+          std::string(operation) + ": " + count.name + " " + std::to_string(count.value) + " exceeds the " +
+              std::to_string(limit) + " " + slots,
+          count.parameter);
+  }
+  return count.value > 0 ? static_cast<std::size_t>(count.value) : 0;
+}
+
+// The records that a count asks for, taken before any of them is converted;
+// a sequence with fewer is refused as the library refuses it. None stays
+// absent: NULL, which the library refuses when the count needs records.
+std::optional<Items> records_of(const Where& where, py::handle value, std::size_t wanted,
+                                const Count& count) {
+  if (value.is_none()) return std::nullopt;
+  Items items = leading_items(where, value, wanted);
+  if (items.size() < wanted) {
+    raise_out_of_range(where, "holds " + std::to_string(items.length()) + " elements, fewer than the " +
+                                  std::to_string(count.value) + " of " + count.name);
+  }
+  return items;
+}
+
+// Each record of class `type` (a subclass is welcome), converted.
 template <class C, class Convert>
-std::vector<C> records_in(const Where& where, py::handle value, std::int64_t count, std::int64_t limit,
-                          const py::object& type, const char* label, bool& absent, Convert convert) {
+std::vector<C> records_in(const Where& where, const std::optional<Items>& items, const py::object& type,
+                          const char* label, Convert convert) {
   std::vector<C> records;
-  absent = value.is_none();
-  if (absent) return records;
-  const py::object sequence = as_sequence(where, value);
-  // A count above the limit is refused by the library before it reads a
-  // record, so no more than the limit are converted.
-  const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, limit));
-  const std::size_t size = std::min(sequence_size(sequence), wanted);
-  records.reserve(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    const py::handle item = sequence_item(sequence, i);
+  if (!items) return records;
+  records.reserve(items->size());
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const py::handle item = (*items)[i];
     const Where item_at = element(where, i);
     require_record(item_at, item, type, label);
     records.push_back(convert(item_at, item));
@@ -757,9 +1012,9 @@ std::vector<C> records_in(const Where& where, py::handle value, std::int64_t cou
 }
 
 template <class C>
-const C* pointer_of(const std::vector<C>& records, bool absent) {
+const C* pointer_of(const std::vector<C>& records, const std::optional<Items>& items) {
   static const C kNone{};
-  if (absent) return nullptr;
+  if (!items) return nullptr;
   return records.empty() ? &kNone : records.data();
 }
 
@@ -768,17 +1023,19 @@ void update_tavel_layout(py::handle image_arg, py::handle basic_arg, py::handle 
   constexpr const char* op = "UpdateTavelLayout";
   const Image image(op, "VornUserConfig", image_arg, true);
   const zelk_tavel_layout_base basic = layout_base_in(at(op, "basicInfo"), basic_arg);
-  bool tiles_absent = false;
-  bool links_absent = false;
-  const auto tiles = records_in<zelk_tavel_grid_position>(
-      at(op, "layoutInfo"), tiles_arg, basic.tavelCount, ZELK_MAXTILE, types->tavel_grid_position,
-      "ZelkTavelGridPosition", tiles_absent, grid_position_in);
-  const auto links = records_in<zelk_tavel_link_params>(at(op, "tavelLinkInfo"), links_arg, basic.tavelCount,
-                                                        ZELK_MAXTILE, types->tavel_link_params,
-                                                        "ZelkTavelLinkParams", links_absent, link_params_in);
+  const Count count{"tavelCount", "basicInfo", basic.tavelCount};
+  const std::size_t wanted = records_wanted(op, count, kTiles, "tile slots");
+  const Where tiles_at = at(op, "layoutInfo");
+  const Where links_at = at(op, "tavelLinkInfo");
+  const std::optional<Items> tile_items = records_of(tiles_at, tiles_arg, wanted, count);
+  const std::optional<Items> link_items = records_of(links_at, links_arg, wanted, count);
+  const auto tiles = records_in<zelk_tavel_grid_position>(tiles_at, tile_items, types->tavel_grid_position,
+                                                          "ZelkTavelGridPosition", grid_position_in);
+  const auto links = records_in<zelk_tavel_link_params>(links_at, link_items, types->tavel_link_params,
+                                                        "ZelkTavelLinkParams", link_params_in);
   call_library([&] {
-    return zelk_update_tavel_layout(image.data(), image.size(), &basic, pointer_of(tiles, tiles_absent),
-                                    tiles.size(), pointer_of(links, links_absent), links.size());
+    return zelk_update_tavel_layout(image.data(), image.size(), &basic, pointer_of(tiles, tile_items),
+                                    tiles.size(), pointer_of(links, link_items), links.size());
   });
 }
 
@@ -794,23 +1051,22 @@ py::tuple get_tavel_layout(py::handle image_arg, py::handle basic_arg) {
     return zelk_get_tavel_layout(image.data(), image.size(), &basic, tiles.data(), tiles.size(), &tile_count);
   });
   const Names& n = *names;
-  py::list layout(tile_count);
+  std::vector<py::object> layout(tile_count);
   for (std::size_t i = 0; i < tile_count; ++i) {
     const zelk_tavel_grid_position& c = tiles[i];
-    py::object tile = new_record(types->tavel_grid_position);
+    py::object& tile = layout[i] = new_record(types->tavel_grid_position);
     set_field(tile, n.tavel_x_grid_position, c.TavelXGridPosition);
     set_field(tile, n.tavel_y_grid_position, c.TavelYGridPosition);
     set_field(tile, n.is_master_node, c.IsMasterNode != 0);
     set_field(tile, n.cluster_id, c.ClusterID);
     set_field(tile, n.logic_id, c.Logic_ID);
     set_field(tile, n.zone_x_id, c.ZoneXID);
-    PyList_SET_ITEM(layout.ptr(), static_cast<Py_ssize_t>(i), tile.release().ptr());
   }
   set_field(record, n.tavel_count, basic.tavelCount);
   set_field(record, n.layout_x_size, basic.layoutXSize);
   set_field(record, n.layout_y_size, basic.layoutYSize);
   set_field(record, n.gap_x_position, basic.gapXPosition);
-  return py::make_tuple(record, layout);
+  return py::make_tuple(record, list_of(layout));
 }
 
 void finalize_user_settings(py::handle image_arg, py::handle tavel_size_arg) {
@@ -824,10 +1080,11 @@ void update_feedback_settings(py::handle image_arg, py::handle codes_arg) {
   constexpr const char* op = "UpdateFeedbackSettings";
   const Image image(op, "VornUserConfig", image_arg, true);
   const bool absent = codes_arg.is_none();
-  // Every entry is converted: the library refuses more than it has slots for.
-  const std::vector<std::int32_t> codes =
-      absent ? std::vector<std::int32_t>{}
-             : int32_list(at(op, "feedbackAry"), codes_arg, std::numeric_limits<std::size_t>::max());
+  std::vector<std::int32_t> codes;
+  if (!absent) {
+    const Where where = at(op, "feedbackAry");
+    codes = int32s(where, all_items(where, codes_arg, kFeedbackSlots, "feedback slots"));
+  }
   const std::int32_t* first = absent ? nullptr : codes.data();
   static constexpr std::int32_t kNone = 0;
   if (!absent && codes.empty()) first = &kNone;
@@ -868,18 +1125,17 @@ zelk_trajectory_data trajectory_in(const Where& where, py::handle record, Held& 
   const Where axes_at = member(where, n.active_axis);
   const py::object axes = field_of(record, n.active_axis);
   if (axes.is_none()) raise_type_error(axes_at, "is absent (None)");
-  const py::object flags = as_sequence(axes_at, axes);
-  if (sequence_size(flags) < ZELK_MAXDOF) {
-    raise_out_of_range(axes_at, "holds " + std::to_string(sequence_size(flags)) + " flags, fewer than the " +
-                                    std::to_string(ZELK_MAXDOF) + " axes");
+  const Items flags = leading_items(axes_at, axes, kAxes);
+  if (flags.size() < kAxes) {
+    raise_out_of_range(axes_at, "holds " + std::to_string(flags.length()) + " flags, fewer than the " +
+                                    std::to_string(kAxes) + " axes");
   }
-  for (std::size_t a = 0; a < ZELK_MAXDOF; ++a)
-    c.activeAxis[a] = to_flag(element(axes_at, a), sequence_item(flags, a));
+  for (std::size_t a = 0; a < kAxes; ++a) c.activeAxis[a] = to_flag(element(axes_at, a), flags[a]);
   const Bytes& description =
       held.descriptions.emplace_back(member(where, n.description), field_of(record, n.description));
   c.description = description.data();
   c.descriptionLength = description.size();
-  const Doubles points = points_in(member(where, n.traj_points), field_of(record, n.traj_points));
+  const Doubles points = doubles_in(member(where, n.traj_points), field_of(record, n.traj_points), kPoints);
   held.arrays.push_back(points.owner);
   c.trajPoints = points.data;
   c.trajPointsLength = points.rows;
@@ -897,7 +1153,7 @@ zelk_cam_data cam_in(const Where& where, py::handle record, Held& held) {
       held.descriptions.emplace_back(member(where, n.description), field_of(record, n.description));
   c.description = description.data();
   c.descriptionLength = description.size();
-  const Doubles values = values_in(member(where, n.cam_points), field_of(record, n.cam_points));
+  const Doubles values = doubles_in(member(where, n.cam_points), field_of(record, n.cam_points), kCamPoints);
   held.arrays.push_back(values.owner);
   c.camPoints = values.data;
   c.camPointsLength = values.rows;
@@ -909,37 +1165,46 @@ using TrajectoryUpdate = std::int32_t (*)(std::uint8_t*, std::size_t, std::int32
 using CamUpdate = std::int32_t (*)(std::uint8_t*, std::size_t, std::int32_t, const zelk_cam_data*,
                                    std::size_t);
 
-void update_trajectories(const char* op, TrajectoryUpdate update, py::handle image_arg, py::handle count_arg,
-                         py::handle records_arg) {
+// The names and limits of one kind of table.
+struct Table {
+  const char* count;    // "trajectoryCount"
+  const char* records;  // "trajectoryData"
+  const char* slots;    // "trajectory descriptors"
+};
+
+constexpr Table kTrajectoryTable{"trajectoryCount", "trajectoryData", "trajectory descriptors"};
+constexpr Table kCamTable{"camCount", "camData", "cam descriptors"};
+
+template <class C, class Update, class Convert>
+void update_table(const char* op, const Table& table, Update update, const py::object& type,
+                  const char* label, Convert convert, py::handle image_arg, py::handle count_arg,
+                  py::handle records_arg) {
   const Image image(op, "VornUserConfig", image_arg, true);
-  const std::int32_t count = count_in(op, "trajectoryCount", count_arg);
+  const Count count{table.count, table.count, count_in(op, table.count, count_arg)};
+  const std::size_t wanted = records_wanted(op, count, kTables, table.slots);
+  const Where records_at = at(op, table.records);
+  const std::optional<Items> items = records_of(records_at, records_arg, wanted, count);
   Held held;
-  const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, ZELK_MAXTRAJNUM));
   held.arrays.reserve(wanted);
   held.descriptions.reserve(wanted);  // Bytes stay where they are: the records point into them
-  bool absent = false;
-  const auto records = records_in<zelk_trajectory_data>(
-      at(op, "trajectoryData"), records_arg, count, ZELK_MAXTRAJNUM, types->trajectory_data,
-      "ZelkTrajectoryData", absent,
-      [&](const Where& where, py::handle record) { return trajectory_in(where, record, held); });
-  call_library(
-      [&] { return update(image.data(), image.size(), count, pointer_of(records, absent), records.size()); });
+  const auto records =
+      records_in<C>(records_at, items, type, label,
+                    [&](const Where& where, py::handle record) { return convert(where, record, held); });
+  call_library([&] {
+    return update(image.data(), image.size(), count.value, pointer_of(records, items), records.size());
+  });
+}
+
+void update_trajectories(const char* op, TrajectoryUpdate update, py::handle image_arg, py::handle count_arg,
+                         py::handle records_arg) {
+  update_table<zelk_trajectory_data>(op, kTrajectoryTable, update, types->trajectory_data,
+                                     "ZelkTrajectoryData", trajectory_in, image_arg, count_arg, records_arg);
 }
 
 void update_cams(const char* op, CamUpdate update, py::handle image_arg, py::handle count_arg,
                  py::handle records_arg) {
-  const Image image(op, "VornUserConfig", image_arg, true);
-  const std::int32_t count = count_in(op, "camCount", count_arg);
-  Held held;
-  const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, ZELK_MAXTRAJNUM));
-  held.arrays.reserve(wanted);
-  held.descriptions.reserve(wanted);
-  bool absent = false;
-  const auto records = records_in<zelk_cam_data>(
-      at(op, "camData"), records_arg, count, ZELK_MAXTRAJNUM, types->cam_data, "ZelkCamData", absent,
-      [&](const Where& where, py::handle record) { return cam_in(where, record, held); });
-  call_library(
-      [&] { return update(image.data(), image.size(), count, pointer_of(records, absent), records.size()); });
+  update_table<zelk_cam_data>(op, kCamTable, update, types->cam_data, "ZelkCamData", cam_in, image_arg,
+                              count_arg, records_arg);
 }
 
 // The arrays a Get hands out point into the list that the library built; the
@@ -969,8 +1234,8 @@ py::object wrap(const double* values, int dimensions, const py::ssize_t* shape, 
 }
 
 py::list flags_of(const std::uint8_t* flags) {
-  py::list list(ZELK_MAXDOF);
-  for (std::size_t a = 0; a < ZELK_MAXDOF; ++a) {
+  py::list list(kAxes);
+  for (std::size_t a = 0; a < kAxes; ++a) {
     PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(a), py::bool_(flags[a] != 0).release().ptr());
   }
   return list;
@@ -995,20 +1260,20 @@ py::list get_trajectories(const char* op, TrajectoryGet get, py::handle image_ar
     raise_last_error(status);
   }
   const Names& n = *names;
-  py::list records(count);
+  std::vector<py::object> records(count);
   for (std::size_t i = 0; i < count; ++i) {
     const zelk_trajectory_data& c = items[i];
-    py::object record = new_record(types->trajectory_data);
+    py::object& record = records[i] = new_record(types->trajectory_data);
     set_field(record, n.traj_id, c.trajID);
     set_field(record, n.time_interval_secs, c.timeIntervalSecs);
     set_field(record, n.motion_axis_mode, c.motionAxisMode);
     set_field(record, n.active_axis, flags_of(c.activeAxis));
     set_field(record, n.description, bytes_of(c.description, c.descriptionLength));
-    const std::array<py::ssize_t, 2> shape{static_cast<py::ssize_t>(c.trajPointsLength), ZELK_MAXDOF};
+    const std::array<py::ssize_t, 2> shape{static_cast<py::ssize_t>(c.trajPointsLength),
+                                           static_cast<py::ssize_t>(kAxes)};
     set_field(record, n.traj_points, wrap(c.trajPoints, 2, shape.data(), owner));
-    PyList_SET_ITEM(records.ptr(), static_cast<Py_ssize_t>(i), record.release().ptr());
   }
-  return records;
+  return list_of(records);
 }
 
 py::list get_cams(const char* op, CamGet get, py::handle image_arg) {
@@ -1022,10 +1287,10 @@ py::list get_cams(const char* op, CamGet get, py::handle image_arg) {
     raise_last_error(status);
   }
   const Names& n = *names;
-  py::list records(count);
+  std::vector<py::object> records(count);
   for (std::size_t i = 0; i < count; ++i) {
     const zelk_cam_data& c = items[i];
-    py::object record = new_record(types->cam_data);
+    py::object& record = records[i] = new_record(types->cam_data);
     set_field(record, n.cam_id, c.camID);
     set_field(record, n.pos_interval_m, c.posIntervalm);
     set_field(record, n.accel_factor, c.accelFactor);
@@ -1033,9 +1298,8 @@ py::list get_cams(const char* op, CamGet get, py::handle image_arg) {
     set_field(record, n.description, bytes_of(c.description, c.descriptionLength));
     const std::array<py::ssize_t, 1> shape{static_cast<py::ssize_t>(c.camPointsLength)};
     set_field(record, n.cam_points, wrap(c.camPoints, 1, shape.data(), owner));
-    PyList_SET_ITEM(records.ptr(), static_cast<Py_ssize_t>(i), record.release().ptr());
   }
-  return records;
+  return list_of(records);
 }
 
 // ---------------------------------------------------------------------------
@@ -1128,6 +1392,14 @@ PYBIND11_MODULE(_zelk, m) {
   m.def(
       "_find_field",
       [](std::int32_t kind, const std::string& name) {
+        // The C ABI takes the name up to its first NUL: "glidon_type[3]\0x"
+        // would be found as "glidon_type[3]".
+        if (name.find('\0') != std::string::npos) {
+          std::string shown;
+          for (const char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+          raise(types->out_of_range,
+                "find_field: \"" + shown + "\" names no field: a field name holds no NUL character", "name");
+        }
         zelk_field field{};
         const std::int32_t status = zelk_find_field(kind, name.c_str(), &field);
         if (status != ZELK_OK) raise_last_error(status);

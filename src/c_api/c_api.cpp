@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "c_api/c_records.hpp"
 #include "facade/operations.hpp"
 #include "image/checks.hpp"
 #include "zelk/fields.hpp"
@@ -47,6 +49,13 @@ static_assert(std::is_standard_layout_v<zelk::Zelk7DofData> &&
 struct zelk_trajectory_list {
   std::vector<zelk::ZelkTrajectoryData> records;
   std::vector<zelk_trajectory_data> items;
+};
+
+// The findings of a check, and views of them in C form.
+struct zelk_check_list {
+  zelk::CheckResult result;
+  std::vector<zelk_finding> items;
+  std::vector<zelk_skipped_check> skipped;
 };
 
 struct zelk_cam_list {
@@ -131,6 +140,16 @@ std::span<const T> counted(const char* operation, const char* parameter, const T
                            std::int64_t count) {
   if (count <= 0 && pointer == nullptr) return {};
   return needed(operation, parameter, pointer, length);
+}
+
+// A Get's record is built apart from the caller's and then copied out, so
+// that a record lying inside the image it reads still gets what the image
+// held before the call (and a failure leaves it as it was).
+template <class Record, class Get>
+void fill(Record& out, Get&& get) {
+  Record record = out;
+  get(record);
+  out = record;
 }
 
 // A Get's sequence into the caller's places, all or nothing.
@@ -244,68 +263,13 @@ std::int32_t get_cams(const facade::TableOperations& table, const std::uint8_t* 
   });
 }
 
-// ---------------------------------------------------------------------------
-// Vorn_Constants by name.
-
-struct NamedConstant {
-  std::string_view name;
-  std::int32_t value;
-};
-
-#define ZELK_CONSTANT(name) \
-  NamedConstant { #name, zelk::Vorn_Constants::name }
-constexpr std::array kConstants{
-    ZELK_CONSTANT(MAXWFSTEPS),
-    ZELK_CONSTANT(MAXWSPSTEP),
-    ZELK_CONSTANT(MAXMOVER),
-    ZELK_CONSTANT(MAXTILE),
-    ZELK_CONSTANT(MAXFOOTPRINT),
-    ZELK_CONSTANT(MAXTRAFFICROAD),
-    ZELK_CONSTANT(MAXCARRIER),
-    ZELK_CONSTANT(MAXWSNUM),
-    ZELK_CONSTANT(MAXRESTZONENUM),
-    ZELK_CONSTANT(MAXSHORTAXES),
-    ZELK_CONSTANT(MAXDOF),
-    ZELK_CONSTANT(MAXTCCTRLPARAMS),
-    ZELK_CONSTANT(MAXTCCALIBPARAMS),
-    ZELK_CONSTANT(MAXTCFLASHBUFFER),
-    ZELK_CONSTANT(MAXTCINFOLEN),
-    ZELK_CONSTANT(MAXDSABUFFER),
-    ZELK_CONSTANT(MAXFBAXIS),
-    ZELK_CONSTANT(MAXCTRLAXIS),
-    ZELK_CONSTANT(MAXTRAJLEN),
-    ZELK_CONSTANT(MAXTRAJBUF),
-    ZELK_CONSTANT(MAXCAMTRAJBUF),
-    ZELK_CONSTANT(MAXDEMOTRAJBUF),
-    ZELK_CONSTANT(MAXMOVERSHAPE),
-    ZELK_CONSTANT(MAXSYNGLIDONNUM),
-    ZELK_CONSTANT(MAXTRAJNUM),
-    ZELK_CONSTANT(MAXDEMOTRAJNUM),
-    ZELK_CONSTANT(MAXERRCODEBATCH),
-    ZELK_CONSTANT(MAXTRJLABELSIZE),
-    ZELK_CONSTANT(MAXGROUPNUM),
-    ZELK_CONSTANT(MAXMACRONUM),
-    ZELK_CONSTANT(MAXMACRODATASIZE),
-    ZELK_CONSTANT(MAXMACROBUFFERSIZE),
-    ZELK_CONSTANT(MAXTVLCONFIGSTEPS),
-    ZELK_CONSTANT(MAXDOCONFIGNUM),
-    ZELK_CONSTANT(MAXDICONFIGNUM),
-    ZELK_CONSTANT(MAXEXTDIONUM),
-    ZELK_CONSTANT(MAXGLIDONSETTINGNUM),
-    ZELK_CONSTANT(MAXMOVERPROPERTYCOUNT),
-    ZELK_CONSTANT(MAXSTMGLIDONNUM),
-    ZELK_CONSTANT(MAXTRACEBUF),
-    ZELK_CONSTANT(MAXTVLCONFIGWORDS),
-    ZELK_CONSTANT(MAXFIRMWBUFSIZE),
-    ZELK_CONSTANT(MAXLANEMOVERS),
-    ZELK_CONSTANT(MAXROADMOVERS),
-    ZELK_CONSTANT(ZelkUCSize),
-    ZELK_CONSTANT(ZelkFCSize),
-    ZELK_CONSTANT(ZelkTrajSize),
-    ZELK_CONSTANT(ZelkCamSize),
-};
-#undef ZELK_CONSTANT
-static_assert(kConstants.size() == 48);
+// An image of the check: absent when NULL and empty, otherwise as given (the
+// check refuses a wrong length, an empty one included).
+std::optional<std::span<const std::uint8_t>> check_input(const char* operation, const char* parameter,
+                                                         const std::uint8_t* image, std::size_t length) {
+  if (image == nullptr && length == 0) return std::nullopt;
+  return needed(operation, parameter, image, length);
+}
 
 }  // namespace
 
@@ -321,6 +285,8 @@ int32_t zelk_last_error_code(void) { return last_error.code; }
 
 const char* zelk_last_error_parameter(void) { return last_error.parameter; }
 
+static_assert(static_cast<int>(zelk::CheckSeverity::error) == ZELK_SEVERITY_ERROR &&
+              static_cast<int>(zelk::CheckSeverity::warning) == ZELK_SEVERITY_WARNING);
 static_assert(static_cast<int>(zelk::ImageKind::user) == ZELK_IMAGE_USER &&
               static_cast<int>(zelk::ImageKind::factory) == ZELK_IMAGE_FACTORY &&
               static_cast<int>(zelk::ImageKind::trajectory) == ZELK_IMAGE_TRAJECTORY &&
@@ -348,7 +314,7 @@ int32_t zelk_constant(const char* name, int32_t* value) {
     require_present(op, "name", name);
     const std::string_view wanted = name;
     auto& out = needed(op, "value", value);
-    for (const NamedConstant& constant : kConstants) {
+    for (const zelk::PublishedConstant& constant : zelk::published_constants) {
       if (constant.name == wanted) {
         out = constant.value;
         return;
@@ -356,6 +322,49 @@ int32_t zelk_constant(const char* name, int32_t* value) {
     }
     throw zelk::out_of_range(
         std::string(op) + ": name \"" + std::string(wanted) + "\" is no constant of Vorn_Constants", "name");
+  });
+}
+
+int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_member_layout* member) {
+  constexpr const char* op = "zelk_record_layout";
+  return guarded(op, [&] {
+    require_present(op, "record", record);
+    const std::string_view wanted = record;
+    const auto& layouts = zelk::detail::c_records::c_record_layouts;
+    const auto* found = std::find_if(layouts.begin(), layouts.end(),
+                                     [wanted](const auto& layout) { return layout.record == wanted; });
+    if (found == layouts.end()) {
+      throw zelk::out_of_range(
+          std::string(op) + ": record \"" + std::string(wanted) + "\" is no record of the library", "record");
+    }
+    if (member != nullptr && index >= found->members.size()) {
+      throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +
+                                   std::to_string(found->members.size() - 1) + " of " + std::string(wanted) +
+                                   "'s fields",
+                               "index");
+    }
+    if (size != nullptr) *size = found->size;
+    if (member != nullptr) {
+      const auto& m = found->members[index];
+      *member = {m.name.data(), m.offset, m.size};
+    }
+  });
+}
+
+int32_t zelk_constant_at(size_t index, const char** name, int32_t* value) {
+  constexpr const char* op = "zelk_constant_at";
+  return guarded(op, [&] {
+    const char*& name_out = needed(op, "name", name);
+    int32_t& value_out = needed(op, "value", value);
+    if (index >= zelk::published_constants.size()) {
+      throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +
+                                   std::to_string(zelk::published_constants.size() - 1) +
+                                   " of the published constants",
+                               "index");
+    }
+    // The names are string literals of the declaration, so they end in a NUL.
+    name_out = zelk::published_constants[index].name.data();
+    value_out = zelk::published_constants[index].value;
   });
 }
 
@@ -373,7 +382,8 @@ int32_t zelk_get_system_settings(const uint8_t* VornUserConfig, size_t VornUserC
   constexpr const char* op = "GetSystemSettings";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    facade::get_system_settings(image, needed(op, "sysSettings", sysSettings));
+    fill(needed(op, "sysSettings", sysSettings),
+         [&](zelk_sys_config& record) { facade::get_system_settings(image, record); });
   });
 }
 
@@ -393,7 +403,8 @@ int32_t zelk_get_glidon_settings(const uint8_t* VornUserConfig, size_t VornUserC
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
-    facade::get_glidon_settings(image, factory, needed(op, "glidonSettings", glidonSettings));
+    fill(needed(op, "glidonSettings", glidonSettings),
+         [&](zelk_glidon_config& record) { facade::get_glidon_settings(image, factory, record); });
   });
 }
 
@@ -403,7 +414,8 @@ int32_t zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLe
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
-    facade::get_ext_vars(image, factory, needed(op, "extVars", extVars));
+    fill(needed(op, "extVars", extVars),
+         [&](zelk_ext_vars& record) { facade::get_ext_vars(image, factory, record); });
   });
 }
 
@@ -535,9 +547,62 @@ int32_t zelk_initialize_library(const uint16_t* path, size_t pathLength) {
       zelk::Logic::InitializeLibrary(static_cast<const char16_t*>(nullptr));
       return;
     }
-    const std::u16string text(path, path + pathLength);
+    // The loader reads the path up to its first U+0000, and so does this
+    // copy (keeping that U+0000): no unit after it is read, however long
+    // pathLength says the text is.
+    std::u16string text;
+    for (std::size_t i = 0; i < pathLength; ++i) {
+      text.push_back(static_cast<char16_t>(path[i]));
+      if (path[i] == 0) break;
+    }
     zelk::Logic::InitializeLibrary(std::u16string_view(text));
   });
 }
+
+int32_t zelk_check_configuration(const uint8_t* user, size_t userLength, const uint8_t* factory,
+                                 size_t factoryLength, const uint8_t* trajectory, size_t trajectoryLength,
+                                 const uint8_t* cam, size_t camLength, const uint8_t* v113, size_t v113Length,
+                                 zelk_check_list** findings) {
+  constexpr const char* op = "zelk_check_configuration";
+  return guarded(op, [&] {
+    auto& out = needed(op, "findings", findings);
+    zelk::MachineImages images;
+    images.user = check_input(op, "user", user, userLength);
+    images.factory = check_input(op, "factory", factory, factoryLength);
+    images.trajectory = check_input(op, "trajectory", trajectory, trajectoryLength);
+    images.cam = check_input(op, "cam", cam, camLength);
+    images.v113 = check_input(op, "v113", v113, v113Length);
+    auto list = std::make_unique<zelk_check_list>();
+    list->result = zelk::check_configuration(images);
+    // The views point into the result, which the list keeps where it is.
+    for (const zelk::CheckFinding& f : list->result.findings) {
+      list->items.push_back({f.rule.data(), static_cast<int32_t>(f.severity),
+                             static_cast<int32_t>(f.place.image), f.place.field.c_str(), f.place.entry,
+                             f.place.id.has_value() ? 1 : 0, f.place.id.value_or(0), f.message.c_str()});
+    }
+    for (const zelk::SkippedCheck& k : list->result.skipped) {
+      list->skipped.push_back({k.rule.data(), static_cast<int32_t>(k.image), k.reason.c_str()});
+    }
+    out = list.release();
+  });
+}
+
+int32_t zelk_check_list_items(const zelk_check_list* list, const zelk_finding** items, size_t* count) {
+  return list_items("zelk_check_list_items", list, items, count);
+}
+
+int32_t zelk_check_list_skipped(const zelk_check_list* list, const zelk_skipped_check** skipped,
+                                size_t* count) {
+  constexpr const char* op = "zelk_check_list_skipped";
+  return guarded(op, [&] {
+    const zelk_check_list& l = needed(op, "list", list);
+    auto& skipped_out = needed(op, "skipped", skipped);
+    auto& count_out = needed(op, "count", count);
+    skipped_out = l.skipped.data();
+    count_out = l.skipped.size();
+  });
+}
+
+void zelk_check_list_free(zelk_check_list* list) { delete list; }
 
 }  // extern "C"

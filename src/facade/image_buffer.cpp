@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -27,6 +28,10 @@ constexpr std::size_t whole_huge_pages(std::size_t size) {
 
 ImageBuffer::ImageBuffer(std::size_t size) : size_(size) {
 #if defined(ZELK_HAVE_MMAP)
+  // Rounded up and a page added, a size this near SIZE_MAX would wrap round
+  // to a small mapping under a buffer that claims the size; no mapping can
+  // hold it anyway.
+  if (size > std::numeric_limits<std::size_t>::max() - 2 * kHugePage) throw std::bad_alloc();
   const bool huge = size >= kHugePage;
   mapped_ = huge ? whole_huge_pages(size) + kHugePage : std::max<std::size_t>(size, 1);
   void* at = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -55,6 +55,11 @@ template <class... Inputs>
   return (views_image(image.first(size), inputs) || ...);
 }
 
+[[nodiscard]] inline bool is_finalized(std::span<const std::uint8_t> image) {
+  require_user_image("is_finalized", image);
+  return user_image::is_finalized(image);
+}
+
 template <class Settings>
 void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
   require_user_image("UpdateSystemSettings", image);
@@ -100,8 +105,9 @@ void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::
   require_user_image("UpdateTavelLayout", image);
   update_apart_from_inputs(
       image, user_config::size,
-      any_views_image(image, user_config::size, basic, read_by_count(tiles, basic.tavelCount),
-                      read_by_count(links, basic.tavelCount)),
+      any_views_image(image, user_config::size, basic,
+                      read_by_count(tiles, basic.tavelCount, user_config::tavel_link.count),
+                      read_by_count(links, basic.tavelCount, user_config::tavel_link.count)),
       [&](std::span<std::uint8_t> target) { user_image::update_tavel_layout(target, basic, tiles, links); });
 }
 
@@ -119,7 +125,9 @@ inline void finalize_user_settings(std::span<std::uint8_t> image, double tavel_s
 inline void update_feedback_settings(std::span<std::uint8_t> image, std::span<const std::int32_t> codes) {
   require_user_image("UpdateFeedbackSettings", image);
   update_apart_from_inputs(
-      image, user_config::size, any_views_image(image, user_config::size, codes),
+      image, user_config::size,
+      any_views_image(image, user_config::size,
+                      read_by_count(codes, codes.size(), user_config::feedback_codes.count)),
       [&](std::span<std::uint8_t> target) { user_image::update_feedback_settings(target, codes); });
 }
 
@@ -156,11 +164,11 @@ void update_trajectories(const TableOperations& table, std::span<std::uint8_t> i
                          std::span<const Record> records) {
   require_table(table.update, table, image);
   const std::size_t size = table.table.buffer_size;
-  update_apart_from_inputs(image, size, any_views_image(image, size, read_by_count(records, count)),
-                           [&](std::span<std::uint8_t> target) {
-                             motion_tables::update_trajectories(table.update, table.table, target, count,
-                                                                records);
-                           });
+  update_apart_from_inputs(
+      image, size, any_views_image(image, size, read_by_count(records, count, kMaxTables)),
+      [&](std::span<std::uint8_t> target) {
+        motion_tables::update_trajectories(table.update, table.table, target, count, records);
+      });
 }
 
 inline void get_trajectories(const TableOperations& table, std::span<const std::uint8_t> image,
@@ -174,7 +182,8 @@ void update_cams(const TableOperations& table, std::span<std::uint8_t> image, st
                  std::span<const Record> records) {
   require_table(table.update, table, image);
   const std::size_t size = table.table.buffer_size;
-  update_apart_from_inputs(image, size, any_views_image(image, size, read_by_count(records, count)),
+  update_apart_from_inputs(image, size,
+                           any_views_image(image, size, read_by_count(records, count, kMaxTables)),
                            [&](std::span<std::uint8_t> target) {
                              motion_tables::update_cams(table.update, table.table, target, count, records);
                            });

@@ -1,6 +1,7 @@
 #include "image/checks.hpp"
 
 #include <string>
+#include <utility>
 
 #include "zelk/facade/errors.hpp"
 
@@ -34,17 +35,15 @@ void require_present(const char* operation, const char* parameter, std::size_t i
                          parameter);
 }
 
-void require_at_most(const char* operation, const char* parameter, const char* name, std::int64_t value,
-                     std::int64_t limit, const char* slots) {
-  if (value <= limit) return;
+void refuse_above(const char* operation, const char* parameter, const std::string& name,
+                  const std::string& value, const std::string& limit, const char* slots) {
   throw out_of_range(
-      prefix(operation, name) + std::to_string(value) + " exceeds the " + std::to_string(limit) + " " + slots,
-      parameter);
+      std::string(operation) + ": " + name + " " + value + " exceeds the " + limit + " " + slots, parameter);
 }
 
 void require_elements(const char* operation, const char* sequence, std::size_t size, const char* count_name,
                       std::int64_t count) {
-  if (count <= 0 || size >= static_cast<std::uint64_t>(count)) return;
+  if (count <= 0 || std::cmp_greater_equal(size, count)) return;
   throw out_of_range(prefix(operation, sequence) + "holds " + std::to_string(size) +
                          " elements, fewer than the " + std::to_string(count) + " of " + count_name,
                      sequence);
@@ -58,12 +57,9 @@ void require_not_negative(const char* operation, const char* parameter, const ch
                         parameter);
 }
 
-void require_within(const char* operation, const char* parameter, const char* field, std::int64_t value,
-                    std::int64_t low, std::int64_t high) {
-  if (value >= low && value <= high) return;
-  throw out_of_range(prefix(operation, field) + std::to_string(value) + " lies outside " +
-                         std::to_string(low) + " to " + std::to_string(high),
-                     parameter);
+void refuse_outside(const char* operation, const char* parameter, const char* field, const std::string& value,
+                    const std::string& low, const std::string& high) {
+  throw out_of_range(prefix(operation, field) + value + " lies outside " + low + " to " + high, parameter);
 }
 
 }  // namespace zelk::detail

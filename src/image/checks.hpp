@@ -4,9 +4,12 @@
 // anything, so a refused call leaves every buffer and record as it was.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace zelk::detail {
 
@@ -32,9 +35,29 @@ void require_present(const char* operation, const char* parameter, std::size_t i
                      const void* pointer);
 
 // out_of_range when value > limit: "<op>: <name> <value> exceeds the <limit> <slots>".
-// `parameter` is the operation's parameter that `name` belongs to.
-void require_at_most(const char* operation, const char* parameter, const char* name, std::int64_t value,
-                     std::int64_t limit, const char* slots);
+// `parameter` is the operation's parameter that `name` belongs to. Values and
+// limits of any integer types are compared as the numbers they are, so a
+// length of 2^64 - 1 is refused as that, never taken for -1.
+[[noreturn]] void refuse_above(const char* operation, const char* parameter, const std::string& name,
+                               const std::string& value, const std::string& limit, const char* slots);
+
+template <std::integral Value, std::integral Limit>
+void require_at_most(const char* operation, const char* parameter, const char* name, Value value, Limit limit,
+                     const char* slots) {
+  if (std::cmp_less_equal(value, limit)) return;
+  refuse_above(operation, parameter, name, std::to_string(value), std::to_string(limit), slots);
+}
+
+// ...and for the length of a sequence inside element `index` of the parameter:
+// "<op>: <parameter>[<index>].<member> length <length> exceeds the <limit> <slots>".
+template <std::integral Limit>
+void require_length_at_most(const char* operation, const char* parameter, std::size_t index,
+                            const char* member, std::size_t length, Limit limit, const char* slots) {
+  if (std::cmp_less_equal(length, limit)) return;
+  refuse_above(operation, parameter,
+               std::string(parameter) + "[" + std::to_string(index) + "]." + member + " length",
+               std::to_string(length), std::to_string(limit), slots);
+}
 
 // out_of_range when a caller's sequence holds fewer elements than a count asks for.
 void require_elements(const char* operation, const char* sequence, std::size_t size, const char* count_name,
@@ -44,8 +67,16 @@ void require_elements(const char* operation, const char* sequence, std::size_t s
 void require_not_negative(const char* operation, const char* parameter, const char* field,
                           std::int64_t value);
 
-// out_of_range when a value read from an image lies outside [low, high].
-void require_within(const char* operation, const char* parameter, const char* field, std::int64_t value,
-                    std::int64_t low, std::int64_t high);
+// out_of_range when a value lies outside [low, high], compared as require_at_most does.
+[[noreturn]] void refuse_outside(const char* operation, const char* parameter, const char* field,
+                                 const std::string& value, const std::string& low, const std::string& high);
+
+template <std::integral Value, std::integral Low, std::integral High>
+void require_within(const char* operation, const char* parameter, const char* field, Value value, Low low,
+                    High high) {
+  if (std::cmp_greater_equal(value, low) && std::cmp_less_equal(value, high)) return;
+  refuse_outside(operation, parameter, field, std::to_string(value), std::to_string(low),
+                 std::to_string(high));
+}
 
 }  // namespace zelk::detail

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -148,7 +149,9 @@ template <class T>
 
 inline constexpr std::size_t kAnyLength = std::numeric_limits<std::size_t>::max();
 inline constexpr std::size_t kAcceptedTrajectoryPoints = kTrajPoolBlocks * kBlockValues;
-inline constexpr std::size_t kAcceptedCamPoints = std::numeric_limits<std::int32_t>::max();
+// A cam longer than the pool is accepted but meets the pool-full stop, which
+// stores none of its values: none is read.
+inline constexpr std::size_t kStoredCamPoints = kCamPoolBlocks * kBlockValues;
 
 // Each record with the sequences it reaches; a record without any is its own bytes.
 template <class Record>
@@ -177,19 +180,26 @@ template <class Record>
 [[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const zelk_cam_data& record) {
   return shares_bytes(image, record) ||
          shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes) ||
-         shares_bytes(image, record.camPoints, record.camPointsLength, kAcceptedCamPoints, kAnyLength);
+         shares_bytes(image, record.camPoints, record.camPointsLength, kStoredCamPoints, kAnyLength);
 }
-// Only the records an Update will read are looked at: `read` of them.
+// Records with what each reaches; callers pass only those that the Update
+// will read (read_by_count).
 template <class Record>
 [[nodiscard]] bool views_image(std::span<const std::uint8_t> image, std::span<const Record> records) {
   return std::any_of(records.begin(), records.end(),
                      [image](const Record& record) { return views_image(image, record); });
 }
 
-// The leading elements of a caller's sequence that an Update given `count` reads.
-template <class T>
-[[nodiscard]] std::span<const T> read_by_count(std::span<const T> sequence, std::int64_t count) {
-  return sequence.first(count <= 0 ? 0 : std::min(sequence.size(), static_cast<std::size_t>(count)));
+// The leading elements of a caller's sequence that an Update given `count`
+// reads: none for a count of 0 or below, and none when the Update refuses
+// the count (above `most`, or more than the sequence holds), which it does
+// before it reads any. So an overlap test never looks further than the
+// Update would, however long the sequence claims to be.
+template <class T, std::integral Count>
+[[nodiscard]] std::span<const T> read_by_count(std::span<const T> sequence, Count count, std::size_t most) {
+  if (std::cmp_less_equal(count, 0) || std::cmp_greater(count, most) || std::cmp_less(sequence.size(), count))
+    return {};
+  return sequence.first(static_cast<std::size_t>(count));
 }
 
 }  // namespace zelk::detail

@@ -74,9 +74,8 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
   const std::size_t n = records_to_store(op, "camCount", count, "camData", records.size(), kCamDescriptors);
   for (std::size_t i = 0; i < n; ++i) {
     require_sequences(op, "camData", i, records[i]);
-    require_at_most(op, "camData", "camPoints length",
-                    static_cast<std::int64_t>(cam_points_of(records[i]).size()),
-                    std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
+    require_length_at_most(op, "camData", i, "camPoints", cam_points_of(records[i]).size(),
+                           std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
   }
 
   layout::clear(image, descriptor_area(table));

@@ -244,9 +244,8 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
                                          kTrajectoryDescriptors);
   for (std::size_t i = 0; i < n; ++i) {
     require_sequences(op, "trajectoryData", i, records[i]);
-    require_at_most(op, "trajectoryData", "trajPoints length",
-                    static_cast<std::int64_t>(points_of(records[i]).size()), pool_values(table),
-                    "values of point_pool");
+    require_length_at_most(op, "trajectoryData", i, "trajPoints", points_of(records[i]).size(),
+                           pool_values(table), "values of point_pool");
   }
 
   layout::clear(image, descriptor_area(table));

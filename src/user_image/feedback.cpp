@@ -14,14 +14,14 @@ using layout::clear;
 using layout::get;
 using layout::put;
 
-constexpr std::int64_t kSlots = static_cast<std::int64_t>(feedback_codes.count);
+constexpr std::size_t kSlots = feedback_codes.count;
 constexpr const char* kFeedbackSlots = "feedback slots";
 
 }  // namespace
 
 void update_feedback_settings(std::span<std::uint8_t> image, std::span<const std::int32_t> codes) {
-  require_at_most("UpdateFeedbackSettings", "feedbackAry", "feedbackAry length",
-                  static_cast<std::int64_t>(codes.size()), kSlots, kFeedbackSlots);
+  require_at_most("UpdateFeedbackSettings", "feedbackAry", "feedbackAry length", codes.size(), kSlots,
+                  kFeedbackSlots);
   put(image, feedback_count, static_cast<std::int32_t>(codes.size()));
   clear(image, feedback_block);
   for (std::size_t i = 0; i < codes.size(); ++i) put(image, feedback_codes[i], codes[i]);

@@ -25,6 +25,11 @@ double coordinate(std::int32_t grid, double tavel_size, double offset) {
 
 }  // namespace
 
+bool is_finalized(std::span<const std::uint8_t> image) {
+  // Exactly what FinalizeUserSettings stores; a NaN there is not its mark.
+  return get(image, finalize_scalar) == kFinalizeScalar && get(image, finalize_word) == kFinalizeWord;
+}
+
 void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size) {
   constexpr const char* op = "FinalizeUserSettings";
   const std::int32_t movers = get(image, glidon_count);

@@ -36,6 +36,7 @@ template <class Base, class Tile>
 void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vector<Tile>& tiles);
 
 void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size);
+[[nodiscard]] bool is_finalized(std::span<const std::uint8_t> image);
 
 void update_feedback_settings(std::span<std::uint8_t> image, std::span<const std::int32_t> codes);
 void get_feedback_settings(std::span<const std::uint8_t> image, std::vector<std::int32_t>& codes);

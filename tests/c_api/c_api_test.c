@@ -4,6 +4,8 @@
  * tables' offsets, written out here as numbers. */
 
 #include <math.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -623,9 +625,716 @@ static void test_last_error_per_thread(void) {
   CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "name") == 0);
 }
 
+/* The constants and the record layouts that bindings take from the library. */
+static void test_declaration(void) {
+  size_t count = 0;
+  const char* name = NULL;
+  int32_t value = 0;
+  while (zelk_constant_at(count, &name, &value) == ZELK_OK) {
+    int32_t by_name = -1;
+    CHECK(zelk_constant(name, &by_name) == ZELK_OK && by_name == value);
+    ++count;
+  }
+  CHECK(count == 48);
+  CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "index") == 0);
+  CHECK(zelk_constant_at(0, &name, &value) == ZELK_OK && strcmp(name, "MAXWFSTEPS") == 0 && value == 1000);
+  CHECK_FAILS(zelk_constant_at(0, NULL, &value), ZELK_MISSING_ARGUMENT, "name", "zelk_constant_at: name");
+
+  size_t size = 0;
+  zelk_member_layout member = {NULL, 0, 0};
+  CHECK(zelk_record_layout("ZelkSysConfig", 4, &size, &member) == ZELK_OK);
+  CHECK(size == sizeof(zelk_sys_config) && strcmp(member.name, "EIPAddress") == 0 &&
+        member.offset == offsetof(zelk_sys_config, EIPAddress) && member.size == 16);
+  CHECK(zelk_record_layout("ZelkTrajectoryData", 5, NULL, &member) == ZELK_OK);
+  CHECK(strcmp(member.name, "trajPoints") == 0 &&
+        member.offset == offsetof(zelk_trajectory_data, trajPoints));
+  CHECK(zelk_record_layout("ZelkTavelLinkParams", 0, &size, NULL) == ZELK_OK &&
+        size == sizeof(zelk_tavel_link_params));
+  const zelk_member_layout before = member;
+  CHECK_FAILS(zelk_record_layout("ZelkCamData", 6, &size, &member), ZELK_OUT_OF_RANGE, "index",
+              "zelk_record_layout: index 6 exceeds the 5 of ZelkCamData's fields");
+  CHECK_FAILS(zelk_record_layout("zelk_cam_data", 0, &size, &member), ZELK_OUT_OF_RANGE, "record",
+              "zelk_record_layout: record \"zelk_cam_data\" is no record");
+  CHECK(member.name == before.name && member.offset == before.offset);
+}
+
+/* ---------------------------------------------------------------------------
+ * Lengths and counts from the whole range of their types. A length above its
+ * limit is refused before a single element is read, so each such case passes
+ * a real array of one element with it: under AddressSanitizer a read past it
+ * fails the test. A length the call accepts comes with exactly as many real
+ * elements as the call may read. */
+
+#if SIZE_MAX < UINT64_MAX
+#error "the length cases need a 64-bit size_t"
+#endif
+
+#define TWO_TO(n) ((size_t)1 << (n))
+enum { kLengthCases = 8 };
+
+/* 0, 1, the limit, one past it, and the edges of size_t past int32 and int64. */
+static void length_cases(size_t limit, size_t cases[kLengthCases]) {
+  const size_t edges[kLengthCases] = {0, 1, limit, limit + 1, TWO_TO(31), TWO_TO(32), TWO_TO(63), SIZE_MAX};
+  memcpy(cases, edges, sizeof edges);
+}
+
+/* Counts at the edges of int32 and of their limit. */
+enum { kCountCases = 7 };
+static void count_cases(int32_t limit, int32_t cases[kCountCases]) {
+  const int32_t edges[kCountCases] = {0, 1, limit, limit + 1, INT32_MAX, INT32_MIN, -1};
+  memcpy(cases, edges, sizeof edges);
+}
+
+/* The decimal digits of a value, as the library's messages write it. */
+typedef struct decimal_text {
+  char digits[24];
+} decimal_text;
+
+static decimal_text decimal(uint64_t value) {
+  decimal_text text;
+  char reversed[24];
+  size_t n = 0;
+  do {
+    reversed[n++] = (char)('0' + (int)(value % 10));
+    value /= 10;
+  } while (value != 0);
+  for (size_t i = 0; i < n; ++i) text.digits[i] = reversed[n - 1 - i];
+  text.digits[n] = 0;
+  return text;
+}
+
+static decimal_text signed_decimal(int32_t value) {
+  decimal_text text = decimal(value < 0 ? (uint64_t)(-(int64_t)value) : (uint64_t)value);
+  if (value < 0) {
+    memmove(text.digits + 1, text.digits, strlen(text.digits) + 1);
+    text.digits[0] = '-';
+  }
+  return text;
+}
+
+/* "<operation>: <name> <value> exceeds the <limit> <slots>" */
+static const char* exceeds(char* message, size_t size, const char* operation, const char* name,
+                           uint64_t value, uint64_t limit, const char* slots) {
+  snprintf(message, size, "%s: %s %s exceeds the %s %s", operation, name, decimal(value).digits,
+           decimal(limit).digits, slots);
+  return message;
+}
+
+/* A real array of `elements` elements of `size` bytes (at least one, so
+ * that its pointer is never NULL), zeroed. */
+static void* elements_of(size_t elements, size_t size) { return calloc(elements == 0 ? 1 : elements, size); }
+
+static void test_feedback_lengths(void) {
+  uint8_t* image = patterned(ZELK_UC_SIZE);
+  size_t lengths[kLengthCases];
+  length_cases(ZELK_MAXERRCODEBATCH, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    const int accepted = length <= ZELK_MAXERRCODEBATCH;
+    int32_t* codes = elements_of(accepted ? length : 1, sizeof(int32_t));
+    for (size_t i = 0; i < (accepted ? length : 1); ++i) codes[i] = (int32_t)(i + 40);
+    uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+    if (accepted) {
+      CHECK(zelk_update_feedback_settings(image, ZELK_UC_SIZE, codes, length) == ZELK_OK);
+      CHECK(i32_at(image, 243728) == (int32_t)length);
+      CHECK(length == 0 || i32_at(image, 243732 + 4 * (length - 1)) == (int32_t)(length + 39));
+    } else {
+      char message[160];
+      CHECK_FAILS(zelk_update_feedback_settings(image, ZELK_UC_SIZE, codes, length), ZELK_OUT_OF_RANGE,
+                  "feedbackAry",
+                  exceeds(message, sizeof message, "UpdateFeedbackSettings", "feedbackAry length", length,
+                          ZELK_MAXERRCODEBATCH, "feedback slots"));
+      CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+    }
+    free(before);
+    free(codes);
+  }
+
+  /* Places for the Get: fewer than the 3 stored are refused, any more are
+   * not written past the 3. */
+  const int32_t three[3] = {5, 6, 7};
+  CHECK(zelk_update_feedback_settings(image, ZELK_UC_SIZE, three, 3) == ZELK_OK);
+  length_cases(3, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t capacity = lengths[k];
+    const size_t real = capacity < 3 ? capacity : 3;
+    int32_t* places = elements_of(real, sizeof(int32_t));
+    size_t length = 99;
+    const int32_t status = zelk_get_feedback_settings(image, ZELK_UC_SIZE, places, capacity, &length);
+    if (capacity >= 3) {
+      CHECK(status == ZELK_OK && length == 3 && places[2] == 7);
+    } else {
+      CHECK(status == ZELK_OUT_OF_RANGE && length == 99 && places[0] == 0);
+      CHECK(strcmp(zelk_last_error_parameter(), "feedbackAry") == 0);
+      CHECK(strstr(zelk_last_error(), "fewer than the 3 stored") != NULL);
+    }
+    free(places);
+  }
+  free(image);
+}
+
+/* trajPoints, camPoints and the descriptions of both kinds of record, in
+ * one table through the current and the v1.13 calls. */
+static void check_point_lengths(update_trajectories_fn update, size_t size, size_t start, size_t header,
+                                const char* operation) {
+  enum { kPoolPoints = 1792 * 1024 };
+  const size_t d0 = start + header;
+  uint8_t* image = patterned(size);
+  size_t lengths[kLengthCases];
+  length_cases(kPoolPoints, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    const int accepted = length <= kPoolPoints;
+    double* points = elements_of(accepted ? ZELK_MAXDOF * length : ZELK_MAXDOF, sizeof(double));
+    points[0] = 2.5;
+    static const uint8_t kNoBytes[1] = {0};
+    zelk_trajectory_data record;
+    memset(&record, 0, sizeof record);
+    record.activeAxis[0] = 1; /* one axis: the longest accepted trajectory fills the pool exactly */
+    record.description = kNoBytes;
+    record.trajPoints = points;
+    record.trajPointsLength = length;
+    uint8_t* before = copy_of(image, size);
+    if (accepted) {
+      CHECK(update(image, size, 1, &record, 1) == ZELK_OK);
+      CHECK(i32_at(image, start) == 1 && i32_at(image, d0 + 72) == (int32_t)length);
+    } else {
+      char message[200];
+      CHECK_FAILS(update(image, size, 1, &record, 1), ZELK_OUT_OF_RANGE, "trajectoryData",
+                  exceeds(message, sizeof message, operation, "trajectoryData[0].trajPoints length", length,
+                          kPoolPoints, "values of point_pool"));
+      CHECK(memcmp(image, before, size) == 0);
+    }
+    free(before);
+    free(points);
+  }
+
+  /* A description of any length stores its first 200 bytes and reads no more. */
+  length_cases(200, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    const size_t real = length < 200 ? length : 200;
+    uint8_t* text = elements_of(real, 1);
+    memset(text, 'q', real);
+    const double point[ZELK_MAXDOF] = {0};
+    zelk_trajectory_data record;
+    memset(&record, 0, sizeof record);
+    record.description = text;
+    record.descriptionLength = length;
+    record.trajPoints = point;
+    record.trajPointsLength = 1;
+    CHECK(update(image, size, 1, &record, 1) == ZELK_OK);
+    CHECK(real == 0 || image[d0 + 80 + real - 1] == 'q');
+    CHECK(real == 200 || image[d0 + 80 + real] == 0);
+    free(text);
+  }
+  free(image);
+}
+
+static void check_cam_lengths(update_cams_fn update, size_t size, size_t start, size_t header,
+                              const char* operation) {
+  const size_t d0 = start + header;
+  uint8_t* image = patterned(size);
+  size_t lengths[kLengthCases];
+  length_cases(INT32_MAX, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    /* Up to the limit a cam is accepted, but one longer than the pool's
+     * 262144 values is the pool-full stop: none of its values is read. */
+    const int accepted = length <= INT32_MAX;
+    const int stored = length <= 256 * 1024;
+    double* values = elements_of(stored ? length : 1, sizeof(double));
+    static const uint8_t kNoBytes[1] = {0};
+    zelk_cam_data record;
+    memset(&record, 0, sizeof record);
+    record.description = kNoBytes;
+    record.camPoints = values;
+    record.camPointsLength = length;
+    uint8_t* before = copy_of(image, size);
+    if (accepted) {
+      CHECK(update(image, size, 1, &record, 1) == ZELK_OK);
+      CHECK(i32_at(image, start) == (stored ? 1 : 0) && i32_at(image, d0 + 8) == (int32_t)length);
+    } else {
+      char message[200];
+      CHECK_FAILS(update(image, size, 1, &record, 1), ZELK_OUT_OF_RANGE, "camData",
+                  exceeds(message, sizeof message, operation, "camData[0].camPoints length", length,
+                          INT32_MAX, "values that point_count can hold"));
+      CHECK(memcmp(image, before, size) == 0);
+    }
+    free(before);
+    free(values);
+  }
+
+  length_cases(200, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    const size_t real = length < 200 ? length : 200;
+    uint8_t* text = elements_of(real, 1);
+    memset(text, 'r', real);
+    const double value = 1.0;
+    zelk_cam_data record;
+    memset(&record, 0, sizeof record);
+    record.description = text;
+    record.descriptionLength = length;
+    record.camPoints = &value;
+    record.camPointsLength = 1;
+    CHECK(update(image, size, 1, &record, 1) == ZELK_OK);
+    CHECK(real == 0 || image[d0 + 24 + real - 1] == 'r');
+    CHECK(real == 200 || image[d0 + 24 + real] == 0);
+    free(text);
+  }
+  free(image);
+}
+
+/* The record counts and the lengths of the record sequences: a sequence may
+ * be as long as it likes, and only the records that the count names are read;
+ * a count that is refused reads none. */
+static void check_record_counts(update_trajectories_fn update, size_t size, size_t start,
+                                const char* operation) {
+  uint8_t* image = patterned(size);
+  int32_t counts[kCountCases];
+  count_cases(ZELK_MAXTRAJNUM, counts);
+  for (int k = 0; k < kCountCases; ++k) {
+    const int32_t count = counts[k];
+    const int accepted = count <= ZELK_MAXTRAJNUM;
+    const size_t real = count > 0 && accepted ? (size_t)count : 1;
+    zelk_trajectory_data* records = elements_of(real, sizeof(zelk_trajectory_data));
+    static const uint8_t kNoBytes[1] = {0};
+    static const double kPoint[ZELK_MAXDOF] = {0};
+    for (size_t i = 0; i < real; ++i) {
+      records[i].description = kNoBytes;
+      records[i].trajPoints = kPoint;
+      records[i].trajPointsLength = 1;
+    }
+    uint8_t* before = copy_of(image, size);
+    if (accepted) {
+      CHECK(update(image, size, count, records, SIZE_MAX) == ZELK_OK);
+      CHECK(i32_at(image, start) == count);
+      if (count <= 0) CHECK(update(image, size, count, NULL, SIZE_MAX) == ZELK_OK);
+    } else {
+      char message[200];
+      snprintf(message, sizeof message, "%s: trajectoryCount %s exceeds the 64 trajectory descriptors",
+               operation, signed_decimal(count).digits);
+      CHECK_FAILS(update(image, size, count, records, SIZE_MAX), ZELK_OUT_OF_RANGE, "trajectoryCount",
+                  message);
+      CHECK(memcmp(image, before, size) == 0);
+    }
+    free(before);
+    free(records);
+  }
+
+  size_t lengths[kLengthCases];
+  length_cases(1, lengths);
+  static const uint8_t kNoBytes[1] = {0};
+  static const double kPoint[ZELK_MAXDOF] = {0};
+  zelk_trajectory_data one;
+  memset(&one, 0, sizeof one);
+  one.description = kNoBytes;
+  one.trajPoints = kPoint;
+  one.trajPointsLength = 1;
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    if (length >= 1) {
+      CHECK(update(image, size, 1, &one, length) == ZELK_OK && i32_at(image, start) == 1);
+    } else {
+      CHECK_FAILS(update(image, size, 1, &one, length), ZELK_OUT_OF_RANGE, "trajectoryData", operation);
+      CHECK(strstr(zelk_last_error(),
+                   "trajectoryData holds 0 elements, fewer than the 1 of trajectoryCount") != NULL);
+    }
+  }
+  free(image);
+}
+
+static void check_cam_counts(update_cams_fn update, size_t size, size_t start, const char* operation) {
+  uint8_t* image = patterned(size);
+  int32_t counts[kCountCases];
+  count_cases(ZELK_MAXTRAJNUM, counts);
+  for (int k = 0; k < kCountCases; ++k) {
+    const int32_t count = counts[k];
+    const int accepted = count <= ZELK_MAXTRAJNUM;
+    const size_t real = count > 0 && accepted ? (size_t)count : 1;
+    zelk_cam_data* records = elements_of(real, sizeof(zelk_cam_data));
+    static const uint8_t kNoBytes[1] = {0};
+    static const double kValue = 0.0;
+    for (size_t i = 0; i < real; ++i) {
+      records[i].description = kNoBytes;
+      records[i].camPoints = &kValue;
+      records[i].camPointsLength = 1;
+    }
+    uint8_t* before = copy_of(image, size);
+    if (accepted) {
+      CHECK(update(image, size, count, records, SIZE_MAX) == ZELK_OK);
+      CHECK(i32_at(image, start) == count);
+    } else {
+      char message[200];
+      snprintf(message, sizeof message, "%s: camCount %s exceeds the 64 cam descriptors", operation,
+               signed_decimal(count).digits);
+      CHECK_FAILS(update(image, size, count, records, SIZE_MAX), ZELK_OUT_OF_RANGE, "camCount", message);
+      CHECK(memcmp(image, before, size) == 0);
+    }
+    free(before);
+    free(records);
+  }
+  free(image);
+}
+
+/* tavelCount, the two sequence lengths that go with it and the Get's places. */
+static void test_tile_lengths(void) {
+  uint8_t* image = calloc(ZELK_UC_SIZE, 1);
+  int32_t counts[kCountCases];
+  count_cases(ZELK_MAXTILE, counts);
+  for (int k = 0; k < kCountCases; ++k) {
+    const int32_t count = counts[k];
+    const int accepted = count <= ZELK_MAXTILE;
+    const size_t real = count > 0 && accepted ? (size_t)count : 1;
+    zelk_tavel_grid_position* tiles = elements_of(real, sizeof(zelk_tavel_grid_position));
+    zelk_tavel_link_params* links = elements_of(real, sizeof(zelk_tavel_link_params));
+    const zelk_tavel_layout_base basic = {count, 1, 1, 0.0};
+    uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+    if (accepted) {
+      CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, tiles, SIZE_MAX, links, SIZE_MAX) ==
+            ZELK_OK);
+      CHECK(i32_at(image, 8) == count);
+    } else {
+      char message[160];
+      snprintf(message, sizeof message, "UpdateTavelLayout: tavelCount %s exceeds the 200 tile slots",
+               signed_decimal(count).digits);
+      CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &basic, tiles, SIZE_MAX, links, SIZE_MAX),
+                  ZELK_OUT_OF_RANGE, "basicInfo", message);
+      CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+    }
+    free(before);
+    free(links);
+    free(tiles);
+  }
+
+  /* Two tiles: either sequence shorter than 2 is refused, any longer one is
+   * read as its first 2. */
+  zelk_tavel_grid_position tiles[2] = {{0, 0, 0, 1, 1, 0}, {1, 0, 0, 1, 2, 0}};
+  zelk_tavel_link_params links[2];
+  memset(links, 0, sizeof links);
+  const zelk_tavel_layout_base two = {2, 2, 1, 0.0};
+  size_t lengths[kLengthCases];
+  length_cases(2, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t length = lengths[k];
+    if (length >= 2) {
+      CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, length, links, SIZE_MAX) == ZELK_OK);
+      CHECK(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, SIZE_MAX, links, length) == ZELK_OK);
+      CHECK(i32_at(image, 8) == 2 && i32_at(image, 22392 + 4) == 1);
+    } else {
+      uint8_t* before = copy_of(image, ZELK_UC_SIZE);
+      char message[160];
+      snprintf(message, sizeof message, "UpdateTavelLayout: layoutInfo holds %s elements, fewer than the 2",
+               decimal(length).digits);
+      CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, length, links, 2),
+                  ZELK_OUT_OF_RANGE, "layoutInfo", message);
+      snprintf(message, sizeof message,
+               "UpdateTavelLayout: tavelLinkInfo holds %s elements, fewer than the 2",
+               decimal(length).digits);
+      CHECK_FAILS(zelk_update_tavel_layout(image, ZELK_UC_SIZE, &two, tiles, 2, links, length),
+                  ZELK_OUT_OF_RANGE, "tavelLinkInfo", message);
+      CHECK(memcmp(image, before, ZELK_UC_SIZE) == 0);
+      free(before);
+    }
+  }
+
+  /* The Get's places: fewer than the 2 stored are refused, more are not
+   * written past the 2. */
+  for (int k = 0; k < kLengthCases; ++k) {
+    const size_t capacity = lengths[k];
+    const size_t real = capacity < 2 ? capacity : 2;
+    zelk_tavel_grid_position* places = elements_of(real, sizeof(zelk_tavel_grid_position));
+    zelk_tavel_layout_base basic = {-7, -7, -7, -7.0};
+    size_t length = 99;
+    const int32_t status = zelk_get_tavel_layout(image, ZELK_UC_SIZE, &basic, places, capacity, &length);
+    if (capacity >= 2) {
+      CHECK(status == ZELK_OK && length == 2 && basic.tavelCount == 2 && places[1].Logic_ID == 2);
+    } else {
+      CHECK(status == ZELK_OUT_OF_RANGE && length == 99 && basic.tavelCount == -7 && places[0].Logic_ID == 0);
+      CHECK(strcmp(zelk_last_error_parameter(), "layoutInfo") == 0);
+    }
+    free(places);
+  }
+  free(image);
+}
+
+/* EIPAddressLength: fewer than four entries store four zeros, four or more
+ * the four the record holds, however many more it claims. */
+static void test_address_lengths(void) {
+  uint8_t* image = patterned(ZELK_UC_SIZE);
+  size_t lengths[kLengthCases];
+  length_cases(4, lengths);
+  for (int k = 0; k < kLengthCases; ++k) {
+    zelk_sys_config settings;
+    memset(&settings, 0, sizeof settings);
+    for (int e = 0; e < 4; ++e) settings.EIPAddress[e] = 10 + e;
+    settings.EIPAddressLength = lengths[k];
+    CHECK(zelk_update_system_settings(image, ZELK_UC_SIZE, &settings) == ZELK_OK);
+    CHECK(i32_at(image, 80) == (lengths[k] >= 4 ? 10 : 0) && i32_at(image, 92) == (lengths[k] >= 4 ? 13 : 0));
+  }
+  free(image);
+}
+
+/* An image parameter: shorter than its image is refused; any longer length
+ * is taken as the whole image, and nothing past the image is read or written. */
+typedef int32_t (*image_call_fn)(uint8_t* image, size_t length);
+
+static uint8_t* g_user;
+static uint8_t* g_factory;
+
+static int32_t call_update_system(uint8_t* image, size_t length) {
+  const zelk_sys_config settings = {0};
+  return zelk_update_system_settings(image, length, &settings);
+}
+static int32_t call_get_system(uint8_t* image, size_t length) {
+  zelk_sys_config settings;
+  return zelk_get_system_settings(image, length, &settings);
+}
+static int32_t call_update_glidon(uint8_t* image, size_t length) {
+  const zelk_glidon_config settings = {0};
+  return zelk_update_glidon_settings(image, length, &settings);
+}
+static int32_t call_get_glidon(uint8_t* image, size_t length) {
+  zelk_glidon_config settings;
+  return zelk_get_glidon_settings(image, length, g_factory, ZELK_FC_SIZE, &settings);
+}
+static int32_t call_get_glidon_factory(uint8_t* factory, size_t length) {
+  zelk_glidon_config settings;
+  return zelk_get_glidon_settings(g_user, ZELK_UC_SIZE, factory, length, &settings);
+}
+static int32_t call_get_ext_vars(uint8_t* image, size_t length) {
+  zelk_ext_vars ext;
+  return zelk_get_ext_vars(image, length, g_factory, ZELK_FC_SIZE, &ext);
+}
+static int32_t call_update_tavel(uint8_t* image, size_t length) {
+  const zelk_tavel_layout_base basic = {0, 1, 1, 0.0};
+  return zelk_update_tavel_layout(image, length, &basic, NULL, 0, NULL, 0);
+}
+static int32_t call_get_tavel(uint8_t* image, size_t length) {
+  zelk_tavel_layout_base basic;
+  zelk_tavel_grid_position places[ZELK_MAXTILE];
+  size_t count = 0;
+  return zelk_get_tavel_layout(image, length, &basic, places, ZELK_MAXTILE, &count);
+}
+static int32_t call_finalize(uint8_t* image, size_t length) {
+  return zelk_finalize_user_settings(image, length, 0.24);
+}
+static int32_t call_update_feedback(uint8_t* image, size_t length) {
+  const int32_t code = 1;
+  return zelk_update_feedback_settings(image, length, &code, 1);
+}
+static int32_t call_get_feedback(uint8_t* image, size_t length) {
+  int32_t codes[ZELK_MAXERRCODEBATCH];
+  size_t count = 0;
+  return zelk_get_feedback_settings(image, length, codes, ZELK_MAXERRCODEBATCH, &count);
+}
+static int32_t call_update_trajectories(uint8_t* image, size_t length) {
+  return zelk_update_trajectory_settings(image, length, 0, NULL, 0);
+}
+static int32_t call_update_trajectories_v113(uint8_t* image, size_t length) {
+  return zelk_update_trajectory_settings_v113(image, length, 0, NULL, 0);
+}
+static int32_t call_get_trajectories(uint8_t* image, size_t length) {
+  zelk_trajectory_list* list = NULL;
+  const int32_t status = zelk_get_trajectory_settings(image, length, &list);
+  zelk_trajectory_list_free(list);
+  return status;
+}
+static int32_t call_get_trajectories_v113(uint8_t* image, size_t length) {
+  zelk_trajectory_list* list = NULL;
+  const int32_t status = zelk_get_trajectory_settings_v113(image, length, &list);
+  zelk_trajectory_list_free(list);
+  return status;
+}
+static int32_t call_update_cams(uint8_t* image, size_t length) {
+  return zelk_update_cam_settings(image, length, 0, NULL, 0);
+}
+static int32_t call_update_cams_v113(uint8_t* image, size_t length) {
+  return zelk_update_cam_settings_v113(image, length, 0, NULL, 0);
+}
+static int32_t call_get_cams(uint8_t* image, size_t length) {
+  zelk_cam_list* list = NULL;
+  const int32_t status = zelk_get_cam_settings(image, length, &list);
+  zelk_cam_list_free(list);
+  return status;
+}
+static int32_t call_get_cams_v113(uint8_t* image, size_t length) {
+  zelk_cam_list* list = NULL;
+  const int32_t status = zelk_get_cam_settings_v113(image, length, &list);
+  zelk_cam_list_free(list);
+  return status;
+}
+
+static void test_image_lengths(void) {
+  struct image_case {
+    image_call_fn call;
+    const char* operation;
+    const char* parameter;
+    size_t size;
+  };
+  const struct image_case cases[] = {
+      {call_update_system, "UpdateSystemSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_get_system, "GetSystemSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_update_glidon, "UpdateGlidonSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_get_glidon, "GetGlidonSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_get_glidon_factory, "GetGlidonSettings", "VornFaConfig", ZELK_FC_SIZE},
+      {call_get_ext_vars, "GetExtVars", "VornUserConfig", ZELK_UC_SIZE},
+      {call_update_tavel, "UpdateTavelLayout", "VornUserConfig", ZELK_UC_SIZE},
+      {call_get_tavel, "GetTavelLayout", "VornUserConfig", ZELK_UC_SIZE},
+      {call_finalize, "FinalizeUserSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_update_feedback, "UpdateFeedbackSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_get_feedback, "GetFeedbackSettings", "VornUserConfig", ZELK_UC_SIZE},
+      {call_update_trajectories, "UpdateTrajectorySettings", "VornUserConfig", ZELK_TRAJ_SIZE},
+      {call_update_trajectories_v113, "UpdateTrajectorySettingsV113", "VornUserConfig", ZELK_V113_TRAJ_SIZE},
+      {call_get_trajectories, "GetTrajectorySettings", "VornUserConfig", ZELK_TRAJ_SIZE},
+      {call_get_trajectories_v113, "GetTrajectorySettingsV113", "VornUserConfig", ZELK_V113_TRAJ_SIZE},
+      {call_update_cams, "UpdateCamSettings", "VornUserConfig", ZELK_CAM_SIZE},
+      {call_update_cams_v113, "UpdateCamSettingsV113", "VornUserConfig", ZELK_V113_SIZE},
+      {call_get_cams, "GetCamSettings", "VornUserConfig", ZELK_CAM_SIZE},
+      {call_get_cams_v113, "GetCamSettingsV113", "VornUserConfig", ZELK_V113_SIZE},
+  };
+  g_user = calloc(ZELK_UC_SIZE, 1);
+  g_factory = calloc(ZELK_FC_SIZE, 1);
+  for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+    const struct image_case* test = &cases[c];
+    /* An image of zeros is valid for every operation; exactly its size is allocated. */
+    uint8_t* image = calloc(test->size, 1);
+    const size_t lengths[] = {0,          1,          test->size - 1, test->size, test->size + 1,
+                              TWO_TO(32), TWO_TO(63), SIZE_MAX};
+    for (size_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
+      const size_t length = lengths[k];
+      if (length >= test->size) {
+        const int32_t status = test->call(image, length);
+        CHECK(status == ZELK_OK);
+        if (status != ZELK_OK)
+          fprintf(stderr, "  %s with length %s: %s\n", test->operation, decimal(length).digits,
+                  zelk_last_error());
+      } else {
+        char message[200];
+        snprintf(message, sizeof message, "%s: %s holds %s bytes, fewer than the %s of ", test->operation,
+                 test->parameter, decimal(length).digits, decimal(test->size).digits);
+        uint8_t* before = copy_of(image, test->size);
+        CHECK_FAILS(test->call(image, length), ZELK_OUT_OF_RANGE, test->parameter, message);
+        CHECK(memcmp(image, before, test->size) == 0);
+        free(before);
+      }
+    }
+    free(image);
+  }
+  free(g_factory);
+  free(g_user);
+}
+
+/* pathLength: the path ends at its U+0000, and nothing after it is read,
+ * however long the length says the text is. */
+static void test_path_lengths(void) {
+  const uint16_t units[] = {'/', 'n', 'o', '/', 'l', 'i', 'b', 0};
+  uint16_t* path = malloc(sizeof units);
+  memcpy(path, units, sizeof units);
+  const size_t lengths[] = {0, 1, 7, 8, TWO_TO(31), TWO_TO(32), TWO_TO(63), SIZE_MAX};
+  for (size_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
+    if (lengths[k] == 0) {
+      CHECK_FAILS(zelk_initialize_library(path, 0), ZELK_OUT_OF_RANGE, "path",
+                  "InitializeLibrary: path is empty");
+    } else {
+      CHECK(zelk_initialize_library(path, lengths[k]) == ZELK_OK);
+    }
+  }
+  free(path);
+}
+
+/* A Get whose record lies inside the image it reads gives the record that
+ * the image held before the call, wherever in the image the record lies. */
+static void test_records_inside_the_image(void) {
+  uint8_t* image = patterned(ZELK_UC_SIZE);
+  uint8_t* factory = patterned(ZELK_FC_SIZE);
+  zelk_sys_config system;
+  zelk_glidon_config glidon;
+  zelk_ext_vars ext;
+  CHECK(zelk_get_system_settings(image, ZELK_UC_SIZE, &system) == ZELK_OK);
+  CHECK(zelk_get_glidon_settings(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, &glidon) == ZELK_OK);
+  CHECK(zelk_get_ext_vars(image, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, &ext) == ZELK_OK);
+  /* Every field but SysUpdatePeriod and nCycles, which a Get leaves alone. */
+  const size_t system_bytes = offsetof(zelk_sys_config, SysUpdatePeriod);
+  int wrong = 0;
+  for (size_t at = 0; at < 200; at += 8) {
+    uint8_t* copy = copy_of(image, ZELK_UC_SIZE);
+    zelk_sys_config* inside = (zelk_sys_config*)(void*)(copy + at);
+    CHECK(zelk_get_system_settings(copy, ZELK_UC_SIZE, inside) == ZELK_OK);
+    wrong += memcmp(inside, &system, system_bytes) != 0;
+    free(copy);
+  }
+  const size_t glidon_places[] = {0, 19160, 19192, 22160, 22192, 22304, 22336};
+  for (size_t p = 0; p < sizeof glidon_places / sizeof glidon_places[0]; ++p) {
+    for (size_t at = glidon_places[p]; at < glidon_places[p] + 48; at += 8) {
+      uint8_t* copy = copy_of(image, ZELK_UC_SIZE);
+      zelk_glidon_config* inside = (zelk_glidon_config*)(void*)(copy + at);
+      CHECK(zelk_get_glidon_settings(copy, ZELK_UC_SIZE, factory, ZELK_FC_SIZE, inside) == ZELK_OK);
+      wrong += memcmp(&inside->GlidonType, &glidon.GlidonType, 3 * sizeof(int32_t)) != 0 ||
+               memcmp(&inside->DefaultZmm, &glidon.DefaultZmm, 12 * sizeof(double)) != 0;
+      free(copy);
+    }
+  }
+  for (size_t at = 0; at < 3700; at += 8) {
+    uint8_t* copy = copy_of(factory, ZELK_FC_SIZE);
+    zelk_glidon_config* inside = (zelk_glidon_config*)(void*)(copy + at);
+    CHECK(zelk_get_glidon_settings(image, ZELK_UC_SIZE, copy, ZELK_FC_SIZE, inside) == ZELK_OK);
+    wrong += memcmp(&inside->DefaultZmm, &glidon.DefaultZmm, 12 * sizeof(double)) != 0;
+    zelk_ext_vars* ext_inside = (zelk_ext_vars*)(void*)(copy + at);
+    memcpy(copy, factory, ZELK_FC_SIZE);
+    CHECK(zelk_get_ext_vars(image, ZELK_UC_SIZE, copy, ZELK_FC_SIZE, ext_inside) == ZELK_OK);
+    wrong += memcmp(ext_inside, &ext, sizeof ext) != 0;
+    free(copy);
+  }
+  CHECK(wrong == 0);
+  free(factory);
+  free(image);
+}
+
+/* The check: findings in C form, owned by their list; a wrong length refused
+ * with nothing handed out. */
+static void test_check(void) {
+  uint8_t* user = calloc(ZELK_UC_SIZE, 1);
+  uint8_t* cam = calloc(ZELK_CAM_SIZE, 1);
+  zelk_check_list* list = NULL;
+  CHECK(zelk_check_configuration(user, ZELK_UC_SIZE, NULL, 0, NULL, 0, cam, ZELK_CAM_SIZE, NULL, 0, &list) ==
+        ZELK_OK);
+  const zelk_finding* items = NULL;
+  size_t count = 0;
+  CHECK(zelk_check_list_items(list, &items, &count) == ZELK_OK && count >= 1);
+  int never_finalized = 0;
+  for (size_t i = 0; i < count; ++i) {
+    CHECK(items[i].image == ZELK_IMAGE_USER && items[i].message[0] != '\0');
+    if (strcmp(items[i].rule, "not-finalized") == 0) {
+      never_finalized =
+          items[i].severity == ZELK_SEVERITY_ERROR && strcmp(items[i].field, "finalize_scalar") == 0;
+    }
+  }
+  CHECK(never_finalized);
+  const zelk_skipped_check* skipped = NULL;
+  CHECK(zelk_check_list_skipped(list, &skipped, &count) == ZELK_OK && count >= 1 &&
+        skipped[0].reason != NULL);
+  zelk_check_list_free(list);
+  zelk_check_list_free(NULL);
+
+  zelk_check_list* kept = (zelk_check_list*)(void*)&count; /* a sentinel never dereferenced */
+  zelk_check_list* out = kept;
+  CHECK_FAILS(zelk_check_configuration(user, ZELK_UC_SIZE - 1, NULL, 0, NULL, 0, NULL, 0, NULL, 0, &out),
+              ZELK_OUT_OF_RANGE, "user", "");
+  CHECK_FAILS(zelk_check_configuration(NULL, 5, NULL, 0, NULL, 0, NULL, 0, NULL, 0, &out),
+              ZELK_MISSING_ARGUMENT, "user", "zelk_check_configuration: user is absent");
+  CHECK_FAILS(zelk_check_configuration(NULL, 0, NULL, 0, NULL, 0, NULL, 0, NULL, 0, NULL),
+              ZELK_MISSING_ARGUMENT, "findings", "zelk_check_configuration: findings is absent");
+  CHECK(out == kept);
+  free(cam);
+  free(user);
+}
+
 int main(void) {
   test_version_and_constants();
   test_field_catalogue();
+  test_declaration();
   test_system_settings();
   test_glidon_settings_and_ext_vars();
   test_tavel_layout_and_finalize();
@@ -640,6 +1349,23 @@ int main(void) {
   test_lists();
   test_initialize_library();
   test_last_error_per_thread();
+  test_feedback_lengths();
+  check_point_lengths(zelk_update_trajectory_settings, ZELK_TRAJ_SIZE, 0, 8, "UpdateTrajectorySettings");
+  check_point_lengths(zelk_update_trajectory_settings_v113, ZELK_V113_TRAJ_SIZE, 120812, 4,
+                      "UpdateTrajectorySettingsV113");
+  check_cam_lengths(zelk_update_cam_settings, ZELK_CAM_SIZE, 0, 8, "UpdateCamSettings");
+  check_cam_lengths(zelk_update_cam_settings_v113, ZELK_V113_SIZE, 7478768, 4, "UpdateCamSettingsV113");
+  check_record_counts(zelk_update_trajectory_settings, ZELK_TRAJ_SIZE, 0, "UpdateTrajectorySettings");
+  check_record_counts(zelk_update_trajectory_settings_v113, ZELK_V113_TRAJ_SIZE, 120812,
+                      "UpdateTrajectorySettingsV113");
+  check_cam_counts(zelk_update_cam_settings, ZELK_CAM_SIZE, 0, "UpdateCamSettings");
+  check_cam_counts(zelk_update_cam_settings_v113, ZELK_V113_SIZE, 7478768, "UpdateCamSettingsV113");
+  test_tile_lengths();
+  test_address_lengths();
+  test_image_lengths();
+  test_path_lengths();
+  test_records_inside_the_image();
+  test_check();
   if (failures != 0) {
     fprintf(stderr, "%d checks failed\n", failures);
     return 1;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -36,20 +38,34 @@ class Cli : public testing::Test {
 
   [[nodiscard]] std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
+  static std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+
   // The arguments are quoted for the shell one by one.
   Outcome zelk(const std::vector<std::string>& args) const {
-    std::string command = "'" ZELK_EXECUTABLE "'";
+    std::string command = shell_quoted(ZELK_EXECUTABLE);
     for (const std::string& arg : args) {
-      command += " '";
-      for (const char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      command += "'";
+      command += ' ';
+      command += shell_quoted(arg);
     }
-    command += " >'" + path(".out") + "' 2>'" + path(".err") + "'";
-    const int raw = std::system(command.c_str());
-    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(path(".out")), read_text(path(".err"))};
-    std::filesystem::remove(path(".out"));
-    std::filesystem::remove(path(".err"));
-    return run;
+    return run(command);
+  }
+
+  // A bash script run in the directory, in which $ZELK is the tool. A status
+  // of 128 + N tells that signal N ended the script's last command.
+  Outcome bash(const std::string& script) const {
+    return run("cd " + shell_quoted(dir_.string()) + " && ZELK=" + shell_quoted(ZELK_EXECUTABLE) +
+               " bash -c " + shell_quoted(script));
+  }
+
+  // A character device or FIFO of the directory's own (never one of the
+  // system's): a device of the kernel's memory driver, such as 1,3 (a null
+  // device), 1,5 (zeros) or 1,7 (full).
+  void make_node(const std::string& name, mode_t type, unsigned major = 0, unsigned minor = 0) const {
+    ASSERT_EQ(::mknod(path(name).c_str(), type | 0666, makedev(major, minor)), 0) << name;
   }
 
   static std::string read_text(const std::string& file) {
@@ -73,18 +89,58 @@ class Cli : public testing::Test {
     std::fclose(file);
   }
 
-  // Every file of the directory with its contents, to show that a failing
-  // command left it as it was.
+  // Every file of the directory with its contents, and what each other
+  // entry is, to show that a failing command left it as it was.
   [[nodiscard]] std::map<std::string, std::string> listing() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      files[entry.path().filename().string()] =
-          entry.is_directory() ? "(directory)" : read_text(entry.path().string());
+      const std::string name = entry.path().filename().string();
+      struct stat status {};
+      ::lstat(entry.path().c_str(), &status);
+      const auto device = [&](const char* kind) {
+        return std::string(kind) + " " + std::to_string(major(status.st_rdev)) + "," +
+               std::to_string(minor(status.st_rdev));
+      };
+      if (S_ISREG(status.st_mode)) {
+        files[name] = read_text(entry.path().string());
+      } else if (S_ISLNK(status.st_mode)) {
+        files[name] = "(symlink to " + std::filesystem::read_symlink(entry.path()).string() + ")";
+      } else if (S_ISDIR(status.st_mode)) {
+        files[name] = "(directory)";
+      } else if (S_ISFIFO(status.st_mode)) {
+        files[name] = "(FIFO)";
+      } else if (S_ISCHR(status.st_mode)) {
+        files[name] = device("(character device") + ")";
+      } else if (S_ISBLK(status.st_mode)) {
+        files[name] = device("(block device") + ")";
+      } else {
+        files[name] = "(socket)";
+      }
     }
     return files;
   }
 
+  // The hidden entries of the directory: temporary files an output left.
+  [[nodiscard]] std::vector<std::string> hidden_files() const {
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".")) hidden.push_back(name);
+    }
+    return hidden;
+  }
+
  private:
+  Outcome run(const std::string& command) const {
+    const std::string out = (dir_.parent_path() / (dir_.filename().string() + ".out")).string();
+    const std::string err = (dir_.parent_path() / (dir_.filename().string() + ".err")).string();
+    const int raw = std::system((command + " >" + shell_quoted(out) + " 2>" + shell_quoted(err)).c_str());
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_text(out), read_text(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return outcome;
+  }
+
   std::filesystem::path dir_;
 };
 

@@ -440,6 +440,17 @@ std::string cams_document(const std::string& cams) {
 const std::string kCam =
     "\"camID\": 1, \"posIntervalm\": 0.5, \"accelFactor\": 1, \"velFactor\": 1, \"description\": \"\"";
 
+// n copies of `entry`, separated by commas.
+std::string repeated(const std::string& entry, std::size_t n) {
+  std::string out;
+  out.reserve(n * (entry.size() + 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out += ',';
+    out += entry;
+  }
+  return out;
+}
+
 std::string zeros(std::size_t n) {
   std::string out = "0";
   for (std::size_t i = 1; i < n; ++i) out += ",0";
@@ -475,6 +486,9 @@ TEST_P(BuildRefusals, NameThePlaceAndWriteNothing) {
   EXPECT_EQ(run.status, 2);
   EXPECT_THAT(run.err, HasSubstr(GetParam().message));
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // In this tool's words, never the parser's advice on its own API.
+  EXPECT_THAT(run.err, Not(HasSubstr("The JSON")));
+  EXPECT_THAT(run.err, Not(HasSubstr("get_")));
   EXPECT_EQ(listing(), before);
 }
 
@@ -512,12 +526,109 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"another version", "{\"kind\": \"cam\", \"version\": 2, \"cams\": []}",
                 "/version: this zelk reads version 1"},
         Refusal{"65 trajectories", trajectories_document(65, "[]"),
-                "/trajectories: UpdateTrajectorySettings: trajectoryCount 65 exceeds the 64 trajectory "
-                "descriptors"},
+                "/trajectories: 65 entries exceed the 64 trajectory descriptors"},
+        Refusal{"65 cams", cams_document(repeated("{}", 65)),
+                "/cams: 65 entries exceed the 64 cam descriptors"},
+        Refusal{"an integer beyond 64 bits",
+                cams_document("{\"camID\": 100000000000000000000, \"posIntervalm\": 0.5, \"accelFactor\": 1, "
+                              "\"velFactor\": 1, \"description\": \"\", \"camPoints\": []}"),
+                "/cams/0/camID: 100000000000000000000 does not fit an int32"},
+        Refusal{"a magnitude beyond float64", cams_document("{" + kCam + ", \"camPoints\": [0, -1e400]}"),
+                "/cams/0/camPoints/1: -1e400 does not fit a float32"},
+        Refusal{"an integer beyond float32",
+                cams_document("{" + kCam + ", \"camPoints\": [1" + std::string(39, '0') + "]}"),
+                "/cams/0/camPoints/0: 1" + std::string(39, '0') + " does not fit a float32"},
+        Refusal{"a version beyond 64 bits",
+                "{\"kind\": \"cam\", \"version\": 18446744073709551616, \"cams\": []}",
+                "/version: this zelk reads version 1, got 18446744073709551616"},
+        Refusal{"UTF-16", "\xFF\xFE{\0}\0",
+                "doc.json: the text is UTF-16 (it begins with the byte-order mark FF FE)"},
+        Refusal{"not UTF-8", "{\"kind\": \"cam\",\n \"version\": \"\xE9\"}",
+                "doc.json:2:14: not JSON: a byte that is not UTF-8"},
+        Refusal{"a value and more", "{\"kind\": \"cam\"} 5",
+                "doc.json:1:17: not JSON: more text after the value"},
+        Refusal{"a number and more", "5 6", "doc.json:1:3: not JSON: more text after the value"},
+        Refusal{"a comma too many", "{\"kind\": \"cam\",}",
+                "doc.json:1:16: not JSON: a comma, colon, bracket or brace is missing or out of place"},
         Refusal{"a full pool",
                 cams_document("{" + kCam + ", \"camPoints\": [" + zeros(262144) + "]}, {" + kCam +
                               ", \"camPoints\": []}"),
                 "/cams/1: needs 1 blocks of point_pool, but the records before it take 256 of its 256"}));
+
+// A byte-order mark is ignored, as JSON allows; numbers that JSON allows
+// beyond what the parser holds are read as their field's type reads them.
+TEST_F(ZelkCli, ReadsAByteOrderMarkAndNumbersBeyond64Bits) {
+  const std::string document = cams_document("{" + kCam + ", \"camPoints\": [100000000000000000000, -1" +
+                                             std::string(30, '0') + ", 1e-400, 1]}");
+  write_text("plain.json", document);
+  write_text("marked.json", "\xEF\xBB\xBF" + document);
+  ASSERT_EQ(zelk({"build", path("plain.json"), "-o", path("plain.bin")}).status, 0);
+  const Outcome marked = zelk({"build", path("marked.json"), "-o", path("marked.bin")});
+  ASSERT_EQ(marked.status, 0) << marked.err;
+  const Image image = load("marked.bin");
+  EXPECT_TRUE(image == load("plain.bin"));
+  constexpr std::size_t kCamPool = 14344;  // point_pool[0][0] of the cam image
+  EXPECT_EQ(zelk::test::read_f32(image, kCamPool), 1e20F);
+  EXPECT_EQ(zelk::test::read_f32(image, kCamPool + 4), -1e30F);
+  EXPECT_EQ(zelk::test::read_f32(image, kCamPool + 8), 0.0F);
+  EXPECT_EQ(zelk::test::read_f32(image, kCamPool + 12), 1.0F);
+}
+
+// Every array's length is checked against its limit before an entry is
+// looked at or anything is kept for it: under a cap on memory that the
+// parser's own share of these documents fits in, and storage sized by the
+// stated lengths (37 times the text) does not.
+TEST_F(ZelkCli, RefusesArraysLongerThanTheirLimitBeforeReadingThem) {
+  save("u.bin", Image(zelk::test::kUserImageSize));
+  ASSERT_EQ(zelk({"dump", path("u.bin"), "-o", path("u.json")}).status, 0);
+  const std::string user = read_text(path("u.json"));
+  const auto user_with = [&](const std::string& key, const std::string& entries) {
+    std::string out = user;
+    const std::string empty = "\"" + key + "\": []";
+    EXPECT_NE(out.find(empty), std::string::npos) << key;
+    out.replace(out.find(empty), empty.size(), "\"" + key + "\": [" + entries + "]");
+    return out;
+  };
+  const std::size_t many = std::size_t{10} << 20;
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"5 million trajectories",
+       "{\"kind\": \"trajectory\", \"version\": 1, \"trajectories\": [" + repeated("{}", many / 2) + "]}",
+       "/trajectories: 5242880 entries exceed the 64 trajectory descriptors"},
+      {"10 million points", trajectories_document(1, "[" + repeated("0", many) + "]"),
+       "/trajectories/0/trajPoints: 10485760 entries exceed the 1835008 values of point_pool"},
+      {"10 million cam values", cams_document("{" + kCam + ", \"camPoints\": [" + repeated("0", many) + "]}"),
+       "/cams/0/camPoints: 10485760 entries exceed the 262144 values of point_pool"},
+      {"201 tiles", user_with("layoutInfo", repeated("0", 201)),
+       "/user/layoutInfo: 201 entries exceed the 200 tile slots"},
+      {"201 tile links", user_with("tavelLinkInfo", repeated("0", 201)),
+       "/user/tavelLinkInfo: 201 entries exceed the 200 tile link records"},
+      {"8 feedback codes", user_with("feedbackAry", repeated("0", 8)),
+       "/user/feedbackAry: 8 entries exceed the 7 feedback slots"},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string cap;  // the sanitizer reserves more address space than any cap allows
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const std::string cap;
+#else
+  const std::string cap = "ulimit -v 600000; ";
+#endif
+#else
+  const std::string cap = "ulimit -v 600000; ";
+#endif
+  for (const Case& c : cases) {
+    write_text("doc.json", c.document);
+    const Outcome run = bash(cap + "$ZELK build doc.json -o out.bin");
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_THAT(run.err, HasSubstr(c.message)) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
+}
 
 TEST_F(ZelkCli, RefusesTheLibrarysRefusalsWithThePathOfTheRecord) {
   save("u.bin", machine_user_image());

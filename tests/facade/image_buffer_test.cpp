@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -21,6 +23,14 @@ TEST(ImageBuffer, HoldsZeroBytesOfTheSizeAskedFor) {
     const std::span<const std::uint8_t> bytes = buffer;
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; })) << size;
   }
+}
+
+// Sizes whose rounding to whole huge pages would wrap round past SIZE_MAX:
+// refused, not a small mapping under a buffer that claims the size.
+TEST(ImageBuffer, ASizeNoMappingCanHoldIsRefused) {
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+  for (const std::size_t size : {kMost, kMost - 1, kMost - (std::size_t{2} << 20), std::size_t{1} << 63})
+    EXPECT_THROW(ImageBuffer{size}, std::bad_alloc) << size;
 }
 
 TEST(ImageBuffer, TheOperationsWriteAndReadItAsAnyBuffer) {

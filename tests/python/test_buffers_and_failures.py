@@ -96,12 +96,17 @@ def test_a_buffer_of_the_wrong_kind_is_a_type_error(buffer, what):
      r"camData\[0\]\.description is absent"),
     (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkTrajectoryData()]),
      r"camData\[0\] is ZelkTrajectoryData, not a ZelkCamData"),
-    (lambda img: zelk.update_cam_settings(img, 1, [cam(cam_id=1.5)]), r"camData\[0\]\.cam_id is float, not an integer"),
+    (lambda img: zelk.update_cam_settings(img, 1, [cam(cam_id=1.5)]),
+     r"camData\[0\]\.cam_id is float 1\.5, not an integer"),
     (lambda img: zelk.update_cam_settings(img, 1, [cam(description="text")]), r"description is str, not bytes"),
     (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkCamData(cam_points=np.ones((2, 2)))]),
      r"cam_points has shape \(2, 2\), not \(n,\)"),
-    (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkCamData(cam_points=["a"])]), "not numbers"),
-    (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkCamData(cam_points=[1j])]), "not numbers"),
+    (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkCamData(cam_points=["a"])]),
+     r"cam_points\[0\] is str, not a number"),
+    (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkCamData(cam_points=[1j])]),
+     r"cam_points\[0\] is complex, not a number"),
+    (lambda img: zelk.update_cam_settings(img, 1, [zelk.ZelkCamData(cam_points=np.array([1j]))]),
+     "holds complex128 values, not numbers"),
 ])
 def test_a_missing_or_mistyped_argument_is_a_type_error(cam_image, call, message):
     with pytest.raises(TypeError, match=message):
@@ -169,7 +174,7 @@ def test_a_failing_update_changes_no_byte_and_no_argument():
     assert image == before
     assert records == saved and np.array_equal(good.traj_points, points_before)
 
-    with pytest.raises(zelk.OutOfRangeError, match="trajPoints length 1835009"):
+    with pytest.raises(zelk.OutOfRangeError, match=r"trajectoryData\[1\]\.traj_points length 1835009 exceeds"):
         zelk.update_trajectory_settings(image, 2, [good, zelk.ZelkTrajectoryData(
             traj_points=np.broadcast_to(np.zeros(7), (1835009, 7)))])
     assert image == before

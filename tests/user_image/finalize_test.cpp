@@ -408,3 +408,32 @@ TEST(FinalizeRefusal, MessageNamesOperationFieldValueAndLimit) {
 }
 
 }  // namespace
+
+// is_finalized looks at exactly the two fixed fields, as the finalize step leaves them.
+TEST(IsFinalized, SeesTheFixedFieldsAsTheFinalizeStepLeavesThem) {
+  Image image(kUserImageSize, 0);
+  EXPECT_FALSE(zelk::is_finalized(image));
+  zelk::Logic{}.FinalizeUserSettings(image, 0.3);
+  EXPECT_TRUE(zelk::is_finalized(image));
+
+  struct Case {
+    std::size_t offset;
+    bool f64;
+    double value;
+  };
+  for (const Case c : {Case{at::finalize_scalar, true, 10.000000000000002},
+                       Case{at::finalize_scalar, true, std::numeric_limits<double>::quiet_NaN()},
+                       Case{at::finalize_word, false, 1}, Case{at::finalize_word, false, kMin}}) {
+    Image changed = image;
+    if (c.f64) {
+      write_f64(changed, c.offset, c.value);
+    } else {
+      write_i32(changed, c.offset, static_cast<std::int32_t>(c.value));
+    }
+    EXPECT_FALSE(zelk::is_finalized(changed)) << "offset " << c.offset << " holding " << c.value;
+  }
+
+  const Image short_image(kUserImageSize - 1, 0);
+  EXPECT_THAT(message_of<zelk::out_of_range>([&] { (void)zelk::is_finalized(short_image); }),
+              AllOf(HasSubstr("is_finalized"), HasSubstr("VornUserConfig")));
+}

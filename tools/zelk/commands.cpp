@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string shown(std::span<const std::uint8_t> bytes) {
@@ -333,19 +331,15 @@ std::string ranges_text(const std::vector<std::pair<std::size_t, std::size_t>>& 
   return out + " (" + std::to_string(bytes) + (bytes == 1 ? " byte)" : " bytes)");
 }
 
-std::string load_document(const std::string& path) {
-  const Bytes bytes = read_file(path);
-  return {bytes.begin(), bytes.end()};
-}
-
 }  // namespace
 
 int info(const std::vector<std::string>& images, bool json) {
+  Files files;
   JsonWriter w;
   std::string text;
   if (json && images.size() > 1) w.begin_array();
   for (const std::string& path : images) {
-    const Image image = read_image(path);
+    const Image image = files.read_image(path);
     text +=
         path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
     w.begin_object();
@@ -365,43 +359,41 @@ int info(const std::vector<std::string>& images, bool json) {
     w.end_object();
   }
   if (json && images.size() > 1) w.end_array();
-  print(json ? w.take() + (images.size() > 1 ? "\n" : "") : text);
+  files.print(json ? w.take() + (images.size() > 1 ? "\n" : "") : text);
   return 0;
 }
 
 int dump(const std::string& image_path, const std::string& output, const std::string& factory_path) {
-  const Image image = read_image(image_path);
+  Files files;
+  const Image image = files.read_image(image_path);
   std::optional<Image> factory;
   if (!factory_path.empty()) {
-    factory = read_image(factory_path);
+    factory = files.read_image(factory_path);
     if (factory->kind != ImageKind::factory) {
       throw Error("--factory " + quoted(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
   }
   const std::string document = dump_document(image, factory ? &factory->bytes : nullptr);
-  if (output.empty()) {
-    print(document);
-  } else {
-    const Bytes bytes(document.begin(), document.end());
-    write_all({{output, &bytes}});
-  }
+  const Bytes bytes(document.begin(), document.end());
+  files.write({{output.empty() ? "-" : output, bytes}});
   return 0;
 }
 
 int build(const std::string& document, const std::vector<std::string>& outputs,
           const std::vector<std::string>& bases, const std::string& factory_path, bool finalize) {
+  Files files;
   BuildOptions options;
   options.finalize = finalize;
-  for (const std::string& base : bases) options.bases.push_back(read_image(base));
+  for (const std::string& base : bases) options.bases.push_back(files.read_image(base));
   std::optional<Image> factory;
   if (!factory_path.empty()) {
-    factory = read_image(factory_path);
+    factory = files.read_image(factory_path);
     if (factory->kind != ImageKind::factory) {
       throw Error("--factory " + quoted(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
     options.factory = &factory->bytes;
   }
-  const std::vector<BuiltImage> built = build_document(document, load_document(document), options);
+  const std::vector<BuiltImage> built = build_document(document, files.read_document(document), options);
 
   // -o KIND=PATH names the output of one kind; a lone -o PATH names the
   // output file, or the directory of several.
@@ -426,7 +418,7 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
     }
   }
   if (lone && !targets.empty()) throw Error("-o: give one output, or one KIND=PATH per kind, not both");
-  std::vector<std::pair<fs::path, const Bytes*>> writes;
+  std::vector<Output> writes;
   for (const BuiltImage& image : built) {
     fs::path target;
     if (lone && built.size() == 1) {
@@ -444,7 +436,7 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
       throw Error("-o: no output named for the " + kind_title(image.kind) + " image (-o " +
                   std::string(kind_name(image.kind)) + "=PATH)");
     }
-    writes.emplace_back(target, &image.bytes);
+    writes.push_back({target.string(), image.bytes});
   }
   for (const auto& target : targets) {
     const ImageKind kind = target.first;
@@ -453,12 +445,13 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
                   ": the document builds no " + kind_title(kind) + " image");
     }
   }
-  write_all(std::move(writes));
+  files.write(writes);
   return 0;
 }
 
 int fields(const std::string& image_path, const std::string& pattern) {
-  const Image image = read_image(image_path);
+  Files files;
+  const Image image = files.read_image(image_path);
   std::string out;
   bool pool_summarised = false;
   for_each_field(image.kind, [&](const Field& field) {
@@ -482,12 +475,13 @@ int fields(const std::string& image_path, const std::string& pattern) {
       out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) + "\n";
     }
   });
-  print(out);
+  files.print(out);
   return 0;
 }
 
 int get(const std::string& image_path, const std::vector<std::string>& names) {
-  const Image image = read_image(image_path);
+  Files files;
+  const Image image = files.read_image(image_path);
   std::string out;
   for (const std::string& name : names) {
     try {
@@ -496,14 +490,15 @@ int get(const std::string& image_path, const std::vector<std::string>& names) {
       throw Error(e.what());
     }
   }
-  print(out);
+  files.print(out);
   return 0;
 }
 
 int set(const std::string& image_path, const std::vector<std::string>& assignments, const std::string& output,
         bool in_place) {
   if (in_place == !output.empty()) throw Error("give either -o OUT or --in-place");
-  Image image = read_image(image_path);
+  Files files;
+  Image image = files.read_image(image_path);
   // Every assignment is checked before the first byte changes.
   std::vector<std::pair<Field, FieldValue>> writes;
   for (const std::string& assignment : assignments) {
@@ -523,19 +518,20 @@ int set(const std::string& image_path, const std::vector<std::string>& assignmen
     if (value_text(read_field(image.bytes, field)) == value_text(value)) continue;
     write_field(image.bytes, field, value);
   }
-  write_all({{in_place ? image_path : output, &image.bytes}});
+  files.write({{in_place ? image_path : output, image.bytes, in_place}});
   return 0;
 }
 
 int diff(const std::string& a_path, const std::string& b_path, bool json) {
-  const Image a = read_image(a_path);
-  const Image b = read_image(b_path);
+  Files files;
+  const Image a = files.read_image(a_path);
+  const Image b = files.read_image(b_path);
   if (a.kind != b.kind) {
     throw Error(quoted(a_path) + " is a " + kind_title(a.kind) + " image and " + quoted(b_path) + " a " +
                 kind_title(b.kind) + " image");
   }
   if (a.bytes == b.bytes) {
-    if (json) print("{\n  \"equal\": true\n}\n");
+    if (json) files.print("{\n  \"equal\": true\n}\n");
     return 0;
   }
   const std::vector<TableView> tables = tables_of(a.kind);
@@ -618,20 +614,21 @@ int diff(const std::string& a_path, const std::string& b_path, bool json) {
     }
     w.end_array();
     w.end_object();
-    print(w.take());
+    files.print(w.take());
   } else {
     std::string out;
     for (const Difference& d : fields_differ) out += d.name + ": " + d.a + " -> " + d.b + "\n";
     for (const StretchDifference& s : stretches) {
       out += s.name + " (not interpreted): bytes " + ranges_text(s.ranges) + " differ\n";
     }
-    print(out);
+    files.print(out);
   }
   return 1;
 }
 
 int migrate_from_v113(const std::string& image_path, const std::string& traj, const std::string& cam) {
-  const Image image = read_image(image_path);
+  Files files;
+  const Image image = files.read_image(image_path);
   if (image.kind != ImageKind::v113) {
     throw Error(quoted(image_path) + " is a " + kind_title(image.kind) + " image, not a v1.13 image");
   }
@@ -654,23 +651,24 @@ int migrate_from_v113(const std::string& image_path, const std::string& traj, co
       read_i32(cam_image, 0) != static_cast<std::int32_t>(cams.size())) {
     throw Error(quoted(image_path) + ": the current tables cannot hold every record of the v1.13 tables");
   }
-  write_all({{traj, &traj_image}, {cam, &cam_image}});
+  files.write({{traj, traj_image}, {cam, cam_image}});
   return 0;
 }
 
 int migrate_to_v113(const std::string& traj, const std::string& cam, const std::string& output,
                     const std::string& base) {
   const Logic logic;
+  Files files;
   Bytes image(image_size(ImageKind::v113));
   if (!base.empty()) {
-    Image b = read_image(base);
+    Image b = files.read_image(base);
     if (b.kind != ImageKind::v113)
       throw Error("--base " + quoted(base) + " is a " + kind_title(b.kind) + " image");
     image = std::move(b.bytes);
   }
   const std::vector<TableView> tables = tables_of(ImageKind::v113);
   for (const auto& [path, kind] : {std::pair{traj, ImageKind::trajectory}, std::pair{cam, ImageKind::cam}}) {
-    const Image in = read_image(path);
+    const Image in = files.read_image(path);
     if (in.kind != kind) {
       throw Error(quoted(path) + " is a " + kind_title(in.kind) + " image, not a " + kind_title(kind) +
                   " image");
@@ -697,7 +695,7 @@ int migrate_to_v113(const std::string& traj, const std::string& cam, const std::
       throw Error(quoted(path) + ": the v1.13 table cannot hold every record");
     }
   }
-  write_all({{output, &image}});
+  files.write({{output, image}});
   return 0;
 }
 

@@ -7,9 +7,11 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <zelk/zelk.hpp>
 
 #include "image_view.hpp"
@@ -21,8 +23,18 @@ namespace {
 using simdjson::dom::element;
 using simdjson::dom::element_type;
 
-constexpr std::size_t kLinkWords = 128;
-constexpr std::size_t kMovers = 150;
+// The most entries of each array, checked before an entry is looked at.
+constexpr auto kLinkWords = static_cast<std::size_t>(Vorn_Constants::MAXTVLCONFIGSTEPS);
+constexpr auto kMovers = static_cast<std::size_t>(Vorn_Constants::MAXMOVER);
+constexpr auto kTiles = static_cast<std::size_t>(Vorn_Constants::MAXTILE);
+constexpr auto kAxes = static_cast<std::size_t>(Vorn_Constants::MAXDOF);
+constexpr auto kTableEntries = static_cast<std::size_t>(Vorn_Constants::MAXTRAJNUM);
+constexpr auto kTrajectoryPoints = static_cast<std::size_t>(Vorn_Constants::MAXTRAJBUF) *
+                                   static_cast<std::size_t>(Vorn_Constants::MAXTRAJLEN);
+constexpr auto kCamPoints = static_cast<std::size_t>(Vorn_Constants::MAXCAMTRAJBUF) *
+                            static_cast<std::size_t>(Vorn_Constants::MAXTRAJLEN);
+// The DOM parser counts an array's entries up to this; more count as it.
+constexpr std::size_t kCountedEntries = 0xFFFFFF;
 
 // ---------------------------------------------------------------------------
 // Values as the document and the image hold them.
@@ -128,7 +140,7 @@ struct Path {
   }
 };
 
-std::string got(element value) {
+std::string shown_value(element value) {
   switch (value.type()) {
     case element_type::ARRAY:
       return "an array";
@@ -158,16 +170,43 @@ std::string got(element value) {
   return "a value";
 }
 
+std::string shortened(const std::string& text) {
+  constexpr std::size_t kShown = 60;
+  return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
+}
+
+std::string count_text(std::size_t count) {
+  return count >= kCountedEntries ? std::to_string(kCountedEntries) + " or more" : std::to_string(count);
+}
+
+std::string entries_text(std::size_t count) {
+  return count_text(count) + (count == 1 ? " entry" : " entries");
+}
+
+// Numbers that JSON allows but the DOM parser cannot hold (integers beyond 64
+// bits, magnitudes beyond float64), by JSON path, as written. The parser
+// reads 0 in their place; every read of a number asks here first.
+using UnheldNumbers = std::map<std::string, std::string>;
+
 class Reader {
  public:
-  explicit Reader(std::string name) : name_(std::move(name)) {}
+  Reader(std::string name, UnheldNumbers unheld) : name_(std::move(name)), unheld_(std::move(unheld)) {}
 
   [[noreturn]] void fail(const Path& path, const std::string& message) const {
     const std::string at = path.str();
     throw Error(name_ + ": " + (at.empty() ? "/" : at) + ": " + message);
   }
 
+  // The value as the document shows it, for messages.
+  [[nodiscard]] std::string got(element value, const Path& path) const {
+    if (const std::string* written = unheld(path)) return shortened(*written);
+    return shown_value(value);
+  }
+
   std::int32_t int32(element value, const Path& path) const {
+    if (const std::string* written = unheld(path)) {
+      fail(path, shortened(*written) + " does not fit an int32 (-2147483648 to 2147483647)");
+    }
     const element_type type = value.type();
     if (type == element_type::INT64) {
       const std::int64_t n = int64_t(value);
@@ -176,50 +215,54 @@ class Reader {
       }
     }
     if (type == element_type::INT64 || type == element_type::UINT64) {
-      fail(path, got(value) + " does not fit an int32 (-2147483648 to 2147483647)");
+      fail(path, got(value, path) + " does not fit an int32 (-2147483648 to 2147483647)");
     }
-    fail(path, "expected an int32, got " + got(value));
+    fail(path, "expected an int32, got " + got(value, path));
   }
 
   double float64(element value, const Path& path) const {
-    double number = 0.0;
-    if (value.get_double().get(number) == simdjson::SUCCESS) return number;
-    std::string_view text;
-    if (value.get_string().get(text) == simdjson::SUCCESS) {
-      if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-      if (text == "Infinity") return std::numeric_limits<double>::infinity();
-      if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-    }
-    fail(path, "expected a number, got " + got(value));
+    return real(value, path, "a float64 (at most 1.7976931348623157e+308 in magnitude)");
   }
 
   // A float32 field's value, widened as a record holds it.
   double float32(element value, const Path& path) const {
-    const double number = float64(value, path);
+    constexpr const char* kFits = "a float32 (at most 3.4028235e+38 in magnitude)";
+    const double number = real(value, path, kFits);
     const float narrowed = narrow_decimal(number);
-    if (std::isinf(narrowed) && std::isfinite(number)) {
-      fail(path, got(value) + " does not fit a float32 (at most 3.4028235e+38 in magnitude)");
-    }
+    if (std::isinf(narrowed) && std::isfinite(number))
+      fail(path, got(value, path) + " does not fit " + kFits);
     return static_cast<double>(narrowed);
   }
 
   bool boolean(element value, const Path& path) const {
     bool flag = false;
     if (value.get_bool().get(flag) != simdjson::SUCCESS)
-      fail(path, "expected true or false, got " + got(value));
+      fail(path, "expected true or false, got " + got(value, path));
     return flag;
   }
 
   simdjson::dom::array array(element value, const Path& path) const {
     simdjson::dom::array items;
-    if (value.get_array().get(items) != simdjson::SUCCESS) fail(path, "expected an array, got " + got(value));
+    if (value.get_array().get(items) != simdjson::SUCCESS) {
+      fail(path, "expected an array, got " + got(value, path));
+    }
     return items;
   }
 
+  // An array of exactly `size` entries.
   simdjson::dom::array array(element value, const Path& path, std::size_t size) const {
     const simdjson::dom::array items = array(value, path);
-    if (items.size() != size) {
-      fail(path, "expected " + std::to_string(size) + " entries, got " + std::to_string(items.size()));
+    if (items.size() != size)
+      fail(path, "expected " + entries_text(size) + ", got " + count_text(items.size()));
+    return items;
+  }
+
+  // An array of at most `limit` entries, the `slots` of the image that hold them.
+  simdjson::dom::array array_of_at_most(element value, const Path& path, std::size_t limit,
+                                        const std::string& slots) const {
+    const simdjson::dom::array items = array(value, path);
+    if (items.size() > limit) {
+      fail(path, entries_text(items.size()) + " exceed the " + std::to_string(limit) + " " + slots);
     }
     return items;
   }
@@ -227,7 +270,9 @@ class Reader {
   // A string whose code points U+0000 to U+00FF are bytes.
   std::vector<std::uint8_t> bytes(element value, const Path& path) const {
     std::string_view text;
-    if (value.get_string().get(text) != simdjson::SUCCESS) fail(path, "expected a string, got " + got(value));
+    if (value.get_string().get(text) != simdjson::SUCCESS) {
+      fail(path, "expected a string, got " + got(value, path));
+    }
     std::vector<std::uint8_t> out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -246,7 +291,34 @@ class Reader {
   }
 
  private:
+  [[nodiscard]] const std::string* unheld(const Path& path) const {
+    if (unheld_.empty()) return nullptr;
+    const auto found = unheld_.find(path.str());
+    return found == unheld_.end() ? nullptr : &found->second;
+  }
+
+  // A number of a float field; `fits` names the field's type and range.
+  double real(element value, const Path& path, const char* fits) const {
+    if (const std::string* written = unheld(path)) {
+      // strtod rounds the text as the parser would: an integer beyond 64 bits
+      // to its float64, a magnitude beyond float64 to infinity.
+      const double number = std::strtod(written->c_str(), nullptr);
+      if (std::isinf(number)) fail(path, shortened(*written) + " does not fit " + fits);
+      return number;
+    }
+    double number = 0.0;
+    if (value.get_double().get(number) == simdjson::SUCCESS) return number;
+    std::string_view text;
+    if (value.get_string().get(text) == simdjson::SUCCESS) {
+      if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+      if (text == "Infinity") return std::numeric_limits<double>::infinity();
+      if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+    }
+    fail(path, "expected a number, got " + got(value, path));
+  }
+
   std::string name_;
+  UnheldNumbers unheld_;
 };
 
 // The keys of an object, each of which must be read or allowed.
@@ -254,7 +326,7 @@ class Object {
  public:
   Object(const Reader& reader, element value, const Path& path) : reader_(reader), path_(path) {
     if (value.get_object().get(object_) != simdjson::SUCCESS) {
-      reader.fail(path, "expected an object, got " + got(value));
+      reader.fail(path, "expected an object, got " + reader.got(value, path));
     }
   }
 
@@ -297,77 +369,255 @@ class Object {
   std::vector<std::string_view> known_;
 };
 
-// Line and column of the first fault of a text that is not JSON, found by a
-// walk of the on-demand parser, which stops where the fault lies. The walk
-// recurses once per level, so it stops at the nesting the parser accepts: a
-// text nested deeper is refused for that, and must not exhaust the stack.
+// The text of a document that the DOM parser refused, walked by the
+// on-demand parser, which stops where the first fault lies. On its way the
+// walk notes each number that JSON allows but the DOM parser cannot hold, so
+// that the field holding it can say why it does not fit. The walk recurses
+// once per level, so it stops at the nesting the parser accepts: a text
+// nested deeper is refused for that, and must not exhaust the stack.
 constexpr std::size_t kMaxNesting = simdjson::DEFAULT_MAX_DEPTH;
 
-simdjson::error_code walk(simdjson::ondemand::value value, std::size_t depth);
+struct UnheldNumber {
+  std::size_t offset;
+  std::size_t length;
+  std::string path;
+};
 
-simdjson::error_code walk_array(simdjson::ondemand::array array, std::size_t depth) {
-  for (auto item : array) {
-    simdjson::ondemand::value value;
-    if (const auto error = item.get(value)) return error;
-    if (const auto error = walk(value, depth)) return error;
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view token) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t first = i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    return i > first;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
   }
-  return simdjson::SUCCESS;
+  if (i < token.size() && token[i] == '.' && (++i, !digits())) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == token.size();
 }
 
-simdjson::error_code walk(simdjson::ondemand::value value, std::size_t depth) {
-  simdjson::ondemand::json_type type;
-  if (const auto error = value.type().get(type)) return error;
-  switch (type) {
-    case simdjson::ondemand::json_type::array: {
-      if (depth >= kMaxNesting) return simdjson::DEPTH_ERROR;
-      simdjson::ondemand::array array;
-      if (const auto error = value.get_array().get(array)) return error;
-      return walk_array(array, depth + 1);
+// An integer the DOM parser holds: one of int64 or uint64.
+bool fits_64_bits(std::string_view token) {
+  const char* end = token.data() + token.size();
+  if (token.starts_with('-')) {
+    std::int64_t n = 0;
+    return std::from_chars(token.data(), end, n).ec == std::errc{};
+  }
+  std::uint64_t n = 0;
+  return std::from_chars(token.data(), end, n).ec == std::errc{};
+}
+
+// Where the first byte lies that is not part of UTF-8 text.
+std::size_t first_non_utf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    std::size_t length = 1;
+    std::uint32_t low = 0;
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = 0x10000;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = 0x800;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      low = 0x80;
+    } else if (lead >= 0x80) {
+      return i;
     }
-    case simdjson::ondemand::json_type::object: {
-      if (depth >= kMaxNesting) return simdjson::DEPTH_ERROR;
-      simdjson::ondemand::object object;
-      if (const auto error = value.get_object().get(object)) return error;
-      for (auto field : object) {
-        std::string_view key;
-        if (const auto error = field.unescaped_key().get(key)) return error;
-        simdjson::ondemand::value member;
-        if (const auto error = field.value().get(member)) return error;
-        if (const auto error = walk(member, depth + 1)) return error;
+    if (length > 1) {
+      if (i + length > text.size()) return i;
+      std::uint32_t code = lead & (0x7FU >> length);
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<std::uint8_t>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return i;
+        code = (code << 6) | (next & 0x3FU);
       }
-      return simdjson::SUCCESS;
+      if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
     }
-    case simdjson::ondemand::json_type::number:
-      return value.get_double().error();
-    case simdjson::ondemand::json_type::string:
-      return value.get_string().error();
-    case simdjson::ondemand::json_type::boolean:
-      return value.get_bool().error();
-    case simdjson::ondemand::json_type::null:
-      return value.is_null().error();
+    i += length;
   }
-  return simdjson::SUCCESS;
+  return text.size();
 }
 
-[[noreturn]] void not_json(const std::string& name, const simdjson::padded_string& text,
-                           simdjson::error_code error) {
-  std::size_t at = text.size();
-  simdjson::ondemand::parser parser;
-  simdjson::ondemand::document document;
-  if (parser.iterate(text).get(document) == simdjson::SUCCESS) {
-    simdjson::ondemand::value root;
-    simdjson::error_code found = document.get_value().get(root);
-    if (!found) found = walk(root, 1);
+class Scan {
+ public:
+  explicit Scan(const simdjson::padded_string& text) : text_(text) {
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document document;
+    fault_ = parser.iterate(text).get(document);
+    if (fault_ == simdjson::UTF8_ERROR) at_ = first_non_utf8(text);
+    if (fault_) return;
+    fault_ = root(document);
     const char* location = nullptr;
-    if (found && document.current_location().get(location) == simdjson::SUCCESS) {
-      at = static_cast<std::size_t>(location - text.data());
+    if (fault_ && at_ == kUnplaced && document.current_location().get(location) == simdjson::SUCCESS) {
+      at_ = static_cast<std::size_t>(location - text.data());
     }
-    if (found) error = found;
   }
+
+  [[nodiscard]] simdjson::error_code fault() const { return fault_; }
+  // Where the fault lies; the end of the text if the parser does not say.
+  [[nodiscard]] std::size_t at() const { return at_ == kUnplaced ? text_.size() : at_; }
+  [[nodiscard]] const std::vector<UnheldNumber>& unheld() const { return unheld_; }
+
+ private:
+  static constexpr std::size_t kUnplaced = std::numeric_limits<std::size_t>::max();
+
+  simdjson::error_code root(simdjson::ondemand::document& document) {
+    simdjson::ondemand::json_type type;
+    if (const auto error = document.type().get(type)) return error;
+    if (type == simdjson::ondemand::json_type::array || type == simdjson::ondemand::json_type::object) {
+      simdjson::ondemand::value value;
+      if (const auto error = document.get_value().get(value)) return error;
+      if (const auto error = walk(value, Path{}, 1)) return error;
+      // Anything after the value is where the parser stands now.
+      const char* location = nullptr;
+      return document.current_location().get(location) == simdjson::SUCCESS ? simdjson::TRAILING_CONTENT
+                                                                            : simdjson::SUCCESS;
+    }
+    // A lone scalar: what follows it starts where its token, which takes
+    // the white space after it, ends.
+    std::string_view token;
+    if (const auto error = document.raw_json_token().get(token)) return error;
+    simdjson::error_code error = simdjson::SUCCESS;
+    switch (type) {
+      case simdjson::ondemand::json_type::number: {
+        double number = 0.0;
+        error = held_number(document.get_double().get(number), token, Path{});
+        break;
+      }
+      case simdjson::ondemand::json_type::string:
+        error = document.get_string().error();
+        break;
+      case simdjson::ondemand::json_type::boolean:
+        error = document.get_bool().error();
+        break;
+      default:
+        error = document.is_null().error();
+        break;
+    }
+    if (error == simdjson::TRAILING_CONTENT)
+      at_ = static_cast<std::size_t>(token.data() - text_.data()) + token.size();
+    return error;
+  }
+
+  simdjson::error_code walk(simdjson::ondemand::value value, const Path& path, std::size_t depth) {
+    simdjson::ondemand::json_type type;
+    if (const auto error = value.type().get(type)) return error;
+    switch (type) {
+      case simdjson::ondemand::json_type::array: {
+        if (depth >= kMaxNesting) return simdjson::DEPTH_ERROR;
+        simdjson::ondemand::array array;
+        if (const auto error = value.get_array().get(array)) return error;
+        std::size_t i = 0;
+        for (auto item : array) {
+          simdjson::ondemand::value entry;
+          if (const auto error = item.get(entry)) return error;
+          if (const auto error = walk(entry, path / i++, depth + 1)) return error;
+        }
+        return simdjson::SUCCESS;
+      }
+      case simdjson::ondemand::json_type::object: {
+        if (depth >= kMaxNesting) return simdjson::DEPTH_ERROR;
+        simdjson::ondemand::object object;
+        if (const auto error = value.get_object().get(object)) return error;
+        for (auto field : object) {
+          std::string_view key;
+          if (const auto error = field.unescaped_key().get(key)) return error;
+          simdjson::ondemand::value member;
+          if (const auto error = field.value().get(member)) return error;
+          if (const auto error = walk(member, path / key, depth + 1)) return error;
+        }
+        return simdjson::SUCCESS;
+      }
+      case simdjson::ondemand::json_type::number: {
+        const std::string_view token = value.raw_json_token();
+        double number = 0.0;
+        return held_number(value.get_double().get(number), token, path);
+      }
+      case simdjson::ondemand::json_type::string:
+        return value.get_string().error();
+      case simdjson::ondemand::json_type::boolean:
+        return value.get_bool().error();
+      case simdjson::ondemand::json_type::null:
+        return value.is_null().error();
+    }
+    return simdjson::SUCCESS;
+  }
+
+  // A number the on-demand parser read (or refused) as a float64: one the
+  // DOM parser cannot hold, although JSON allows it, is noted.
+  simdjson::error_code held_number(simdjson::error_code parsed, std::string_view token, const Path& path) {
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r')) {
+      token.remove_suffix(1);
+    }
+    const bool integer = token.find_first_of(".eE") == std::string_view::npos;
+    if (parsed == simdjson::SUCCESS && !(integer && !fits_64_bits(token))) return simdjson::SUCCESS;
+    if (parsed != simdjson::SUCCESS && !(parsed == simdjson::NUMBER_ERROR && is_json_number(token))) {
+      return parsed;
+    }
+    unheld_.push_back({static_cast<std::size_t>(token.data() - text_.data()), token.size(), path.str()});
+    return simdjson::SUCCESS;
+  }
+
+  const simdjson::padded_string& text_;
+  simdjson::error_code fault_ = simdjson::SUCCESS;
+  std::size_t at_ = kUnplaced;
+  std::vector<UnheldNumber> unheld_;
+};
+
+// The parser's refusal in this tool's words.
+std::string fault_text(simdjson::error_code error) {
+  switch (error) {
+    case simdjson::TAPE_ERROR:
+      return "a comma, colon, bracket or brace is missing or out of place";
+    case simdjson::INCOMPLETE_ARRAY_OR_OBJECT:
+      return "an array or object is not closed";
+    case simdjson::DEPTH_ERROR:
+      return "arrays and objects nested more than " + std::to_string(kMaxNesting) + " deep";
+    case simdjson::STRING_ERROR:
+      return "a string with a bad escape sequence";
+    case simdjson::UNCLOSED_STRING:
+      return "a string is not closed";
+    case simdjson::UNESCAPED_CHARS:
+      return "a control character in a string, which must be written as an escape such as \\n";
+    case simdjson::T_ATOM_ERROR:
+    case simdjson::F_ATOM_ERROR:
+    case simdjson::N_ATOM_ERROR:
+      return "expected a value: a word other than true, false or null";
+    case simdjson::NUMBER_ERROR:
+      return "a malformed number";
+    case simdjson::UTF8_ERROR:
+      return "a byte that is not UTF-8 text";
+    case simdjson::EMPTY:
+      return "no value: the text is empty";
+    case simdjson::TRAILING_CONTENT:
+      return "more text after the value";
+    case simdjson::CAPACITY:
+      return "too long for the parser";
+    default:
+      return "no JSON value here";
+  }
+}
+
+[[noreturn]] void not_json(const std::string& name, std::string_view text, simdjson::error_code error,
+                           std::size_t at) {
   std::size_t line = 1;
   std::size_t column = 1;
   for (std::size_t i = 0; i < at && i < text.size(); ++i) {
-    if (text.data()[i] == '\n') {
+    if (text[i] == '\n') {
       ++line;
       column = 1;
     } else {
@@ -375,7 +625,38 @@ simdjson::error_code walk(simdjson::ondemand::value value, std::size_t depth) {
     }
   }
   throw Error(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
-              ": not JSON: " + simdjson::error_message(error));
+              ": not JSON: " + fault_text(error));
+}
+
+// The DOM of `text`, with the numbers that the DOM parser cannot hold noted
+// at their paths and read as 0, or the text's first fault.
+simdjson::dom::element parse_document(const std::string& name, std::string_view text,
+                                      simdjson::dom::parser& parser, simdjson::padded_string& held,
+                                      UnheldNumbers& unheld) {
+  held = simdjson::padded_string(text);
+  simdjson::dom::element root;
+  const simdjson::error_code refused = parser.parse(held).get(root);
+  if (!refused) return root;
+  if (refused == simdjson::MEMALLOC) throw Error(name + ": not enough memory to read it");
+  const Scan scan(held);
+  if (scan.fault()) not_json(name, text, scan.fault(), scan.at());
+  if (scan.unheld().empty()) not_json(name, text, refused, text.size());
+  std::string rewritten;
+  rewritten.reserve(text.size());
+  std::size_t copied = 0;
+  for (const UnheldNumber& number : scan.unheld()) {
+    rewritten.append(text.substr(copied, number.offset - copied));
+    rewritten += '0';
+    copied = number.offset + number.length;
+    unheld.emplace(number.path, std::string(text.substr(number.offset, number.length)));
+  }
+  rewritten.append(text.substr(copied));
+  held = simdjson::padded_string(rewritten);
+  if (const auto error = parser.parse(held).get(root)) {
+    if (error == simdjson::MEMALLOC) throw Error(name + ": not enough memory to read it");
+    not_json(name, text, error, text.size());
+  }
+  return root;
 }
 
 // ---------------------------------------------------------------------------
@@ -589,7 +870,8 @@ UserRecords read_user(const Reader& r, element value, const Path& path) {
   for (const auto& [name, field] : sys_fields) *field = r.int32(sys.required(name), sys_path / name);
   const Path address_path = sys_path / "EIPAddress";
   std::size_t k = 0;
-  for (const element part : r.array(sys.required("EIPAddress"), address_path, 4)) {
+  for (const element part :
+       r.array(sys.required("EIPAddress"), address_path, user_entry("eip_address").count)) {
     u.system.EIPAddress.push_back(r.int32(part, address_path / k++));
   }
   sys.allow({"XScanMode"});
@@ -622,7 +904,8 @@ UserRecords read_user(const Reader& r, element value, const Path& path) {
 
   const Path tiles_path = path / "layoutInfo";
   std::size_t i = 0;
-  for (const element tile_value : r.array(user.required("layoutInfo"), tiles_path)) {
+  for (const element tile_value :
+       r.array_of_at_most(user.required("layoutInfo"), tiles_path, kTiles, "tile slots")) {
     const Path tile_path = tiles_path / i++;
     Object tile(r, tile_value, tile_path);
     ZelkTavelGridPosition t;
@@ -638,7 +921,8 @@ UserRecords read_user(const Reader& r, element value, const Path& path) {
 
   const Path links_path = path / "tavelLinkInfo";
   i = 0;
-  for (const element link_value : r.array(user.required("tavelLinkInfo"), links_path)) {
+  for (const element link_value :
+       r.array_of_at_most(user.required("tavelLinkInfo"), links_path, kTiles, "tile link records")) {
     const Path link_path = links_path / i++;
     Object link(r, link_value, link_path);
     ZelkTavelLinkParams l;
@@ -669,7 +953,8 @@ UserRecords read_user(const Reader& r, element value, const Path& path) {
 
   const Path feedback_path = path / "feedbackAry";
   i = 0;
-  for (const element code : r.array(user.required("feedbackAry"), feedback_path)) {
+  for (const element code : r.array_of_at_most(user.required("feedbackAry"), feedback_path,
+                                               user_entry("feedback_codes").count, "feedback slots")) {
     u.feedback.push_back(r.int32(code, feedback_path / i++));
   }
 
@@ -886,7 +1171,7 @@ void dump_cams(JsonWriter& w, const std::vector<ZelkCamData>& cams) {
 }
 
 std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, element value, const Path& path) {
-  const simdjson::dom::array items = r.array(value, path);
+  const simdjson::dom::array items = r.array_of_at_most(value, path, kTableEntries, "trajectory descriptors");
   std::vector<ZelkTrajectoryData> out(items.size());
   std::size_t i = 0;
   for (const element item : items) {
@@ -898,21 +1183,22 @@ std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, element value
     t.motionAxisMode = r.int32(o.required("motionAxisMode"), at / "motionAxisMode");
     const Path axes_path = at / "activeAxis";
     std::size_t a = 0;
-    for (const element flag : r.array(o.required("activeAxis"), axes_path, 7)) {
+    for (const element flag : r.array(o.required("activeAxis"), axes_path, kAxes)) {
       t.activeAxis[a] = r.boolean(flag, axes_path / a);
       ++a;
     }
     t.description = r.bytes(o.required("description"), at / "description");
     const Path points_path = at / "trajPoints";
-    const simdjson::dom::array points = r.array(o.required("trajPoints"), points_path);
-    t.trajPoints.resize(points.size());
+    // Points are kept as they are read, so that what is held grows with the
+    // text read, never with a count the text only states.
     std::size_t p = 0;
-    for (const element point : points) {
-      const Path point_path = points_path / p;
-      std::array<double, 7>& pos = t.trajPoints[p++].posData;
+    for (const element point : r.array_of_at_most(o.required("trajPoints"), points_path, kTrajectoryPoints,
+                                                  "values of point_pool")) {
+      const Path point_path = points_path / p++;
+      Zelk7DofData& pos = t.trajPoints.emplace_back();
       std::size_t axis = 0;
-      for (const element v : r.array(point, point_path, 7)) {
-        pos[axis] = r.float32(v, point_path / axis);
+      for (const element v : r.array(point, point_path, kAxes)) {
+        pos.posData[axis] = r.float32(v, point_path / axis);
         ++axis;
       }
     }
@@ -922,7 +1208,7 @@ std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, element value
 }
 
 std::vector<ZelkCamData> read_cams(const Reader& r, element value, const Path& path) {
-  const simdjson::dom::array items = r.array(value, path);
+  const simdjson::dom::array items = r.array_of_at_most(value, path, kTableEntries, "cam descriptors");
   std::vector<ZelkCamData> out(items.size());
   std::size_t i = 0;
   for (const element item : items) {
@@ -935,12 +1221,10 @@ std::vector<ZelkCamData> read_cams(const Reader& r, element value, const Path& p
     c.velFactor = r.float32(o.required("velFactor"), at / "velFactor");
     c.description = r.bytes(o.required("description"), at / "description");
     const Path points_path = at / "camPoints";
-    const simdjson::dom::array points = r.array(o.required("camPoints"), points_path);
-    c.camPoints.resize(points.size());
     std::size_t p = 0;
-    for (const element v : points) {
-      c.camPoints[p] = r.float32(v, points_path / p);
-      ++p;
+    for (const element v :
+         r.array_of_at_most(o.required("camPoints"), points_path, kCamPoints, "values of point_pool")) {
+      c.camPoints.push_back(r.float32(v, points_path / p++));
     }
     o.finish();
   }
@@ -1032,7 +1316,8 @@ ImageKind kind_of_document(const Reader& r, element kind_value, const Path& path
     if (kind == "cam") return ImageKind::cam;
     if (kind == "v113") return ImageKind::v113;
   }
-  r.fail(path, "expected \"user\", \"trajectory\", \"cam\", \"v113\" or \"machine\", got " + got(kind_value));
+  r.fail(path, "expected \"user\", \"trajectory\", \"cam\", \"v113\" or \"machine\", got " +
+                   r.got(kind_value, path));
 }
 
 }  // namespace
@@ -1088,18 +1373,27 @@ std::string dump_document(const Image& image, const Bytes* factory) {
 
 std::vector<BuiltImage> build_document(const std::string& name, std::string_view text,
                                        const BuildOptions& options) {
-  const simdjson::padded_string padded(text);
+  // A byte-order mark, which some editors put before UTF-8 text, says nothing
+  // that the text does not, and JSON allows a reader to ignore it. One of
+  // UTF-16 means a text that is not UTF-8 at all.
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+  if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
+    throw Error(name + ": the text is UTF-16 (it begins with the byte-order mark " +
+                (text[0] == '\xFE' ? "FE FF" : "FF FE") + "); zelk reads JSON documents in UTF-8");
+  }
   simdjson::dom::parser parser;
-  element root;
-  if (const auto error = parser.parse(padded).get(root)) not_json(name, padded, error);
+  simdjson::padded_string held;
+  UnheldNumbers unheld;
+  const element root = parse_document(name, text, parser, held, unheld);
 
-  const Reader r(name);
+  const Reader r(name, std::move(unheld));
   const Path top;
   Object doc(r, root, top);
   const element version = doc.required("version");
   if (version.type() != element_type::INT64 || int64_t(version) != kDocumentVersion) {
-    r.fail(top / "version",
-           "this zelk reads version " + std::to_string(kDocumentVersion) + ", got " + got(version));
+    r.fail(top / "version", "this zelk reads version " + std::to_string(kDocumentVersion) + ", got " +
+                                r.got(version, top / "version"));
   }
   bool machine = false;
   const ImageKind kind = kind_of_document(r, doc.required("kind"), top / "kind", machine);

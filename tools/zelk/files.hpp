@@ -1,13 +1,26 @@
-// Reading inputs and writing outputs so that a failing command leaves no
-// partial file behind and never touches an existing one.
+// Reading inputs and writing outputs.
+//
+// Inputs are read as streams (a pipe, a FIFO or standard input as "-" reads
+// as well as a file) and never beyond the most that the input may hold.
+//
+// Outputs: a regular file, or a path where nothing is yet, is replaced
+// atomically (a temporary file beside it, synced, renamed over it); a symlink
+// is followed and its target replaced, so the link stays a link; a character
+// device or a FIFO is written through (-o /dev/null), as is a file open as
+// standard output or error (-o /dev/stdout >> log); "-" is standard output.
+// Anything else (a directory, a block device, a socket) is refused. A
+// command's outputs are committed together: a failure, or SIGINT, SIGTERM,
+// SIGHUP or SIGPIPE, leaves every replaced file as it was and no temporary
+// file behind. No output may be one of the command's inputs unless the
+// command changes that input in place.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <zelk/fields.hpp>
 
@@ -21,8 +34,9 @@ class Error : public std::runtime_error {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The whole file, or an Error naming it and the reason.
-Bytes read_file(const std::filesystem::path& path);
+// The most bytes a document may hold. The dump of a full trajectory pool
+// takes 78 MB, and 226 MB as jq prints it, one value a line.
+inline constexpr std::size_t kDocumentLimit = std::size_t{256} << 20;
 
 struct Image {
   std::filesystem::path path;
@@ -30,34 +44,57 @@ struct Image {
   Bytes bytes;
 };
 
-// A file of a known image length.
-Image read_image(const std::filesystem::path& path);
-
 // The display name of a kind: "user", "factory", "trajectory", "cam", "v1.13".
 std::string kind_title(ImageKind kind);
 
-// An output written to a temporary file beside its target and renamed into
-// place by commit(); until then, and if commit() is never reached, the target
-// is untouched and the temporary file is removed.
-class PendingFile {
- public:
-  PendingFile(std::filesystem::path target, std::span<const std::uint8_t> bytes);
-  PendingFile(PendingFile&&) noexcept;
-  PendingFile& operator=(PendingFile&&) noexcept;
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile();
-
-  void commit();
-  [[nodiscard]] const std::filesystem::path& target() const { return target_; }
-
- private:
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
+// One output of a command: its path as given ("-" for standard output) and
+// its bytes. An output `in_place` replaces the input of that path, and only
+// such an output may.
+struct Output {
+  std::string path;
+  std::span<const std::uint8_t> bytes;
+  bool in_place = false;
 };
 
-// Writes every output, then renames all of them into place; a failure before
-// the renames leaves every target as it was.
-void write_all(std::vector<std::pair<std::filesystem::path, const Bytes*>> outputs);
+// The files of one command. Each input read through it is remembered by its
+// identity (device and inode), so that write() refuses an output that is one
+// of them, by whatever path, symlink or hard link it is named.
+class Files {
+ public:
+  // A file of a known image length.
+  Image read_image(const std::string& path);
+  // A JSON document of at most kDocumentLimit bytes.
+  std::string read_document(const std::string& path);
+  // Every output, all or nothing.
+  void write(const std::vector<Output>& outputs) const;
+  // Text for standard output, which must not be one of the inputs either.
+  void print(std::string_view text) const;
+
+  struct Input {
+    std::string path;
+    std::uint64_t device;
+    std::uint64_t inode;
+  };
+
+ private:
+  // At most `limit` bytes; more is refused with "more than LIMIT bytes" and `too_long`.
+  template <class Buffer>
+  Buffer read(const std::string& path, std::size_t limit, const std::string& too_long);
+
+  std::vector<Input> inputs_;
+  bool read_standard_input_ = false;
+};
+
+// Standard output, every write checked: a failure is an Error.
+void write_standard_output(std::string_view text);
+
+// Closes standard output, which reports a write error that showed only
+// there; an Error if it fails.
+void close_standard_output();
+
+// SIGXFSZ is ignored, so that a write beyond the file size limit fails and is
+// reported; SIGINT, SIGTERM, SIGHUP and SIGPIPE first take back what a
+// command has written so far, then end the process as they would have.
+void clean_up_on_signals();
 
 }  // namespace zelk::cli

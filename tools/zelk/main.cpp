@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,12 @@ constexpr int kFailure = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  zelk::cli::clean_up_on_signals();
   CLI::App app{
       "zelk: inspect, dump, build, patch, compare, migrate and draw the controller's configuration images.\n"
       "Image kinds are told by their length: user 244016, factory 469704, trajectory 7357960,\n"
-      "cam 1062920, v1.13 8541684 bytes. Exit status: 0 success, 1 `diff` found differences,\n"
-      "2 any error.",
+      "cam 1062920, v1.13 8541684 bytes. A file named - is standard input or output.\n"
+      "Exit status: 0 success, 1 `diff` found differences, 2 any error.",
       "zelk"};
   app.require_subcommand(1, 1);
   app.footer("Run `zelk COMMAND --help` for a command's options and an example.");
@@ -170,16 +172,27 @@ int main(int argc, char** argv) {
                         table, factory, output);
   });
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kFailure;
-  } catch (const std::exception& e) {
+  const auto fail = [&](const std::exception& e) {
     const std::string command =
-        app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name() + ": ";
-    std::fprintf(stderr, "zelk %s%s\n", command.c_str(), e.what());
+        app.get_subcommands().empty() ? "" : " " + app.get_subcommands().front()->get_name();
+    std::fprintf(stderr, "zelk%s: %s\n", command.c_str(), e.what());
     return kFailure;
+  };
+  try {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      // Help goes to standard output through the same checked writes.
+      std::ostringstream out;
+      std::ostringstream err;
+      const int code = app.exit(e, out, err);
+      std::fputs(err.str().c_str(), stderr);
+      zelk::cli::write_standard_output(out.str());
+      status = code == 0 ? 0 : kFailure;
+    }
+    zelk::cli::close_standard_output();
+  } catch (const std::exception& e) {
+    return fail(e);
   }
   return status;
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <zelk/zelk.hpp>
 
 #include "files.hpp"
@@ -13,8 +12,6 @@
 
 namespace zelk::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::size_t kMoverSlots = 150;
 
@@ -28,19 +25,9 @@ std::string general(double value) {
 
 Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// A picture written over one of its own inputs would destroy the image.
-void refuse_overwriting(const std::string& output, const std::vector<std::string>& inputs) {
-  std::error_code error;
-  for (const std::string& input : inputs) {
-    if (!input.empty() && fs::equivalent(output, input, error)) {
-      throw Error(quoted(output) + ": the output would replace the input " + quoted(input));
-    }
-  }
-}
-
-std::optional<Image> read_factory(const std::string& path) {
+std::optional<Image> read_factory(Files& files, const std::string& path) {
   if (path.empty()) return std::nullopt;
-  Image image = read_image(path);
+  Image image = files.read_image(path);
   if (image.kind != ImageKind::factory) {
     throw Error(quoted(path) + ": --factory takes a factory image (469704 bytes), not a " +
                 kind_title(image.kind) + " image");
@@ -393,10 +380,8 @@ void on_image(const std::string& path, F work) {
 
 int report(const std::vector<std::string>& images, const std::string& factory_path,
            const std::string& output) {
-  std::vector<std::string> inputs = images;
-  inputs.push_back(factory_path);
-  refuse_overwriting(output, inputs);
-  const std::optional<Image> factory = read_factory(factory_path);
+  Files files;
+  const std::optional<Image> factory = read_factory(files, factory_path);
   Page page;
   page.raw(std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                        "<meta charset=\"utf-8\"/>\n<title>zelk report</title>\n<style>") +
@@ -404,7 +389,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   page.heading(1, "zelk report");
   if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
   for (std::size_t n = 0; n < images.size(); ++n) {
-    const Image image = read_image(images[n]);
+    const Image image = files.read_image(images[n]);
     const std::string prefix = "image-" + std::to_string(n + 1) + "-";
     page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
              std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(images[n]) + "\">\n");
@@ -427,15 +412,15 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   }
   page.raw("</body>\n</html>\n");
   const Bytes bytes = text_bytes(page.take());
-  write_all({{output, &bytes}});
+  files.write({{output, bytes}});
   return 0;
 }
 
 int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
          const std::string& factory_path, const std::string& output) {
-  refuse_overwriting(output, {image_path, factory_path});
-  const std::optional<Image> factory = read_factory(factory_path);
-  const Image image = read_image(image_path);
+  Files files;
+  const std::optional<Image> factory = read_factory(files, factory_path);
+  const Image image = files.read_image(image_path);
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw Error("--table takes trajectory or cam, not " + quoted(table_name));
   }
@@ -487,7 +472,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
            "<g transform=\"translate(650 0)\">\n" + path + "</g>\n</svg>\n";
   });
   const Bytes bytes = text_bytes(svg);
-  write_all({{output, &bytes}});
+  files.write({{output, bytes}});
   return 0;
 }
 

@@ -1,33 +1,52 @@
 // The field catalogue: where a field of an image lies, by its layout-table
 // name, for tools that show, compare or patch single fields.
 using System;
-using System.Runtime.InteropServices;
 
 namespace ZelkLib
 {
-    public enum ImageKind { User = 0, Factory = 1, Trajectory = 2, Cam = 3, V113 = 4 }
-
-    public enum FieldType { Int32 = 0, Float32 = 1, Float64 = 2, Bytes = 3 }
-
-    public struct Field
+    /// <summary>How a field's bytes are read.</summary>
+    public enum FieldType
     {
-        public long Offset;       // from byte 0 of the image
-        public long Size;         // in bytes
-        public FieldType Type;
-        public bool Interpreted;  // false for a stretch that no operation reads or writes
+        /// <summary>A little-endian 32-bit signed integer.</summary>
+        Int32 = 0,
+        /// <summary>A little-endian IEEE 754 binary32 value.</summary>
+        Float32 = 1,
+        /// <summary>A little-endian IEEE 754 binary64 value.</summary>
+        Float64 = 2,
+        /// <summary>Raw bytes: a description, or a stretch that no operation interprets.</summary>
+        Bytes = 3,
     }
 
+    /// <summary>Where one field of an image lies.</summary>
+    public struct Field
+    {
+        /// <summary>The field's first byte, from byte 0 of the image.</summary>
+        public long Offset;
+        /// <summary>The field's size in bytes.</summary>
+        public long Size;
+        /// <summary>How its bytes are read.</summary>
+        public FieldType Type;
+        /// <summary>False for a stretch that no operation reads or writes.</summary>
+        public bool Interpreted;
+    }
+
+    /// <summary>The library's field catalogue of every image, by the layout tables' names.</summary>
     public static class Fields
     {
-        // The field that `name` names in the layout of `kind`, with [i] for an
-        // array slot or record and .member for a member: "glidon_type[3]",
-        // "tavel_link[3].config_words[127]", "traj_desc[2].point_count",
-        // "cam_block.point_pool[0][5]". An unknown name, or an index beyond
-        // its array, raises ArgumentOutOfRangeException; a null name
-        // ArgumentNullException.
+        /// <summary>Finds the field that <paramref name="name"/> names in the layout of
+        /// <paramref name="kind"/>.</summary>
+        /// <param name="kind">The image whose layout to search.</param>
+        /// <param name="name">The field's name: a catalogue entry, with [i] for an array slot or record and
+        /// .member for a member: "glidon_type[3]", "tavel_link[3].config_words[127]",
+        /// "traj_desc[2].point_count", "cam_block.point_pool[0][5]".</param>
+        /// <returns>The field's place, size and type.</returns>
+        /// <exception cref="ArgumentNullException"><paramref name="name"/> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The kind is unknown, the name names no field, or an
+        /// index lies beyond its array.</exception>
         public static Field Find(ImageKind kind, string name)
         {
-            if (name == null) throw new ArgumentNullException("name", "Fields.Find: name is null");
+            if (name == null) throw Logic.Absent("Fields.Find", "name", "name");
+            Native.RequireVersion();
             Native.NativeField field;
             Native.Check(Native.zelk_find_field((int)kind, name, out field));
             return new Field

@@ -16,22 +16,49 @@ using System.Runtime.InteropServices;
 
 namespace ZelkLib
 {
+    /// <summary>
+    /// Every operation on the controller's configuration images. The class keeps no state: instances are
+    /// interchangeable, and a disposed one works as before. Each operation works in place on the caller's
+    /// <c>byte[]</c> and returns 0, or throws and changes nothing (no byte of an image, no <c>ref</c> argument).
+    /// </summary>
+    /// <remarks>
+    /// <para>Failures: <see cref="ArgumentNullException"/> for an absent (null) argument, or an absent array
+    /// inside a record; <see cref="ArgumentOutOfRangeException"/> for a value or content beyond a limit (a buffer
+    /// shorter than its image, a count above the slots, a sequence shorter than its count, an image whose stored
+    /// values break its layout); <see cref="OverflowException"/> for a negative count stored in an image;
+    /// <see cref="OutOfMemoryException"/> when a Get cannot allocate its results. <c>ParamName</c> names the
+    /// parameter at fault (<c>VornUserConfig</c> for a short or corrupt image), and the message names the
+    /// operation, the value and the limit.</para>
+    /// <para>The native library (zelk.dll on Windows, libzelk.so on Linux) is loaded on the first call: from
+    /// the folder of ZelkLib.dll, then from its <c>x64</c> or <c>x86</c> subfolder by the process's
+    /// architecture, then by the system's search. <see cref="DllNotFoundException"/> names every path tried;
+    /// <see cref="InvalidOperationException"/> reports a native library of another version.</para>
+    /// <para>Each operation that takes an image buffer also has an overload that takes it by <c>ref</c>, for
+    /// code written in that style; the reference is never made to refer to another buffer.</para>
+    /// </remarks>
     public class Logic : IDisposable
     {
+        /// <summary>Creates a facade. It holds nothing: every instance is as good as another.</summary>
         public Logic()
         {
         }
 
-        // Neither the finalizer nor Dispose releases anything: a disposed
-        // Logic works exactly as before.
+        /// <summary>Releases nothing: there is nothing to release.</summary>
         ~Logic()
         {
         }
 
+        /// <summary>Does nothing: a disposed <see cref="Logic"/> works exactly as before.</summary>
         public void Dispose()
         {
         }
 
+        /// <summary>Loads a native library by its path, as the system's loader does, and keeps it loaded.
+        /// A failed load is not reported.</summary>
+        /// <param name="path">The library's path. Each character outside ASCII reaches the loader as "?", and a
+        /// U+0000 ends the path.</param>
+        /// <exception cref="ArgumentNullException"><paramref name="path"/> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException"><paramref name="path"/> is empty.</exception>
         public static unsafe void InitializeLibrary(string path)
         {
             Native.RequireVersion();
@@ -44,13 +71,20 @@ namespace ZelkLib
         // ------------------------------------------------------------------
         // User configuration image.
 
+        /// <summary>Writes the system settings into a user configuration image.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
+        /// <param name="sysSettings">The settings; <see cref="ZelkSysConfig.EIPAddress"/> gives up to four entries
+        /// (fewer store four zeros).</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image or <c>sysSettings.EIPAddress</c> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is shorter than
+        /// <see cref="Vorn_Constants.ZelkUCSize"/>.</exception>
         public unsafe int UpdateSystemSettings(byte[] VornUserConfig, ZelkSysConfig sysSettings)
         {
             Native.RequireVersion();
             if (sysSettings.EIPAddress == null)
             {
-                throw new ArgumentNullException("sysSettings",
-                                                "UpdateSystemSettings: sysSettings.EIPAddress is absent (null)");
+                throw Absent("UpdateSystemSettings", "sysSettings", "sysSettings.EIPAddress");
             }
             NativeSysConfig native = ToNative(sysSettings);
             fixed (byte* image = VornUserConfig)
@@ -62,6 +96,15 @@ namespace ZelkLib
             return 0;
         }
 
+        /// <summary>Fills a record with the system settings of a user configuration image.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
+        /// <param name="sysSettings">Filled: every field, <see cref="ZelkSysConfig.EIPAddress"/> with a new array of
+        /// four entries; <see cref="ZelkSysConfig.SysUpdatePeriod"/> and <see cref="ZelkSysConfig.nCycles"/> keep
+        /// their values.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is shorter than
+        /// <see cref="Vorn_Constants.ZelkUCSize"/>.</exception>
         public unsafe int GetSystemSettings(byte[] VornUserConfig, ref ZelkSysConfig sysSettings)
         {
             Native.RequireVersion();
@@ -74,39 +117,71 @@ namespace ZelkLib
             }
             var address = new int[native.EIPAddressLength.ToUInt32()];
             for (int k = 0; k < address.Length; ++k) address[k] = native.EIPAddress[k];
-            sysSettings = FromNative(native, address);
+            Convert.Plain(&native, ref sysSettings);
+            sysSettings.EIPAddress = address;
             return 0;
         }
 
+        /// <summary>Writes the mover settings into a user configuration image: the type into every mover slot,
+        /// the default pose divided by 1000.0, the limits; the fields ending in RO are ignored.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
+        /// <param name="glidonSettings">The settings.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is shorter than
+        /// <see cref="Vorn_Constants.ZelkUCSize"/>.</exception>
         public unsafe int UpdateGlidonSettings(byte[] VornUserConfig, ZelkGlidonConfig glidonSettings)
         {
             Native.RequireVersion();
+            NativeGlidonConfig native;
+            Convert.Plain(ref glidonSettings, &native);
             fixed (byte* image = VornUserConfig)
             {
                 byte none;
                 Native.Check(Native.zelk_update_glidon_settings(NonNull(image, VornUserConfig, &none),
-                                                                Length(VornUserConfig), &glidonSettings));
+                                                                Length(VornUserConfig), &native));
             }
             return 0;
         }
 
+        /// <summary>Fills a record with the mover settings of a user configuration image and the two limits of
+        /// a factory configuration image; the default pose is multiplied by 1000.0.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
+        /// <param name="VornFaConfig">The factory configuration image, at least
+        /// <see cref="Vorn_Constants.ZelkFCSize"/> bytes, only read.</param>
+        /// <param name="glidonSettings">Filled: all 15 fields.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">An image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">An image is shorter than its size.</exception>
         public unsafe int GetGlidonSettings(byte[] VornUserConfig, byte[] VornFaConfig,
                                             ref ZelkGlidonConfig glidonSettings)
         {
             Native.RequireVersion();
-            ZelkGlidonConfig filled = glidonSettings;
+            NativeGlidonConfig native;
+            Convert.Plain(ref glidonSettings, &native);
             fixed (byte* image = VornUserConfig, factory = VornFaConfig)
             {
                 byte none;
                 Native.Check(Native.zelk_get_glidon_settings(NonNull(image, VornUserConfig, &none),
                                                              Length(VornUserConfig),
                                                              NonNull(factory, VornFaConfig, &none),
-                                                             Length(VornFaConfig), &filled));
+                                                             Length(VornFaConfig), &native));
             }
-            glidonSettings = filled;
+            Convert.Plain(&native, ref glidonSettings);
             return 0;
         }
 
+        /// <summary>Fills an object with the tile size and the mover sizes of a factory configuration
+        /// image.</summary>
+        /// <param name="VornUserConfig">A user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/>
+        /// bytes; never read, but it must be there.</param>
+        /// <param name="VornFaConfig">The factory configuration image, at least
+        /// <see cref="Vorn_Constants.ZelkFCSize"/> bytes, only read.</param>
+        /// <param name="extVars">The caller's object, filled and never replaced: its two arrays are new arrays of
+        /// <see cref="Vorn_Constants.MAXMOVERSHAPE"/> values.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">An image or <paramref name="extVars"/> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">An image is shorter than its size.</exception>
         public unsafe int GetExtVars(byte[] VornUserConfig, byte[] VornFaConfig, ZelkExtVars extVars)
         {
             Native.RequireVersion();
@@ -122,12 +197,26 @@ namespace ZelkLib
             var sizeY = new double[Vorn_Constants.MAXMOVERSHAPE];
             Marshal.Copy((IntPtr)native.glidonSizeXm, sizeX, 0, sizeX.Length);
             Marshal.Copy((IntPtr)native.glidonSizeYm, sizeY, 0, sizeY.Length);
-            extVars.tavelSize = native.tavelSize;
+            Convert.Plain(&native, extVars);
             extVars.glidonSizeXm = sizeX;
             extVars.glidonSizeYm = sizeY;
             return 0;
         }
 
+        /// <summary>Writes the tile layout into a user configuration image: the header, then for each of
+        /// <c>basicInfo.tavelCount</c> tiles its grid position and link record.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
+        /// <param name="basicInfo">The header; a tile count of 0 or below clears the tiles and looks at neither
+        /// sequence.</param>
+        /// <param name="layoutInfo">At least <c>tavelCount</c> tiles.</param>
+        /// <param name="tavelLinkInfo">At least <c>tavelCount</c> link records, each with
+        /// <see cref="Vorn_Constants.MAXTVLCONFIGSTEPS"/> words.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, a sequence that the count needs, a record in it or a
+        /// link record's <c>data</c> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short; the count exceeds
+        /// <see cref="Vorn_Constants.MAXTILE"/>; a sequence holds fewer records than the count; a <c>data</c> holds
+        /// fewer than <see cref="Vorn_Constants.MAXTVLCONFIGSTEPS"/> words.</exception>
         public unsafe int UpdateTavelLayout(byte[] VornUserConfig, ZelkTavelLayoutBase basicInfo,
                                             ZelkTavelGridPosition[] layoutInfo, ZelkTavelLinkParams[] tavelLinkInfo)
         {
@@ -141,6 +230,8 @@ namespace ZelkLib
             var nativeLinks = new NativeTavelLinkParams[links];
             for (int i = 0; i < tiles; ++i) nativeTiles[i] = ToNative(op, layoutInfo, i);
             for (int i = 0; i < links; ++i) nativeLinks[i] = ToNative(op, tavelLinkInfo, i);
+            NativeTavelLayoutBase header;
+            Convert.Plain(ref basicInfo, &header);
             fixed (byte* image = VornUserConfig)
             fixed (NativeTavelGridPosition* tilesAt = nativeTiles)
             fixed (NativeTavelLinkParams* linksAt = nativeLinks)
@@ -149,45 +240,58 @@ namespace ZelkLib
                 NativeTavelGridPosition noTile;
                 NativeTavelLinkParams noLink;
                 Native.Check(Native.zelk_update_tavel_layout(
-                    NonNull(image, VornUserConfig, &none), Length(VornUserConfig), &basicInfo,
+                    NonNull(image, VornUserConfig, &none), Length(VornUserConfig), &header,
                     layoutInfo == null ? null : tilesAt != null ? tilesAt : &noTile, (UIntPtr)tiles,
                     tavelLinkInfo == null ? null : linksAt != null ? linksAt : &noLink, (UIntPtr)links));
             }
             return 0;
         }
 
+        /// <summary>Reads the tile layout of a user configuration image; the master node and the zone ids come
+        /// from the link records.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
+        /// <param name="basicInfo">Filled: all four fields.</param>
+        /// <param name="layoutInfo">Replaced by a new array of the stored tiles; the array it referred to is not
+        /// changed.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored tile count exceeds
+        /// <see cref="Vorn_Constants.MAXTILE"/>.</exception>
+        /// <exception cref="OverflowException">The stored tile count is below 0.</exception>
         public unsafe int GetTavelLayout(byte[] VornUserConfig, ref ZelkTavelLayoutBase basicInfo,
                                          ref ZelkTavelGridPosition[] layoutInfo)
         {
             Native.RequireVersion();
-            ZelkTavelLayoutBase filled = basicInfo;
+            NativeTavelLayoutBase header;
+            Convert.Plain(ref basicInfo, &header);
             NativeTavelGridPosition* places = stackalloc NativeTavelGridPosition[Vorn_Constants.MAXTILE];
             UIntPtr count;
             fixed (byte* image = VornUserConfig)
             {
                 byte none;
                 Native.Check(Native.zelk_get_tavel_layout(NonNull(image, VornUserConfig, &none),
-                                                          Length(VornUserConfig), &filled, places,
+                                                          Length(VornUserConfig), &header, places,
                                                           (UIntPtr)Vorn_Constants.MAXTILE, out count));
             }
             var result = new ZelkTavelGridPosition[count.ToUInt32()];
             for (int i = 0; i < result.Length; ++i)
             {
-                result[i] = new ZelkTavelGridPosition
-                {
-                    TavelXGridPosition = places[i].TavelXGridPosition,
-                    TavelYGridPosition = places[i].TavelYGridPosition,
-                    IsMasterNode = places[i].IsMasterNode != 0,
-                    ClusterID = places[i].ClusterID,
-                    Logic_ID = places[i].Logic_ID,
-                    ZoneXID = places[i].ZoneXID,
-                };
+                result[i] = new ZelkTavelGridPosition();
+                Convert.Plain(places + i, result[i]);
             }
-            basicInfo = filled;
+            Convert.Plain(&header, ref basicInfo);
             layoutInfo = result;
             return 0;
         }
 
+        /// <summary>Computes the initial mover positions from the stored tiles and movers, and writes them with
+        /// the image's two fixed values: the last step before an image is stored.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
+        /// <param name="tavelSize">The tile size in metres (<see cref="ZelkExtVars.tavelSize"/>).</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored mover count exceeds
+        /// <see cref="Vorn_Constants.MAXMOVER"/>.</exception>
         public unsafe int FinalizeUserSettings(byte[] VornUserConfig, double tavelSize)
         {
             Native.RequireVersion();
@@ -200,6 +304,13 @@ namespace ZelkLib
             return 0;
         }
 
+        /// <summary>Writes the feedback list into a user configuration image.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
+        /// <param name="feedbackAry">Up to <see cref="Vorn_Constants.MAXERRCODEBATCH"/> codes.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image or <paramref name="feedbackAry"/> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or the list holds more than
+        /// <see cref="Vorn_Constants.MAXERRCODEBATCH"/> codes.</exception>
         public unsafe int UpdateFeedbackSettings(byte[] VornUserConfig, int[] feedbackAry)
         {
             Native.RequireVersion();
@@ -216,6 +327,14 @@ namespace ZelkLib
             return 0;
         }
 
+        /// <summary>Reads the feedback list of a user configuration image.</summary>
+        /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
+        /// <param name="feedbackAry">Replaced by a new array of the stored codes.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored count exceeds
+        /// <see cref="Vorn_Constants.MAXERRCODEBATCH"/>.</exception>
+        /// <exception cref="OverflowException">The stored count is below 0.</exception>
         public unsafe int GetFeedbackSettings(byte[] VornUserConfig, ref int[] feedbackAry)
         {
             Native.RequireVersion();
@@ -237,6 +356,20 @@ namespace ZelkLib
         // ------------------------------------------------------------------
         // Trajectory and cam tables, current and v1.13.
 
+        /// <summary>Writes a trajectory table: each trajectory's descriptor, and the values of its active
+        /// axes as float32, one block run of the point pool per axis. A full pool is not an error: the stored count
+        /// is cut to the trajectories that fit.</summary>
+        /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/> bytes, written in place.</param>
+        /// <param name="trajectoryCount">How many trajectories to store, at most
+        /// <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or below stores none.</param>
+        /// <param name="trajectoryData">At least <paramref name="trajectoryCount"/> trajectories.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, the sequence, a trajectory, its <c>activeAxis</c>,
+        /// <c>description</c> or <c>trajPoints</c>, a point or its <c>posData</c> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short; the count exceeds
+        /// <see cref="Vorn_Constants.MAXTRAJNUM"/> or the sequence; an <c>activeAxis</c> holds fewer than
+        /// <see cref="Vorn_Constants.MAXDOF"/> flags; a <c>posData</c> ends before an active axis; a trajectory has
+        /// more points than the whole pool holds on one axis.</exception>
         public unsafe int UpdateTrajectorySettings(byte[] VornUserConfig, int trajectoryCount,
                                                    ZelkTrajectoryData[] trajectoryData)
         {
@@ -244,6 +377,20 @@ namespace ZelkLib
                                                    VornUserConfig, trajectoryCount, trajectoryData);
         }
 
+        /// <summary>Writes a trajectory table in the trajectory block of a v1.13 combined image: each trajectory's descriptor, and the values of its active
+        /// axes as float32, one block run of the point pool per axis. A full pool is not an error: the stored count
+        /// is cut to the trajectories that fit.</summary>
+        /// <param name="VornUserConfig">A v1.13 combined image, at least 7478768 bytes (through its trajectory block), written in place.</param>
+        /// <param name="trajectoryCount">How many trajectories to store, at most
+        /// <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or below stores none.</param>
+        /// <param name="trajectoryData">At least <paramref name="trajectoryCount"/> trajectories.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, the sequence, a trajectory, its <c>activeAxis</c>,
+        /// <c>description</c> or <c>trajPoints</c>, a point or its <c>posData</c> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short; the count exceeds
+        /// <see cref="Vorn_Constants.MAXTRAJNUM"/> or the sequence; an <c>activeAxis</c> holds fewer than
+        /// <see cref="Vorn_Constants.MAXDOF"/> flags; a <c>posData</c> ends before an active axis; a trajectory has
+        /// more points than the whole pool holds on one axis.</exception>
         public unsafe int UpdateTrajectorySettingsV113(byte[] VornUserConfig, int trajectoryCount,
                                                        ZelkTrajectoryData[] trajectoryData)
         {
@@ -252,36 +399,96 @@ namespace ZelkLib
                                                    trajectoryData);
         }
 
+        /// <summary>Reads every trajectory of a trajectory table.</summary>
+        /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/> bytes, only read.</param>
+        /// <param name="trajectoryData">Replaced by a new array of new trajectories, their points widened from
+        /// float32; the axes that are not stored hold 0.0.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored table breaks the
+        /// layout (a count, axis or run out of bounds, two runs that share a block).</exception>
+        /// <exception cref="OverflowException">A count stored in the image is below 0.</exception>
+        /// <exception cref="OutOfMemoryException">The results cannot be allocated.</exception>
         public unsafe int GetTrajectorySettings(byte[] VornUserConfig, ref ZelkTrajectoryData[] trajectoryData)
         {
             trajectoryData = MotionTables.GetTrajectories(Native.zelk_get_trajectory_settings, VornUserConfig);
             return 0;
         }
 
+        /// <summary>Reads every trajectory of a trajectory table in the trajectory block of a v1.13 combined image.</summary>
+        /// <param name="VornUserConfig">A v1.13 combined image, at least 7478768 bytes (through its trajectory block), only read.</param>
+        /// <param name="trajectoryData">Replaced by a new array of new trajectories, their points widened from
+        /// float32; the axes that are not stored hold 0.0.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored table breaks the
+        /// layout (a count, axis or run out of bounds, two runs that share a block).</exception>
+        /// <exception cref="OverflowException">A count stored in the image is below 0.</exception>
+        /// <exception cref="OutOfMemoryException">The results cannot be allocated.</exception>
         public unsafe int GetTrajectorySettingsV113(byte[] VornUserConfig, ref ZelkTrajectoryData[] trajectoryData)
         {
             trajectoryData = MotionTables.GetTrajectories(Native.zelk_get_trajectory_settings_v113, VornUserConfig);
             return 0;
         }
 
+        /// <summary>Writes a cam table: each cam's descriptor and its values as float32, one block run of the
+        /// point pool per cam. A full pool is not an error: the stored count is cut to the cams that fit.</summary>
+        /// <param name="VornUserConfig">A cam table image, at least <see cref="Vorn_Constants.ZelkCamSize"/> bytes, written in place.</param>
+        /// <param name="camCount">How many cams to store, at most <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or
+        /// below stores none.</param>
+        /// <param name="camData">At least <paramref name="camCount"/> cams.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, the sequence, a cam, its <c>description</c> or
+        /// <c>camPoints</c> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or the count exceeds
+        /// <see cref="Vorn_Constants.MAXTRAJNUM"/> or the sequence.</exception>
         public unsafe int UpdateCamSettings(byte[] VornUserConfig, int camCount, ZelkCamData[] camData)
         {
             return MotionTables.UpdateCams(Native.zelk_update_cam_settings, "UpdateCamSettings", VornUserConfig,
                                            camCount, camData);
         }
 
+        /// <summary>Writes a cam table in the cam block of a v1.13 combined image: each cam's descriptor and its values as float32, one block run of the
+        /// point pool per cam. A full pool is not an error: the stored count is cut to the cams that fit.</summary>
+        /// <param name="VornUserConfig">A v1.13 combined image, 8541684 bytes, written in place.</param>
+        /// <param name="camCount">How many cams to store, at most <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or
+        /// below stores none.</param>
+        /// <param name="camData">At least <paramref name="camCount"/> cams.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, the sequence, a cam, its <c>description</c> or
+        /// <c>camPoints</c> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or the count exceeds
+        /// <see cref="Vorn_Constants.MAXTRAJNUM"/> or the sequence.</exception>
         public unsafe int UpdateCamSettingsV113(byte[] VornUserConfig, int camCount, ZelkCamData[] camData)
         {
             return MotionTables.UpdateCams(Native.zelk_update_cam_settings_v113, "UpdateCamSettingsV113",
                                            VornUserConfig, camCount, camData);
         }
 
+        /// <summary>Reads every cam of a cam table.</summary>
+        /// <param name="VornUserConfig">A cam table image, at least <see cref="Vorn_Constants.ZelkCamSize"/> bytes, only read.</param>
+        /// <param name="camData">Replaced by a new array of new cams, their values widened from float32.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored table breaks the
+        /// layout.</exception>
+        /// <exception cref="OverflowException">A count stored in the image is below 0.</exception>
+        /// <exception cref="OutOfMemoryException">The results cannot be allocated.</exception>
         public unsafe int GetCamSettings(byte[] VornUserConfig, ref ZelkCamData[] camData)
         {
             camData = MotionTables.GetCams(Native.zelk_get_cam_settings, VornUserConfig);
             return 0;
         }
 
+        /// <summary>Reads every cam of a cam table in the cam block of a v1.13 combined image.</summary>
+        /// <param name="VornUserConfig">A v1.13 combined image, 8541684 bytes, only read.</param>
+        /// <param name="camData">Replaced by a new array of new cams, their values widened from float32.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short, or its stored table breaks the
+        /// layout.</exception>
+        /// <exception cref="OverflowException">A count stored in the image is below 0.</exception>
+        /// <exception cref="OutOfMemoryException">The results cannot be allocated.</exception>
         public unsafe int GetCamSettingsV113(byte[] VornUserConfig, ref ZelkCamData[] camData)
         {
             camData = MotionTables.GetCams(Native.zelk_get_cam_settings_v113, VornUserConfig);
@@ -289,7 +496,301 @@ namespace ZelkLib
         }
 
         // ------------------------------------------------------------------
+        // The array path, beyond the operations above: one trajectory's axes
+        // as one double[] each.
+
+        /// <summary>Reads one trajectory of a trajectory table image into the caller's arrays, one per axis,
+        /// with no <see cref="Zelk7DofData"/> per point: for tools that plot or analyse whole tables.</summary>
+        /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/>
+        /// bytes, only read.</param>
+        /// <param name="trajectory">The trajectory's place in the table, from 0.</param>
+        /// <param name="axisValues"><see cref="Vorn_Constants.MAXDOF"/> arrays, one per axis; each that is not
+        /// null receives the axis's value of every point from index 0 (0.0 for an axis that is not stored) and
+        /// must hold the trajectory's points; a null one is skipped.</param>
+        /// <returns>The number of points of the trajectory.</returns>
+        /// <exception cref="ArgumentNullException">The image or <paramref name="axisValues"/> is null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short or breaks its layout; the table holds no
+        /// trajectory at <paramref name="trajectory"/>; <paramref name="axisValues"/> holds fewer than
+        /// <see cref="Vorn_Constants.MAXDOF"/> arrays, or one of them fewer values than the points. No array is
+        /// written then.</exception>
+        /// <exception cref="OverflowException">A count stored in the image is below 0.</exception>
+        /// <exception cref="OutOfMemoryException">The table cannot be read.</exception>
+        public int GetTrajectoryAxes(byte[] VornUserConfig, int trajectory, double[][] axisValues)
+        {
+            return MotionTables.GetAxes(VornUserConfig, trajectory, axisValues);
+        }
+
+        /// <summary>Writes a trajectory table of one trajectory whose points come from the caller's arrays, one per
+        /// axis, as <see cref="UpdateTrajectorySettings(byte[], int, ZelkTrajectoryData[])"/> writes it from
+        /// points.</summary>
+        /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/>
+        /// bytes, written in place.</param>
+        /// <param name="trajectory">The trajectory's identifier, interval, mode, active axes and description;
+        /// its <c>trajPoints</c> is not read.</param>
+        /// <param name="axisValues"><see cref="Vorn_Constants.MAXDOF"/> arrays, one per axis: each active axis's
+        /// array holds at least <paramref name="pointCount"/> values; the others are not read.</param>
+        /// <param name="pointCount">The number of points, from index 0 of each array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">The image, <paramref name="trajectory"/>, its
+        /// <c>activeAxis</c> or <c>description</c>, <paramref name="axisValues"/> or the array of an active axis is
+        /// null.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">The image is short; <c>activeAxis</c> holds fewer than
+        /// <see cref="Vorn_Constants.MAXDOF"/> flags; <paramref name="pointCount"/> is below 0, beyond an active
+        /// axis's array, or more than the pool holds on one axis.</exception>
+        public int UpdateTrajectoryAxes(byte[] VornUserConfig, ZelkTrajectoryData trajectory, double[][] axisValues,
+                                        int pointCount)
+        {
+            return MotionTables.UpdateAxes(VornUserConfig, trajectory, axisValues, pointCount);
+        }
+
+        // ------------------------------------------------------------------
+        // The same operations for callers that pass the image buffers (and the
+        // extVars object) by reference: each forwards the buffer it was given.
+
+        /// <summary>As <see cref="UpdateSystemSettings(byte[], ZelkSysConfig)"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="sysSettings">The settings.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateSystemSettings(ref byte[] VornUserConfig, ZelkSysConfig sysSettings)
+        {
+            return UpdateSystemSettings(VornUserConfig, sysSettings);
+        }
+
+        /// <summary>As <see cref="GetSystemSettings(byte[], ref ZelkSysConfig)"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="sysSettings">Filled.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int GetSystemSettings(ref byte[] VornUserConfig, ref ZelkSysConfig sysSettings)
+        {
+            return GetSystemSettings(VornUserConfig, ref sysSettings);
+        }
+
+        /// <summary>As <see cref="UpdateGlidonSettings(byte[], ZelkGlidonConfig)"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="glidonSettings">The settings.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateGlidonSettings(ref byte[] VornUserConfig, ZelkGlidonConfig glidonSettings)
+        {
+            return UpdateGlidonSettings(VornUserConfig, glidonSettings);
+        }
+
+        /// <summary>As <see cref="GetGlidonSettings(byte[], byte[], ref ZelkGlidonConfig)"/>, for a caller that passes the image buffers by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="VornFaConfig">The factory configuration image, by reference; never made to refer to another buffer.</param>
+        /// <param name="glidonSettings">Filled.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int GetGlidonSettings(ref byte[] VornUserConfig, ref byte[] VornFaConfig, ref ZelkGlidonConfig glidonSettings)
+        {
+            return GetGlidonSettings(VornUserConfig, VornFaConfig, ref glidonSettings);
+        }
+
+        /// <summary>As <see cref="GetExtVars(byte[], byte[], ZelkExtVars)"/>, for a caller that passes the image buffers by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="VornFaConfig">The factory configuration image, by reference; never made to refer to another buffer.</param>
+        /// <param name="extVars">The caller's object, by reference: filled, and never replaced by another.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int GetExtVars(ref byte[] VornUserConfig, ref byte[] VornFaConfig, ref ZelkExtVars extVars)
+        {
+            return GetExtVars(VornUserConfig, VornFaConfig, extVars);
+        }
+
+        /// <summary>As <see cref="GetExtVars(byte[], byte[], ZelkExtVars)"/>, for a caller that passes the object by reference.</summary>
+        /// <param name="VornUserConfig">The user configuration image.</param>
+        /// <param name="VornFaConfig">The factory configuration image.</param>
+        /// <param name="extVars">The caller's object, by reference: filled, and never replaced by another.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int GetExtVars(byte[] VornUserConfig, byte[] VornFaConfig, ref ZelkExtVars extVars)
+        {
+            return GetExtVars(VornUserConfig, VornFaConfig, extVars);
+        }
+
+        /// <summary>As <see cref="GetExtVars(byte[], byte[], ZelkExtVars)"/>, for a caller that passes the image
+        /// buffers by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="VornFaConfig">The factory configuration image, by reference; never made to refer to another
+        /// buffer.</param>
+        /// <param name="extVars">The caller's object, filled.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int GetExtVars(ref byte[] VornUserConfig, ref byte[] VornFaConfig, ZelkExtVars extVars)
+        {
+            return GetExtVars(VornUserConfig, VornFaConfig, extVars);
+        }
+
+        /// <summary>As <see cref="UpdateTavelLayout(byte[], ZelkTavelLayoutBase, ZelkTavelGridPosition[], ZelkTavelLinkParams[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="basicInfo">The header.</param>
+        /// <param name="layoutInfo">The tiles.</param>
+        /// <param name="tavelLinkInfo">The link records.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateTavelLayout(ref byte[] VornUserConfig, ZelkTavelLayoutBase basicInfo, ZelkTavelGridPosition[] layoutInfo, ZelkTavelLinkParams[] tavelLinkInfo)
+        {
+            return UpdateTavelLayout(VornUserConfig, basicInfo, layoutInfo, tavelLinkInfo);
+        }
+
+        /// <summary>As <see cref="GetTavelLayout(byte[], ref ZelkTavelLayoutBase, ref ZelkTavelGridPosition[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="basicInfo">Filled.</param>
+        /// <param name="layoutInfo">Replaced by a new array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        public int GetTavelLayout(ref byte[] VornUserConfig, ref ZelkTavelLayoutBase basicInfo, ref ZelkTavelGridPosition[] layoutInfo)
+        {
+            return GetTavelLayout(VornUserConfig, ref basicInfo, ref layoutInfo);
+        }
+
+        /// <summary>As <see cref="FinalizeUserSettings(byte[], double)"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="tavelSize">The tile size in metres.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int FinalizeUserSettings(ref byte[] VornUserConfig, double tavelSize)
+        {
+            return FinalizeUserSettings(VornUserConfig, tavelSize);
+        }
+
+        /// <summary>As <see cref="UpdateFeedbackSettings(byte[], int[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="feedbackAry">The codes.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateFeedbackSettings(ref byte[] VornUserConfig, int[] feedbackAry)
+        {
+            return UpdateFeedbackSettings(VornUserConfig, feedbackAry);
+        }
+
+        /// <summary>As <see cref="GetFeedbackSettings(byte[], ref int[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="feedbackAry">Replaced by a new array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        public int GetFeedbackSettings(ref byte[] VornUserConfig, ref int[] feedbackAry)
+        {
+            return GetFeedbackSettings(VornUserConfig, ref feedbackAry);
+        }
+
+        /// <summary>As <see cref="UpdateTrajectorySettings(byte[], int, ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="trajectoryCount">How many trajectories to store.</param>
+        /// <param name="trajectoryData">The trajectories.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateTrajectorySettings(ref byte[] VornUserConfig, int trajectoryCount, ZelkTrajectoryData[] trajectoryData)
+        {
+            return UpdateTrajectorySettings(VornUserConfig, trajectoryCount, trajectoryData);
+        }
+
+        /// <summary>As <see cref="UpdateTrajectorySettingsV113(byte[], int, ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="trajectoryCount">How many trajectories to store.</param>
+        /// <param name="trajectoryData">The trajectories.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateTrajectorySettingsV113(ref byte[] VornUserConfig, int trajectoryCount, ZelkTrajectoryData[] trajectoryData)
+        {
+            return UpdateTrajectorySettingsV113(VornUserConfig, trajectoryCount, trajectoryData);
+        }
+
+        /// <summary>As <see cref="GetTrajectorySettings(byte[], ref ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="trajectoryData">Replaced by a new array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        public int GetTrajectorySettings(ref byte[] VornUserConfig, ref ZelkTrajectoryData[] trajectoryData)
+        {
+            return GetTrajectorySettings(VornUserConfig, ref trajectoryData);
+        }
+
+        /// <summary>As <see cref="GetTrajectorySettingsV113(byte[], ref ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="trajectoryData">Replaced by a new array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        public int GetTrajectorySettingsV113(ref byte[] VornUserConfig, ref ZelkTrajectoryData[] trajectoryData)
+        {
+            return GetTrajectorySettingsV113(VornUserConfig, ref trajectoryData);
+        }
+
+        /// <summary>As <see cref="UpdateCamSettings(byte[], int, ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="camCount">How many cams to store.</param>
+        /// <param name="camData">The cams.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateCamSettings(ref byte[] VornUserConfig, int camCount, ZelkCamData[] camData)
+        {
+            return UpdateCamSettings(VornUserConfig, camCount, camData);
+        }
+
+        /// <summary>As <see cref="UpdateCamSettingsV113(byte[], int, ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="camCount">How many cams to store.</param>
+        /// <param name="camData">The cams.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        public int UpdateCamSettingsV113(ref byte[] VornUserConfig, int camCount, ZelkCamData[] camData)
+        {
+            return UpdateCamSettingsV113(VornUserConfig, camCount, camData);
+        }
+
+        /// <summary>As <see cref="GetCamSettings(byte[], ref ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="camData">Replaced by a new array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        public int GetCamSettings(ref byte[] VornUserConfig, ref ZelkCamData[] camData)
+        {
+            return GetCamSettings(VornUserConfig, ref camData);
+        }
+
+        /// <summary>As <see cref="GetCamSettingsV113(byte[], ref ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
+        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
+        /// <param name="camData">Replaced by a new array.</param>
+        /// <returns>0.</returns>
+        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        public int GetCamSettingsV113(ref byte[] VornUserConfig, ref ZelkCamData[] camData)
+        {
+            return GetCamSettingsV113(VornUserConfig, ref camData);
+        }
+
+        // ------------------------------------------------------------------
         // Moving records across.
+
+        // The entries of an IPv4 address (the C ABI's ZELK_EIP_ADDRESS_ENTRIES).
+        private const int EipAddressEntries = 4;
 
         // `fixed` gives null for an empty array as for a null one, but the
         // library must tell them apart: an empty buffer is too short, an
@@ -332,59 +833,23 @@ namespace ZelkLib
 
         private static unsafe NativeSysConfig ToNative(ZelkSysConfig settings)
         {
-            var native = new NativeSysConfig
-            {
-                OperationMode = settings.OperationMode,
-                ControlMode = settings.ControlMode,
-                FieldbusType = settings.FieldbusType,
-                FbDeviceName = settings.FbDeviceName,
-                XIDMode = settings.XIDMode,
-                XScanMode = settings.XScanMode,
-                SysUnitType = settings.SysUnitType,
-                FbInterfaceType = settings.FbInterfaceType,
-                SystemSyncMode = settings.SystemSyncMode,
-                SysUpdatePeriod = settings.SysUpdatePeriod,
-                nCycles = settings.nCycles,
-            };
+            NativeSysConfig native;
+            Convert.Plain(ref settings, &native);
             int[] address = settings.EIPAddress;
-            int given = address == null ? 0 : Math.Min(address.Length, 4);
+            int given = address == null ? 0 : Math.Min(address.Length, EipAddressEntries);
             for (int k = 0; k < given; ++k) native.EIPAddress[k] = address[k];
+            for (int k = given; k < EipAddressEntries; ++k) native.EIPAddress[k] = 0;
             native.EIPAddressLength = (UIntPtr)given;
             return native;
         }
 
-        private static ZelkSysConfig FromNative(NativeSysConfig native, int[] address)
-        {
-            return new ZelkSysConfig
-            {
-                OperationMode = native.OperationMode,
-                ControlMode = native.ControlMode,
-                FieldbusType = native.FieldbusType,
-                FbDeviceName = native.FbDeviceName,
-                EIPAddress = address,
-                XIDMode = native.XIDMode,
-                XScanMode = native.XScanMode,
-                SysUnitType = native.SysUnitType,
-                FbInterfaceType = native.FbInterfaceType,
-                SystemSyncMode = native.SystemSyncMode,
-                SysUpdatePeriod = native.SysUpdatePeriod,
-                nCycles = native.nCycles,
-            };
-        }
-
-        private static NativeTavelGridPosition ToNative(string op, ZelkTavelGridPosition[] tiles, int i)
+        private static unsafe NativeTavelGridPosition ToNative(string op, ZelkTavelGridPosition[] tiles, int i)
         {
             ZelkTavelGridPosition tile = tiles[i];
             if (tile == null) throw Absent(op, "layoutInfo", "layoutInfo[" + i + "]");
-            return new NativeTavelGridPosition
-            {
-                TavelXGridPosition = tile.TavelXGridPosition,
-                TavelYGridPosition = tile.TavelYGridPosition,
-                IsMasterNode = (byte)(tile.IsMasterNode ? 1 : 0),
-                ClusterID = tile.ClusterID,
-                Logic_ID = tile.Logic_ID,
-                ZoneXID = tile.ZoneXID,
-            };
+            NativeTavelGridPosition native;
+            Convert.Plain(tile, &native);
+            return native;
         }
 
         private static unsafe NativeTavelLinkParams ToNative(string op, ZelkTavelLinkParams[] links, int i)
@@ -398,13 +863,8 @@ namespace ZelkLib
                 throw Short(op, "tavelLinkInfo", what + ".data", link.data.Length, Vorn_Constants.MAXTVLCONFIGSTEPS,
                             "configuration words of a link record");
             }
-            var native = new NativeTavelLinkParams
-            {
-                tvlID = link.tvlID,
-                clusterID = link.clusterID,
-                nodeID = link.nodeID,
-                stepNum = link.stepNum,
-            };
+            NativeTavelLinkParams native;
+            Convert.Plain(link, &native);
             Marshal.Copy(link.data, 0, (IntPtr)native.data, Vorn_Constants.MAXTVLCONFIGSTEPS);
             return native;
         }

@@ -182,6 +182,133 @@ namespace ZelkLib
             }
         }
 
+        // The array path: one trajectory's axes as one array each, with no
+        // Zelk7DofData per point. Each crosses in one pass over the points,
+        // between the caller's pinned arrays and the C ABI's rows of seven.
+        internal static int GetAxes(byte[] image, int trajectory, double[][] axisValues)
+        {
+            const string op = "GetTrajectoryAxes";
+            Native.RequireVersion();
+            RequireAxes(op, axisValues);
+            IntPtr list = Get(Native.zelk_get_trajectory_settings, image);
+            try
+            {
+                NativeTrajectoryData* items;
+                UIntPtr count;
+                Native.Check(Native.zelk_trajectory_list_items(list, out items, out count));
+                if (trajectory < 0 || (ulong)trajectory >= count.ToUInt64())
+                {
+                    throw new ArgumentOutOfRangeException("trajectory", string.Format(
+                        "{0}: trajectory {1} is not one of the {2} stored trajectories", op, trajectory, count));
+                }
+                NativeTrajectoryData* item = items + trajectory;
+                long points = (long)item->trajPointsLength.ToUInt64();
+                for (int a = 0; a < Axes; ++a)
+                {
+                    if (axisValues[a] != null && axisValues[a].Length < points)
+                    {
+                        throw Logic.Short(op, "axisValues", "axisValues[" + a + "]", axisValues[a].Length,
+                                          (int)points, "points of the trajectory");
+                    }
+                }
+                var pins = new Pins(Axes);
+                try
+                {
+                    double** to = stackalloc double*[Axes];
+                    for (int a = 0; a < Axes; ++a) to[a] = (double*)pins.Pin(axisValues[a]);
+                    double* row = item->trajPoints;
+                    for (long p = 0; p < points; ++p, row += Axes)
+                    {
+                        for (int a = 0; a < Axes; ++a)
+                        {
+                            if (to[a] != null) to[a][p] = row[a];
+                        }
+                    }
+                }
+                finally
+                {
+                    pins.Dispose();
+                }
+                return (int)points;
+            }
+            finally
+            {
+                Native.zelk_trajectory_list_free(list);
+            }
+        }
+
+        internal static int UpdateAxes(byte[] image, ZelkTrajectoryData trajectory, double[][] axisValues,
+                                       int pointCount)
+        {
+            const string op = "UpdateTrajectoryAxes";
+            Native.RequireVersion();
+            if (trajectory == null) throw Logic.Absent(op, "trajectory", "trajectory");
+            bool[] active = trajectory.activeAxis;
+            if (active == null) throw Logic.Absent(op, "trajectory", "trajectory.activeAxis");
+            if (active.Length < Axes) throw Logic.Short(op, "trajectory", "trajectory.activeAxis", active.Length, Axes, "axes");
+            RequireAxes(op, axisValues);
+            if (pointCount < 0)
+            {
+                throw new ArgumentOutOfRangeException("pointCount", string.Format("{0}: pointCount {1} is below 0", op,
+                                                                                   pointCount));
+            }
+            for (int a = 0; a < Axes; ++a)
+            {
+                if (!active[a]) continue;
+                if (axisValues[a] == null) throw Logic.Absent(op, "axisValues", "axisValues[" + a + "] of an active axis");
+                if (axisValues[a].Length < pointCount)
+                {
+                    throw Logic.Short(op, "axisValues", "axisValues[" + a + "]", axisValues[a].Length, pointCount,
+                                      "points given");
+                }
+            }
+            var pins = new Pins(Axes + 1);
+            try
+            {
+                var native = new NativeTrajectoryData
+                {
+                    trajID = trajectory.trajID,
+                    timeIntervalSecs = trajectory.timeIntervalSecs,
+                    motionAxisMode = trajectory.motionAxisMode,
+                    description = (byte*)pins.Pin(trajectory.description),
+                    descriptionLength = Logic.Length(trajectory.description),
+                };
+                double** from = stackalloc double*[Axes];
+                for (int a = 0; a < Axes; ++a)
+                {
+                    native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
+                    from[a] = active[a] ? (double*)pins.Pin(axisValues[a]) : null;
+                }
+                double* row = pins.Allocate((long)pointCount * Axes);
+                native.trajPoints = row;
+                native.trajPointsLength = (UIntPtr)pointCount;
+                for (long p = 0; p < pointCount; ++p, row += Axes)
+                {
+                    for (int a = 0; a < Axes; ++a) row[a] = from[a] != null ? from[a][p] : 0.0;
+                }
+                fixed (byte* imageAt = image)
+                {
+                    byte none;
+                    Native.Check(Native.zelk_update_trajectory_settings(Logic.NonNull(imageAt, image, &none),
+                                                                        Logic.Length(image), 1, &native, (UIntPtr)1));
+                }
+            }
+            finally
+            {
+                pins.Dispose();
+            }
+            return 0;
+        }
+
+        private static void RequireAxes(string op, double[][] axisValues)
+        {
+            if (axisValues == null) throw Logic.Absent(op, "axisValues", "axisValues");
+            if (axisValues.Length < Axes)
+            {
+                throw Logic.Short(op, "axisValues", "axisValues", axisValues.Length, Axes, "axes");
+            }
+        }
+
         private static IntPtr Get(GetTrajectories get, byte[] image)
         {
             IntPtr list;

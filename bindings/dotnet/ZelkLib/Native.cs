@@ -1,85 +1,13 @@
-// The C ABI of the native zelk library (zelk/zelk.h), as P/Invoke sees it.
-// Every struct here is blittable and mirrors its C struct field for field, so
-// arrays of them cross pinned, without the marshaller touching an element.
+// The C ABI of the native zelk library (zelk/zelk.h), as P/Invoke sees it:
+// every function __cdecl, every record struct blittable (Native.g.cs, made
+// from the library's declaration), so that arrays of them cross pinned.
 using System;
 using System.Runtime.InteropServices;
+using System.Runtime.CompilerServices;
 using System.Security;
 
 namespace ZelkLib
 {
-    [StructLayout(LayoutKind.Sequential)]
-    internal unsafe struct NativeSysConfig
-    {
-        public int OperationMode;
-        public int ControlMode;
-        public int FieldbusType;
-        public int FbDeviceName;
-        public fixed int EIPAddress[4];
-        public UIntPtr EIPAddressLength;
-        public int XIDMode;
-        public int XScanMode;
-        public int SysUnitType;
-        public int FbInterfaceType;
-        public int SystemSyncMode;
-        public int SysUpdatePeriod;
-        public int nCycles;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    internal unsafe struct NativeExtVars
-    {
-        public double tavelSize;
-        public fixed double glidonSizeXm[Vorn_Constants.MAXMOVERSHAPE];
-        public fixed double glidonSizeYm[Vorn_Constants.MAXMOVERSHAPE];
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    internal struct NativeTavelGridPosition
-    {
-        public int TavelXGridPosition;
-        public int TavelYGridPosition;
-        public byte IsMasterNode;
-        public int ClusterID;
-        public int Logic_ID;
-        public int ZoneXID;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    internal unsafe struct NativeTavelLinkParams
-    {
-        public int tvlID;
-        public int clusterID;
-        public int nodeID;
-        public int stepNum;
-        public fixed int data[Vorn_Constants.MAXTVLCONFIGSTEPS];
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    internal unsafe struct NativeTrajectoryData
-    {
-        public int trajID;
-        public double timeIntervalSecs;
-        public int motionAxisMode;
-        public fixed byte activeAxis[Vorn_Constants.MAXDOF];
-        public byte* description;
-        public UIntPtr descriptionLength;
-        public double* trajPoints;
-        public UIntPtr trajPointsLength;
-    }
-
-    [StructLayout(LayoutKind.Sequential)]
-    internal unsafe struct NativeCamData
-    {
-        public int camID;
-        public double posIntervalm;
-        public double accelFactor;
-        public double velFactor;
-        public byte* description;
-        public UIntPtr descriptionLength;
-        public double* camPoints;
-        public UIntPtr camPointsLength;
-    }
-
     internal unsafe delegate int UpdateTrajectories(byte* image, UIntPtr length, int count,
                                                     NativeTrajectoryData* records, UIntPtr recordsLength);
     internal unsafe delegate int GetTrajectories(byte* image, UIntPtr length, out IntPtr list);
@@ -93,17 +21,54 @@ namespace ZelkLib
     internal static unsafe class Native
     {
         // zelk.dll on Windows; on Linux Mono maps it to libzelk.so.0 (ZelkLib.dll.config).
+        // NativeLoader has loaded it by then, from the folder rules it states.
         private const string Library = "zelk";
+        private const CallingConvention Cdecl = CallingConvention.Cdecl;
 
         internal const int MissingArgument = -1;
         internal const int OutOfRange = -2;
         internal const int NegativeLength = -3;
         internal const int OutOfMemory = -4;
 
-        [DllImport(Library)] internal static extern int zelk_version();
-        [DllImport(Library)] internal static extern IntPtr zelk_last_error();
-        [DllImport(Library)] internal static extern IntPtr zelk_last_error_parameter();
-        [DllImport(Library)] internal static extern int zelk_constant([MarshalAs(UnmanagedType.LPStr)] string name, out int value);
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_version()
+        {
+            return Imports.zelk_version();
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static IntPtr zelk_last_error()
+        {
+            return Imports.zelk_last_error();
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static IntPtr zelk_last_error_parameter()
+        {
+            return Imports.zelk_last_error_parameter();
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_constant([MarshalAs(UnmanagedType.LPStr)] string name, out int value)
+        {
+            return Imports.zelk_constant(name, out value);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_constant_at(UIntPtr index, out IntPtr name, out int value)
+        {
+            return Imports.zelk_constant_at(index, out name, out value);
+        }
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct MemberLayout
+        {
+            public IntPtr name;
+            public UIntPtr offset;
+            public UIntPtr size;
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_record_layout([MarshalAs(UnmanagedType.LPStr)] string record, UIntPtr index, out UIntPtr size, out MemberLayout member)
+        {
+            return Imports.zelk_record_layout(record, index, out size, out member);
+        }
 
         [StructLayout(LayoutKind.Sequential)]
         internal struct NativeField
@@ -114,71 +79,199 @@ namespace ZelkLib
             public int interpreted;
         }
 
-        [DllImport(Library)]
-        internal static extern int zelk_find_field(int kind, [MarshalAs(UnmanagedType.LPStr)] string name, out NativeField field);
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_find_field(int kind, [MarshalAs(UnmanagedType.LPStr)] string name, out NativeField field)
+        {
+            return Imports.zelk_find_field(kind, name, out field);
+        }
 
-        [DllImport(Library)]
-        internal static extern int zelk_update_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
-        [DllImport(Library)]
-        internal static extern int zelk_get_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
-        [DllImport(Library)]
-        internal static extern int zelk_update_glidon_settings(byte* image, UIntPtr length, ZelkGlidonConfig* settings);
-        [DllImport(Library)]
-        internal static extern int zelk_get_glidon_settings(byte* image, UIntPtr length, byte* factory,
-                                                            UIntPtr factoryLength, ZelkGlidonConfig* settings);
-        [DllImport(Library)]
-        internal static extern int zelk_get_ext_vars(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength,
-                                                     NativeExtVars* extVars);
-        [DllImport(Library)]
-        internal static extern int zelk_update_tavel_layout(byte* image, UIntPtr length, ZelkTavelLayoutBase* basicInfo,
-                                                            NativeTavelGridPosition* layoutInfo, UIntPtr layoutInfoLength,
-                                                            NativeTavelLinkParams* tavelLinkInfo,
-                                                            UIntPtr tavelLinkInfoLength);
-        [DllImport(Library)]
-        internal static extern int zelk_get_tavel_layout(byte* image, UIntPtr length, ZelkTavelLayoutBase* basicInfo,
-                                                         NativeTavelGridPosition* layoutInfo, UIntPtr capacity,
-                                                         out UIntPtr layoutInfoLength);
-        [DllImport(Library)]
-        internal static extern int zelk_finalize_user_settings(byte* image, UIntPtr length, double tavelSize);
-        [DllImport(Library)]
-        internal static extern int zelk_update_feedback_settings(byte* image, UIntPtr length, int* feedbackAry,
-                                                                 UIntPtr feedbackAryLength);
-        [DllImport(Library)]
-        internal static extern int zelk_get_feedback_settings(byte* image, UIntPtr length, int* feedbackAry,
-                                                              UIntPtr capacity, out UIntPtr feedbackAryLength);
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings)
+        {
+            return Imports.zelk_update_system_settings(image, length, settings);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings)
+        {
+            return Imports.zelk_get_system_settings(image, length, settings);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_glidon_settings(byte* image, UIntPtr length, NativeGlidonConfig* settings)
+        {
+            return Imports.zelk_update_glidon_settings(image, length, settings);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_glidon_settings(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeGlidonConfig* settings)
+        {
+            return Imports.zelk_get_glidon_settings(image, length, factory, factoryLength, settings);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_ext_vars(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeExtVars* extVars)
+        {
+            return Imports.zelk_get_ext_vars(image, length, factory, factoryLength, extVars);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr layoutInfoLength, NativeTavelLinkParams* tavelLinkInfo, UIntPtr tavelLinkInfoLength)
+        {
+            return Imports.zelk_update_tavel_layout(image, length, basicInfo, layoutInfo, layoutInfoLength, tavelLinkInfo, tavelLinkInfoLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr capacity, out UIntPtr layoutInfoLength)
+        {
+            return Imports.zelk_get_tavel_layout(image, length, basicInfo, layoutInfo, capacity, out layoutInfoLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_finalize_user_settings(byte* image, UIntPtr length, double tavelSize)
+        {
+            return Imports.zelk_finalize_user_settings(image, length, tavelSize);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr feedbackAryLength)
+        {
+            return Imports.zelk_update_feedback_settings(image, length, feedbackAry, feedbackAryLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr capacity, out UIntPtr feedbackAryLength)
+        {
+            return Imports.zelk_get_feedback_settings(image, length, feedbackAry, capacity, out feedbackAryLength);
+        }
 
-        [DllImport(Library)]
-        internal static extern int zelk_update_trajectory_settings(byte* image, UIntPtr length, int count,
-                                                                   NativeTrajectoryData* records, UIntPtr recordsLength);
-        [DllImport(Library)]
-        internal static extern int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count,
-                                                                        NativeTrajectoryData* records,
-                                                                        UIntPtr recordsLength);
-        [DllImport(Library)]
-        internal static extern int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list);
-        [DllImport(Library)]
-        internal static extern int zelk_get_trajectory_settings_v113(byte* image, UIntPtr length, out IntPtr list);
-        [DllImport(Library)]
-        internal static extern int zelk_trajectory_list_items(IntPtr list, out NativeTrajectoryData* items,
-                                                              out UIntPtr count);
-        [DllImport(Library)] internal static extern void zelk_trajectory_list_free(IntPtr list);
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_trajectory_settings(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength)
+        {
+            return Imports.zelk_update_trajectory_settings(image, length, count, records, recordsLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength)
+        {
+            return Imports.zelk_update_trajectory_settings_v113(image, length, count, records, recordsLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list)
+        {
+            return Imports.zelk_get_trajectory_settings(image, length, out list);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_trajectory_settings_v113(byte* image, UIntPtr length, out IntPtr list)
+        {
+            return Imports.zelk_get_trajectory_settings_v113(image, length, out list);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_trajectory_list_items(IntPtr list, out NativeTrajectoryData* items, out UIntPtr count)
+        {
+            return Imports.zelk_trajectory_list_items(list, out items, out count);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static void zelk_trajectory_list_free(IntPtr list)
+        {
+            Imports.zelk_trajectory_list_free(list);
+        }
 
-        [DllImport(Library)]
-        internal static extern int zelk_update_cam_settings(byte* image, UIntPtr length, int count,
-                                                            NativeCamData* records, UIntPtr recordsLength);
-        [DllImport(Library)]
-        internal static extern int zelk_update_cam_settings_v113(byte* image, UIntPtr length, int count,
-                                                                 NativeCamData* records, UIntPtr recordsLength);
-        [DllImport(Library)]
-        internal static extern int zelk_get_cam_settings(byte* image, UIntPtr length, out IntPtr list);
-        [DllImport(Library)]
-        internal static extern int zelk_get_cam_settings_v113(byte* image, UIntPtr length, out IntPtr list);
-        [DllImport(Library)]
-        internal static extern int zelk_cam_list_items(IntPtr list, out NativeCamData* items, out UIntPtr count);
-        [DllImport(Library)] internal static extern void zelk_cam_list_free(IntPtr list);
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_cam_settings(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength)
+        {
+            return Imports.zelk_update_cam_settings(image, length, count, records, recordsLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_cam_settings_v113(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength)
+        {
+            return Imports.zelk_update_cam_settings_v113(image, length, count, records, recordsLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_cam_settings(byte* image, UIntPtr length, out IntPtr list)
+        {
+            return Imports.zelk_get_cam_settings(image, length, out list);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_cam_settings_v113(byte* image, UIntPtr length, out IntPtr list)
+        {
+            return Imports.zelk_get_cam_settings_v113(image, length, out list);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_cam_list_items(IntPtr list, out NativeCamData* items, out UIntPtr count)
+        {
+            return Imports.zelk_cam_list_items(list, out items, out count);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static void zelk_cam_list_free(IntPtr list)
+        {
+            Imports.zelk_cam_list_free(list);
+        }
 
-        [DllImport(Library)]
-        internal static extern int zelk_initialize_library(char* path, UIntPtr pathLength);
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_initialize_library(char* path, UIntPtr pathLength)
+        {
+            return Imports.zelk_initialize_library(path, pathLength);
+        }
+
+        // The entry points themselves. Mono binds a P/Invoke when it compiles
+        // the first method that calls it, and keeps a failure to bind: only the
+        // forwarders above call these, and each is compiled on its first call,
+        // after NativeLoader has loaded the library.
+        [SuppressUnmanagedCodeSecurity]
+        private static class Imports
+        {
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_version();
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern IntPtr zelk_last_error();
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern IntPtr zelk_last_error_parameter();
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_constant([MarshalAs(UnmanagedType.LPStr)] string name, out int value);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_constant_at(UIntPtr index, out IntPtr name, out int value);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_record_layout([MarshalAs(UnmanagedType.LPStr)] string record, UIntPtr index, out UIntPtr size, out MemberLayout member);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_find_field(int kind, [MarshalAs(UnmanagedType.LPStr)] string name, out NativeField field);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_glidon_settings(byte* image, UIntPtr length, NativeGlidonConfig* settings);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_glidon_settings(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeGlidonConfig* settings);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_ext_vars(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeExtVars* extVars);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr layoutInfoLength, NativeTavelLinkParams* tavelLinkInfo, UIntPtr tavelLinkInfoLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr capacity, out UIntPtr layoutInfoLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_finalize_user_settings(byte* image, UIntPtr length, double tavelSize);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr feedbackAryLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr capacity, out UIntPtr feedbackAryLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_trajectory_settings(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_trajectory_settings_v113(byte* image, UIntPtr length, out IntPtr list);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_trajectory_list_items(IntPtr list, out NativeTrajectoryData* items, out UIntPtr count);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern void zelk_trajectory_list_free(IntPtr list);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_cam_settings(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_cam_settings_v113(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_cam_settings(byte* image, UIntPtr length, out IntPtr list);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_cam_settings_v113(byte* image, UIntPtr length, out IntPtr list);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_cam_list_items(IntPtr list, out NativeCamData* items, out UIntPtr count);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern void zelk_cam_list_free(IntPtr list);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_initialize_library(char* path, UIntPtr pathLength);
+        }
 
         private static volatile bool versionChecked;
 
@@ -187,6 +280,7 @@ namespace ZelkLib
         internal static void RequireVersion()
         {
             if (versionChecked) return;
+            NativeLoader.EnsureLoaded();
             int loaded = zelk_version();
             if (loaded / 100 != BuildInfo.NativeVersion / 100)
             {
@@ -199,12 +293,14 @@ namespace ZelkLib
         }
 
         // Turns a status into the .NET exception of its kind, with the
-        // library's message and the name of the parameter at fault.
+        // library's message and the name of the parameter at fault. What the
+        // C ABI calls NULL, .NET calls null.
         internal static void Check(int status)
         {
             if (status == 0) return;
             string message = Marshal.PtrToStringAnsi(zelk_last_error());
             string parameter = Marshal.PtrToStringAnsi(zelk_last_error_parameter());
+            if (status == MissingArgument) message = message.Replace("(NULL)", "(null)").Replace("(nullptr)", "(null)");
             switch (status)
             {
                 case MissingArgument: throw new ArgumentNullException(parameter, message);

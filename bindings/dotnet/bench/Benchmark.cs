@@ -93,6 +93,25 @@ static unsafe class Benchmark
                    Native.zelk_trajectory_list_free(list);
                }));
 
+        // The array path: the same trajectory as one array per axis.
+        var axes = new double[7][];
+        for (int a = 0; a < 7; ++a)
+        {
+            axes[a] = new double[points];
+            for (int p = 0; p < points; ++p) axes[a][p] = flat[p * 7 + a];
+        }
+        Report("trajectory, full pool, axis arrays: Update",
+               Median(runs, () => logic.UpdateTrajectoryAxes(trajImage, trajectory, axes, points)),
+               Median(runs, () => Native.Check(Native.zelk_update_trajectory_settings(image, length, 1, native, (UIntPtr)1))));
+        Report("trajectory, full pool, axis arrays: Get",
+               Median(runs, () => logic.GetTrajectoryAxes(trajImage, 0, axes)),
+               Median(runs, () =>
+               {
+                   IntPtr list;
+                   Native.Check(Native.zelk_get_trajectory_settings(image, length, out list));
+                   Native.zelk_trajectory_list_free(list);
+               }));
+
         var cam = new ZelkCamData { camID = 1, description = new byte[16], camPoints = new double[points] };
         for (int p = 0; p < points; ++p) cam.camPoints[p] = p * 0.001;
         var camImage = new byte[Vorn_Constants.ZelkCamSize];

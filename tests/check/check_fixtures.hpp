@@ -1,0 +1,260 @@
+// Machines to check: the samples' user and factory images with small motion
+// tables that break no rule, each edited through the Updates (and the field
+// catalogue for what no Update writes) until it breaks one; and the example
+// machine as examples/save_user_image.cpp makes it.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+#include <zelk/zelk.hpp>
+
+#include "support/sample_images.hpp"
+
+namespace zelk::test::check {
+
+using Image = std::vector<std::uint8_t>;
+
+// A finding in one line, as the cases state what they expect:
+// "rule image field #entry id N".
+inline std::string line(const CheckFinding& f) {
+  std::string text = std::string(f.rule) + " " + std::string(kind_name(f.place.image));
+  if (!f.place.field.empty()) text += " " + f.place.field;
+  if (f.place.entry >= 0) text += " #" + std::to_string(f.place.entry);
+  if (f.place.id) text += " id " + std::to_string(*f.place.id);
+  return text;
+}
+
+inline std::vector<std::string> lines(const CheckResult& result) {
+  std::vector<std::string> all;
+  for (const CheckFinding& f : result.findings) all.push_back(line(f));
+  return all;
+}
+
+// The floor of sample::fill_user as records, to edit and store again.
+struct Floor {
+  ZelkTavelLayoutBase base;
+  std::vector<ZelkTavelGridPosition> tiles;
+  std::vector<ZelkTavelLinkParams> links;
+};
+
+inline Floor sample_floor(std::int32_t n = 12) {
+  Floor f{{n, 4, 3, 0.5},
+          std::vector<ZelkTavelGridPosition>(static_cast<std::size_t>(n)),
+          std::vector<ZelkTavelLinkParams>(static_cast<std::size_t>(n))};
+  for (std::int32_t i = 0; i < n; ++i) {
+    auto& tile = f.tiles[static_cast<std::size_t>(i)];
+    tile.TavelXGridPosition = i % 4;
+    tile.TavelYGridPosition = i / 4;
+    tile.Logic_ID = i + 1;
+    tile.ZoneXID = 10 + i % 3;
+    auto& link = f.links[static_cast<std::size_t>(i)];
+    link.tvlID = i + 1;
+    link.clusterID = 1;
+    link.nodeID = i == 2 ? 0 : i + 1;
+    link.stepNum = i;
+    for (std::size_t w = 0; w < link.data.size(); ++w) link.data[w] = static_cast<std::int32_t>(w) * (i + 1);
+  }
+  return f;
+}
+
+// A trajectory well inside the samples' mover limits (XY 2.5 m/s, Z 0.5 m/s,
+// RX and RY 0.75 rad/s, RZ 1.5 rad/s): X at 1 m/s, Z at 0.1 m/s, RZ at 1 rad/s.
+inline ZelkTrajectoryData slow_trajectory(std::int32_t id) {
+  ZelkTrajectoryData t;
+  t.trajID = id;
+  t.timeIntervalSecs = 0.01;
+  t.activeAxis = {true, true, true, false, false, true, false};
+  t.trajPoints.resize(6);
+  for (std::size_t p = 0; p < t.trajPoints.size(); ++p) {
+    const auto k = static_cast<double>(p);
+    t.trajPoints[p].posData = {0.25 + 0.01 * k, 0.5, 0.001 * k, 0, 0, 0.01 * k, 0};
+  }
+  return t;
+}
+
+inline ZelkCamData small_cam(std::int32_t id) {
+  ZelkCamData c;
+  c.camID = id;
+  c.posIntervalm = 0.001;
+  c.velFactor = 1.0;
+  c.accelFactor = 0.5;
+  c.camPoints = {0.0, 0.1, 0.2, 0.4, 0.8};
+  return c;
+}
+
+// The samples' finalized user image and factory image, and tables of three
+// trajectories and two cams, all breaking no rule. Which images are given to
+// the check is chosen by the flags; the tables are stored in the current
+// images and in the v1.13 image alike.
+struct Machine {
+  Logic logic;
+  Image user = Image(static_cast<std::size_t>(Vorn_Constants::ZelkUCSize));
+  Image factory = Image(static_cast<std::size_t>(Vorn_Constants::ZelkFCSize));
+  Image trajectory = Image(static_cast<std::size_t>(Vorn_Constants::ZelkTrajSize));
+  Image cam = Image(static_cast<std::size_t>(Vorn_Constants::ZelkCamSize));
+  Image v113 = Image(image_size(ImageKind::v113));
+  std::vector<ZelkTrajectoryData> trajectories{slow_trajectory(1), slow_trajectory(2), slow_trajectory(3)};
+  std::vector<ZelkCamData> cams{small_cam(1), small_cam(2)};
+  bool with_user = true;
+  bool with_factory = true;
+  bool with_trajectory = true;
+  bool with_cam = true;
+  bool with_v113 = false;
+
+  Machine() {
+    sample::fill_factory(factory);
+    sample::fill_user(logic, user, factory);
+    store_tables();
+  }
+
+  // The records above into all three table images.
+  void store_tables() {
+    const auto nt = static_cast<std::int32_t>(trajectories.size());
+    const auto nc = static_cast<std::int32_t>(cams.size());
+    logic.UpdateTrajectorySettings(trajectory, nt, trajectories);
+    logic.UpdateCamSettings(cam, nc, cams);
+    logic.UpdateTrajectorySettingsV113(v113, nt, trajectories);
+    logic.UpdateCamSettingsV113(v113, nc, cams);
+  }
+
+  [[nodiscard]] ZelkSysConfig system() const {
+    ZelkSysConfig s;
+    logic.GetSystemSettings(user, s);
+    return s;
+  }
+  [[nodiscard]] ZelkGlidonConfig movers() const {
+    ZelkGlidonConfig g;
+    logic.GetGlidonSettings(user, factory, g);
+    return g;
+  }
+  [[nodiscard]] double tile_size() const {
+    ZelkExtVars ext;
+    logic.GetExtVars(user, factory, ext);
+    return ext.tavelSize;
+  }
+  void finalize() { logic.FinalizeUserSettings(user, tile_size()); }
+  void store(const ZelkSysConfig& s) { logic.UpdateSystemSettings(user, s); }
+  void store(const ZelkGlidonConfig& g) { logic.UpdateGlidonSettings(user, g); }
+  void store(const Floor& f) { logic.UpdateTavelLayout(user, f.base, f.tiles, f.links); }
+
+  // A field of one of the images, through the catalogue.
+  void set(ImageKind kind, const std::string& name, const FieldValue& value) {
+    write_field(image(kind), find_field(kind, name), value);
+  }
+  Image& image(ImageKind kind) {
+    switch (kind) {
+      case ImageKind::user:
+        return user;
+      case ImageKind::factory:
+        return factory;
+      case ImageKind::trajectory:
+        return trajectory;
+      case ImageKind::cam:
+        return cam;
+      case ImageKind::v113:
+        break;
+    }
+    return v113;
+  }
+
+  [[nodiscard]] MachineImages images() const {
+    MachineImages m;
+    if (with_user) m.user = user;
+    if (with_factory) m.factory = factory;
+    if (with_trajectory) m.trajectory = trajectory;
+    if (with_cam) m.cam = cam;
+    if (with_v113) m.v113 = v113;
+    return m;
+  }
+  [[nodiscard]] CheckResult check() const { return check_configuration(images()); }
+};
+
+// The example machine: the images that examples/save_user_image.cpp saves,
+// made from the same records.
+struct ExampleMachine {
+  Image user = Image(static_cast<std::size_t>(Vorn_Constants::ZelkUCSize));
+  Image factory = Image(static_cast<std::size_t>(Vorn_Constants::ZelkFCSize));
+  Image trajectory = Image(static_cast<std::size_t>(Vorn_Constants::ZelkTrajSize));
+  Image cam = Image(static_cast<std::size_t>(Vorn_Constants::ZelkCamSize));
+  Image v113 = Image(image_size(ImageKind::v113));
+
+  ExampleMachine() {
+    const Logic logic;
+    write_field(factory, find_field(ImageKind::factory, "tavel_size"), 0.24);
+
+    ZelkSysConfig system;
+    system.OperationMode = 1;
+    system.EIPAddress = {192, 168, 1, 20};
+    logic.UpdateSystemSettings(user, system);
+    ZelkGlidonConfig movers;
+    movers.GlidonType = 1;
+    movers.GlidonCount = 8;
+    movers.DefaultZmm = 2.0;
+    movers.MaxZSpeed = 0.01;
+    logic.UpdateGlidonSettings(user, movers);
+    ZelkTavelLayoutBase floor{12, 4, 3, 0.0};
+    std::vector<ZelkTavelGridPosition> tiles(12);
+    std::vector<ZelkTavelLinkParams> links(12);
+    for (std::int32_t i = 0; i < 12; ++i) {
+      auto& tile = tiles[static_cast<std::size_t>(i)];
+      tile.TavelXGridPosition = i % 4;
+      tile.TavelYGridPosition = i / 4;
+      tile.Logic_ID = i + 1;
+      tile.ZoneXID = 1 + i / 6;
+      auto& link = links[static_cast<std::size_t>(i)];
+      link.tvlID = i + 1;
+      link.nodeID = i;
+    }
+    logic.UpdateTavelLayout(user, floor, tiles, links);
+    const std::int32_t feedback[] = {3, 5};
+    logic.UpdateFeedbackSettings(user, feedback);
+    ZelkExtVars ext;
+    logic.GetExtVars(user, factory, ext);
+    logic.FinalizeUserSettings(user, ext.tavelSize);
+
+    const std::vector<ZelkTrajectoryData> circles{circle(1, 5000), circle(2, 1024)};
+    const std::vector<ZelkCamData> ramps{ramp(1, 2000), ramp(2, 10)};
+    logic.UpdateTrajectorySettings(trajectory, 2, circles);
+    logic.UpdateCamSettings(cam, 2, ramps);
+    logic.UpdateTrajectorySettingsV113(v113, 2, circles);
+    logic.UpdateCamSettingsV113(v113, 2, ramps);
+  }
+
+  [[nodiscard]] MachineImages images() const { return {user, factory, trajectory, cam, v113}; }
+
+ private:
+  // The example's circle of radius 0.1 m turning once about Z; std::cos is
+  // good enough here, where the example itself must be bit-identical everywhere.
+  static ZelkTrajectoryData circle(std::int32_t id, std::size_t points) {
+    ZelkTrajectoryData t;
+    t.trajID = id;
+    t.timeIntervalSecs = 0.001;
+    t.activeAxis = {true, true, false, false, false, true, false};
+    t.trajPoints.resize(points);
+    for (std::size_t p = 0; p < points; ++p) {
+      const double turn = static_cast<double>(p) / static_cast<double>(points);
+      const double angle = 2.0 * 3.141592653589793 * turn;
+      t.trajPoints[p].posData = {0.1 * std::cos(angle), 0.1 * std::sin(angle), 0, 0, 0, angle, 0};
+    }
+    return t;
+  }
+  static ZelkCamData ramp(std::int32_t id, std::size_t values) {
+    ZelkCamData c;
+    c.camID = id;
+    c.posIntervalm = 0.001;
+    c.velFactor = 1.0;
+    c.accelFactor = 0.5;
+    c.camPoints.resize(values);
+    for (std::size_t p = 0; p < values; ++p)
+      c.camPoints[p] = static_cast<double>(p) / static_cast<double>(values);
+    return c;
+  }
+};
+
+}  // namespace zelk::test::check

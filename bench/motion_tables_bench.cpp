@@ -1,20 +1,28 @@
 // The trajectory and cam table operations beside the least work that any
-// implementation of them must do, measured side by side in one binary.
+// implementation of them must do, measured side by side in one binary, which
+// ends its run with a table of each case's ratio to each of its floors.
 //
 // Each case BM_<table>_<case>_<operation> stands beside its floors:
-//   _MemoryFloor       a write of as many bytes as the operation must write
-//                      (memset: a memcpy would read as many again) and a read
-//                      of as many as it must read: what one core's memory
-//                      allows;
-//   _ConversionFloor   the plain loop that converts the same number of values
-//                      between contiguous float64 and float32 arrays, into a
-//                      buffer written once;
-//   _FloorClearThenConvert, _FloorClearThenPointMajor (Updates) and
-//   _FloorZeroedThenWiden, _FloorZeroedThenPointMajor (Gets): the same
-//                      conversion after a zero-fill of everything it writes,
-//                      the point-major ones from and to seven doubles per
-//                      point as the records hold them. They do the work twice,
-//                      as the library once did, and are kept to show it.
+//   _ConversionFloor  the plain loop that converts the same values between
+//                     contiguous float64 and float32 arrays, into a buffer
+//                     written once: no transposition, nothing else written;
+//   _TransposeFloor   (trajectories) the conversion the API forces, between
+//                     the records' points (seven doubles each) and one run
+//                     per stored axis, with the stored axes (0 to Axes - 1 in
+//                     every case) fixed at compile time and every byte of the
+//                     output written once. The Update's floor writes the
+//                     whole table: each run's values, in passes of 256 points
+//                     per axis, and zeros everywhere else. The Get's floor
+//                     builds each trajectory's points straight into a
+//                     std::vector<Zelk7DofData>, the result's own type,
+//                     allocated once and written point after point: the
+//                     stored axes widened, the others 0.0. (Passes of 64
+//                     points per axis into memory allocated uninitialised,
+//                     each point written a field at a time, measured 1.1 to
+//                     1.5 times slower than that, so they are no floor.)
+// For cams the values lie contiguously on both sides, so the conversion floor
+// is the transposition too.
+//
 // The full-pool Updates also run on a cold image (_ColdImage): a fresh mapping
 // for every call, as a tool's first call on a new buffer, and the same on a
 // fresh zelk::ImageBuffer (_ColdImageBuffer), which asks for huge pages.
@@ -25,6 +33,11 @@
 // the API makes them; glibc is told to keep freed memory for the run (below),
 // so the faults that remain are those of the operation, not of the allocator
 // returning each result to the system.
+//
+// --zelk_copies=N gives every case and floor N copies of its input and of its
+// output, used in turn, so that with N large enough (4 for the trajectory
+// tables on a 32 MiB last-level cache) each call finds its images and records
+// out of the caches, as a tool that works on many images would.
 
 #include <benchmark/benchmark.h>
 
@@ -32,10 +45,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <new>
+#include <ostream>
 #include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -56,24 +78,12 @@ namespace detail = zelk::detail;
 constexpr std::size_t kBlockValues = detail::kBlockValues;
 constexpr std::size_t kAxes = detail::kAxes;
 
+// Copies of each input and output, from --zelk_copies (see above).
+std::size_t g_copies = 1;
+
 // ---------------------------------------------------------------------------
-// The floors' own conversions: plain loops over contiguous memory, through
-// std::memcpy as the images need (these hosts are little-endian).
-
-void narrow(const double* values, std::size_t count, std::uint8_t* out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto value = static_cast<float>(values[i]);
-    std::memcpy(out + sizeof(float) * i, &value, sizeof value);
-  }
-}
-
-void widen(const std::uint8_t* in, std::size_t count, double* values) {
-  for (std::size_t i = 0; i < count; ++i) {
-    float value = 0.0F;
-    std::memcpy(&value, in + sizeof(float) * i, sizeof value);
-    values[i] = static_cast<double>(value);
-  }
-}
+// The floors' own conversions: plain loops over memory, through std::memcpy
+// as the images need (these hosts are little-endian).
 
 float load_f32(const std::uint8_t* at) {
   float value = 0.0F;
@@ -82,6 +92,14 @@ float load_f32(const std::uint8_t* at) {
 }
 
 void store_f32(std::uint8_t* at, float value) { std::memcpy(at, &value, sizeof value); }
+
+void narrow(const double* values, std::size_t count, std::uint8_t* out) {
+  for (std::size_t i = 0; i < count; ++i) store_f32(out + sizeof(float) * i, static_cast<float>(values[i]));
+}
+
+void widen(const std::uint8_t* in, std::size_t count, double* values) {
+  for (std::size_t i = 0; i < count; ++i) values[i] = static_cast<double>(load_f32(in + sizeof(float) * i));
+}
 
 std::size_t blocks_for(std::size_t points) { return points == 0 ? 1 : (points - 1) / kBlockValues + 1; }
 
@@ -118,6 +136,18 @@ class FaultCounter {
   std::int64_t start_;
 };
 
+// Runs `body(copy)` as the timed loop, the copies in turn, counting the page faults.
+template <class Body>
+void run_timed(benchmark::State& state, Body&& body) {
+  FaultCounter faults(state);
+  std::size_t copy = 0;
+  for (auto _ : state) {
+    body(copy);
+    benchmark::ClobberMemory();
+    copy = copy + 1 == g_copies ? 0 : copy + 1;
+  }
+}
+
 void report(benchmark::State& state, std::size_t values, std::size_t written, std::size_t read) {
   const auto iterations = static_cast<std::int64_t>(state.iterations());
   state.SetItemsProcessed(iterations * static_cast<std::int64_t>(values));
@@ -134,29 +164,8 @@ void report_get(benchmark::State& state, std::size_t values, std::size_t result_
   report(state, values, result_bytes, sizeof(float) * values);
 }
 
-// The memory floor: `written` bytes written into `out`, and `read` bytes read.
-struct MemoryFloor {
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint64_t> in;
-
-  MemoryFloor(std::size_t written, std::size_t read) : out(written), in(read / sizeof(std::uint64_t), 1) {}
-
-  void run() {
-    std::memset(out.data(), 1, out.size());
-    std::uint64_t sum = 0;
-    for (const std::uint64_t word : in) sum += word;
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-};
-
-void memory_floor(benchmark::State& state, std::size_t values, std::size_t written, std::size_t read) {
-  MemoryFloor floor(written, read);
-  FaultCounter faults(state);
-  for (auto _ : state) floor.run();
-  report(state, values, written, read);
-}
+// `g_copies` images of `size` bytes, zeroed.
+std::vector<Bytes> images(std::size_t size) { return std::vector<Bytes>(g_copies, Bytes(size)); }
 
 // A fresh mapping of an image's size: what a tool's first call on a new
 // buffer writes into, 4 KiB pages faulted in one at a time.
@@ -178,26 +187,49 @@ class FreshImage {
   std::uint8_t* bytes_ = nullptr;
 };
 
+// Every byte of a table that holds no value: what an Update's floor zeroes.
+std::vector<detail::layout::Bytes> gaps_between(const detail::MotionTableLayout& table,
+                                                std::vector<detail::layout::Bytes> values) {
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
+  const detail::layout::Bytes cleared = table.cleared();
+  std::vector<detail::layout::Bytes> gaps;
+  std::size_t from = cleared.offset;
+  for (const detail::layout::Bytes& run : values) {
+    if (run.offset > from) gaps.push_back({from, run.offset - from});
+    from = std::max(from, run.offset + run.size);
+  }
+  if (cleared.offset + cleared.size > from) gaps.push_back({from, cleared.offset + cleared.size - from});
+  return gaps;
+}
+
+void zero(Bytes& image, const std::vector<detail::layout::Bytes>& gaps) {
+  for (const detail::layout::Bytes& gap : gaps) std::memset(image.data() + gap.offset, 0, gap.size);
+}
+
 // ---------------------------------------------------------------------------
 // Trajectory cases.
 
 struct StoredTrajectory {
-  std::vector<std::size_t> axes;    // active axes, ascending
+  std::size_t axes = 0;             // axes 0 to axes - 1 are stored
   std::vector<std::size_t> starts;  // first block of each axis's run
-  std::vector<double> axis_major;   // its values axis by axis, as the pool holds them
+  std::size_t points = 0;
+  std::size_t axis_major = 0;  // where its values start in TrajCase::axis_major
 };
 
 struct TrajCase {
-  std::vector<zelk::ZelkTrajectoryData> records;
+  std::vector<std::vector<zelk::ZelkTrajectoryData>> records;  // g_copies copies
   std::vector<StoredTrajectory> stored;
+  std::vector<std::vector<double>> axis_major;  // every value, axis by axis, as the pool holds them
+  std::vector<detail::layout::Bytes> gaps;      // the table's bytes that hold no value
   std::size_t values = 0;
-  Bytes image;  // the table after the Update, for the Gets
+  std::size_t points = 0;
+  std::vector<Bytes> images;  // the table after the Update, for the Gets
 };
 
 struct TrajShape {
   std::size_t trajectories;
   std::size_t points;
-  std::size_t axes;  // axes 0 to axes - 1 are active; 3 or 7, as the point-major floors expect
+  std::size_t axes;  // axes 0 to axes - 1 are active; 3 or 7, as the transposing floors expect
 };
 
 // Values that float32 cannot hold exactly, so that every conversion rounds.
@@ -208,10 +240,13 @@ double sample(std::size_t trajectory, std::size_t point, std::size_t axis) {
 
 TrajCase make_traj_case(const std::vector<TrajShape>& shapes) {
   TrajCase c;
+  std::vector<zelk::ZelkTrajectoryData> records;
+  std::vector<double> axis_major;
+  std::vector<detail::layout::Bytes> runs;
   std::size_t next_block = 0;
   for (const TrajShape& shape : shapes) {
     for (std::size_t t = 0; t < shape.trajectories; ++t) {
-      const std::size_t index = c.records.size();
+      const std::size_t index = records.size();
       zelk::ZelkTrajectoryData record;
       record.trajID = static_cast<std::int32_t>(index + 1);
       record.timeIntervalSecs = 0.001;
@@ -220,21 +255,26 @@ TrajCase make_traj_case(const std::vector<TrajShape>& shapes) {
       for (std::size_t p = 0; p < shape.points; ++p) {
         for (std::size_t a = 0; a < kAxes; ++a) record.trajPoints[p].posData[a] = sample(index, p, a);
       }
-      StoredTrajectory stored;
+      StoredTrajectory stored{shape.axes, {}, shape.points, axis_major.size()};
       for (std::size_t a = 0; a < shape.axes; ++a) {
         record.activeAxis[a] = true;
-        stored.axes.push_back(a);
         stored.starts.push_back(next_block);
+        runs.push_back({detail::traj_table.block(next_block), sizeof(float) * shape.points});
         next_block += blocks_for(shape.points);
-        for (std::size_t p = 0; p < shape.points; ++p) stored.axis_major.push_back(sample(index, p, a));
+        for (std::size_t p = 0; p < shape.points; ++p) axis_major.push_back(sample(index, p, a));
       }
       c.values += shape.points * shape.axes;
-      c.records.push_back(std::move(record));
+      c.points += shape.points;
+      records.push_back(std::move(record));
       c.stored.push_back(std::move(stored));
     }
   }
-  c.image.assign(detail::traj_table.size, 0);
-  zelk::Logic().UpdateTrajectorySettings(c.image, static_cast<std::int32_t>(c.records.size()), c.records);
+  c.gaps = gaps_between(detail::traj_table, runs);
+  c.images = images(detail::traj_table.size);
+  for (Bytes& image : c.images)
+    zelk::Logic().UpdateTrajectorySettings(image, static_cast<std::int32_t>(records.size()), records);
+  c.records.assign(g_copies, records);
+  c.axis_major.assign(g_copies, axis_major);
   return c;
 }
 
@@ -255,36 +295,27 @@ const TrajCase& traj_64_trajectories() {
   return c;
 }
 
-// Runs `body` as the timed loop, counting the page faults.
-template <class Body>
-void run_timed(benchmark::State& state, Body&& body) {
-  FaultCounter faults(state);
-  for (auto _ : state) {
-    body();
-    benchmark::ClobberMemory();
-  }
-}
-
-const std::uint8_t* traj_run(const TrajCase& c, std::size_t t) {
-  return c.image.data() + detail::traj_table.block(c.stored[t].starts.empty() ? 0 : c.stored[t].starts[0]);
-}
-
-std::size_t traj_result_bytes(const TrajCase& c) {
-  std::size_t points = 0;
-  for (const zelk::ZelkTrajectoryData& record : c.records) points += record.trajPoints.size();
-  return sizeof(zelk::Zelk7DofData) * points;
-}
-
 constexpr std::size_t kTrajTable = detail::traj_table.cleared().size;
+
+// The run of each stored axis of each trajectory, in `image`.
+template <class Byte>
+std::vector<std::array<Byte*, kAxes>> traj_runs(const TrajCase& c, std::span<Byte> image) {
+  std::vector<std::array<Byte*, kAxes>> runs(c.stored.size());
+  for (std::size_t t = 0; t < c.stored.size(); ++t) {
+    for (std::size_t a = 0; a < c.stored[t].axes; ++a)
+      runs[t][a] = image.data() + detail::traj_table.block(c.stored[t].starts[a]);
+  }
+  return runs;
+}
 
 void traj_update(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
-  Bytes image(detail::traj_table.size);
-  const auto count = static_cast<std::int32_t>(c.records.size());
-  run_timed(state, [&] {
-    logic.UpdateTrajectorySettings(image, count, c.records);
-    benchmark::DoNotOptimize(image.data());
+  std::vector<Bytes> out = images(detail::traj_table.size);
+  const auto count = static_cast<std::int32_t>(c.stored.size());
+  run_timed(state, [&](std::size_t copy) {
+    logic.UpdateTrajectorySettings(out[copy], count, c.records[copy]);
+    benchmark::DoNotOptimize(out[copy].data());
   });
   report_update(state, c.values, kTrajTable);
 }
@@ -293,94 +324,71 @@ template <class Fresh>
 void traj_update_cold(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
-  const auto count = static_cast<std::int32_t>(c.records.size());
-  run_timed(state, [&] {
+  const auto count = static_cast<std::int32_t>(c.stored.size());
+  run_timed(state, [&](std::size_t copy) {
     Fresh image(detail::traj_table.size);
-    logic.UpdateTrajectorySettings(image, count, c.records);
+    logic.UpdateTrajectorySettings(image, count, c.records[copy]);
     benchmark::DoNotOptimize(&image);
   });
   report_update(state, c.values, kTrajTable);
 }
 
-void traj_update_memory_floor(benchmark::State& state, const TrajCase& (*make)()) {
+// Each stored trajectory's values, axis after axis, into its runs, which
+// follow each other; nothing else is written.
+void traj_update_conversion_floor(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
-  memory_floor(state, c.values, kTrajTable, sizeof(double) * c.values);
-}
-
-// Each stored trajectory's values, axis after axis, into its runs; nothing
-// else is written. With `Clear`, after a zero-fill of the whole table.
-template <bool Clear>
-void traj_update_convert(benchmark::State& state, const TrajCase& (*make)()) {
-  const TrajCase& c = make();
-  Bytes image(detail::traj_table.size);
-  const detail::layout::Bytes cleared = detail::traj_table.cleared();
-  run_timed(state, [&] {
-    if (Clear) std::memset(image.data() + cleared.offset, 0, cleared.size);
+  std::vector<Bytes> out = images(detail::traj_table.size);
+  run_timed(state, [&](std::size_t copy) {
+    std::uint8_t* image = out[copy].data();
+    const double* values = c.axis_major[copy].data();
     for (const StoredTrajectory& stored : c.stored) {
-      narrow(stored.axis_major.data(), stored.axis_major.size(),
-             image.data() + detail::traj_table.block(stored.starts.empty() ? 0 : stored.starts[0]));
+      if (stored.axes == 0) continue;
+      narrow(values + stored.axis_major, stored.axes * stored.points,
+             image + detail::traj_table.block(stored.starts[0]));
     }
-    benchmark::DoNotOptimize(image.data());
+    benchmark::DoNotOptimize(image);
   });
   report_update(state, c.values, kTrajTable);
 }
 
-// The point-major floors convert 64 points at a time, so that those records
-// stay in the first-level cache while each axis's run is written or read, with
-// the stored axes (0 to Axes - 1 in every case) known at compile time. That
-// was the fastest point-major conversion measured; a single pass over the
-// points that writes all their axes is markedly slower.
-constexpr std::size_t kPointsPerPass = 64;
+// The transposing floors' pass: that many points stay in the first-level
+// cache while each axis's run is written.
+constexpr std::size_t kPointsPerPass = 256;
 
 // Raw pointers held in locals: stores through a byte pointer could otherwise
 // alias a vector's own members and keep the compiler from vectorising.
 template <std::size_t Axes>
-void narrow_point_major(const zelk::Zelk7DofData* points, std::size_t count, std::uint8_t* const* runs) {
-  for (std::size_t first = 0; first < count; first += kPointsPerPass) {
-    const std::size_t n = std::min(kPointsPerPass, count - first);
-    const zelk::Zelk7DofData* in = points + first;
+[[gnu::noinline]] void narrow_transposed(const zelk::Zelk7DofData* points, std::size_t count,
+                                         std::uint8_t* const* runs) {
+  std::size_t first = 0;
+  const auto pass = [&](std::size_t n) {
     for (std::size_t a = 0; a < Axes; ++a) {
       std::uint8_t* out = runs[a] + sizeof(float) * first;
       for (std::size_t p = 0; p < n; ++p)
-        store_f32(out + sizeof(float) * p, static_cast<float>(in[p].posData[a]));
+        store_f32(out + sizeof(float) * p, static_cast<float>(points[first + p].posData[a]));
     }
-  }
+  };
+  for (; count - first >= kPointsPerPass; first += kPointsPerPass) pass(kPointsPerPass);
+  pass(count - first);
 }
 
-template <std::size_t Axes>
-void widen_point_major(const std::uint8_t* const* runs, zelk::Zelk7DofData* points, std::size_t count) {
-  for (std::size_t first = 0; first < count; first += kPointsPerPass) {
-    const std::size_t n = std::min(kPointsPerPass, count - first);
-    zelk::Zelk7DofData* out = points + first;
-    for (std::size_t a = 0; a < Axes; ++a) {
-      const std::uint8_t* in = runs[a] + sizeof(float) * first;
-      for (std::size_t p = 0; p < n; ++p)
-        out[p].posData[a] = static_cast<double>(load_f32(in + sizeof(float) * p));
-    }
-  }
-}
-
-void traj_update_floor_clear_then_point_major(benchmark::State& state, const TrajCase& (*make)()) {
+void traj_update_transpose_floor(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
-  Bytes image(detail::traj_table.size);
-  const detail::layout::Bytes cleared = detail::traj_table.cleared();
-  std::vector<std::array<std::uint8_t*, kAxes>> runs(c.stored.size());
-  for (std::size_t t = 0; t < c.stored.size(); ++t) {
-    for (std::size_t j = 0; j < c.stored[t].starts.size(); ++j) {
-      runs[t][j] = image.data() + detail::traj_table.block(c.stored[t].starts[j]);
-    }
-  }
-  run_timed(state, [&] {
-    std::memset(image.data() + cleared.offset, 0, cleared.size);
-    for (std::size_t t = 0; t < c.records.size(); ++t) {
-      const std::vector<zelk::Zelk7DofData>& points = c.records[t].trajPoints;
-      if (c.stored[t].axes.size() == kAxes) {
-        narrow_point_major<kAxes>(points.data(), points.size(), runs[t].data());
+  std::vector<Bytes> out = images(detail::traj_table.size);
+  std::vector<std::vector<std::array<std::uint8_t*, kAxes>>> runs;
+  runs.reserve(out.size());
+  for (Bytes& image : out) runs.push_back(traj_runs(c, std::span(image)));
+  run_timed(state, [&](std::size_t copy) {
+    zero(out[copy], c.gaps);
+    for (std::size_t t = 0; t < c.stored.size(); ++t) {
+      const std::vector<zelk::Zelk7DofData>& points = c.records[copy][t].trajPoints;
+      if (c.stored[t].axes == kAxes) {
+        narrow_transposed<kAxes>(points.data(), points.size(), runs[copy][t].data());
       } else {
-        narrow_point_major<3>(points.data(), points.size(), runs[t].data());
+        narrow_transposed<3>(points.data(), points.size(), runs[copy][t].data());
       }
     }
-    benchmark::DoNotOptimize(image.data());
+    benchmark::DoNotOptimize(out[copy].data());
   });
   report_update(state, c.values, kTrajTable);
 }
@@ -388,89 +396,127 @@ void traj_update_floor_clear_then_point_major(benchmark::State& state, const Tra
 void traj_get(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
-  std::vector<zelk::ZelkTrajectoryData> records;
-  run_timed(state, [&] {
-    logic.GetTrajectorySettings(c.image, records);
-    benchmark::DoNotOptimize(records.data());
+  std::vector<std::vector<zelk::ZelkTrajectoryData>> kept(g_copies);
+  run_timed(state, [&](std::size_t copy) {
+    logic.GetTrajectorySettings(c.images[copy], kept[copy]);
+    benchmark::DoNotOptimize(kept[copy].data());
   });
-  report_get(state, c.values, traj_result_bytes(c));
+  report_get(state, c.values, sizeof(zelk::Zelk7DofData) * c.points);
 }
 
-void traj_get_memory_floor(benchmark::State& state, const TrajCase& (*make)()) {
+// Each stored trajectory's values widened into a fresh array, written once.
+// Like the Get, whose failure must leave the caller's sequence as it was, a
+// floor builds its whole output before it replaces the previous one.
+void traj_get_conversion_floor(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
-  memory_floor(state, c.values, traj_result_bytes(c), sizeof(float) * c.values);
-}
-
-// Each stored trajectory's values widened into a fresh array: written once,
-// or with `Zeroed` after the zero-fill of a value-initialised vector. Like the
-// Get, whose failure must leave the caller's sequence as it was, a floor
-// builds its whole output before it replaces the previous one.
-template <bool Zeroed>
-void traj_get_widen(benchmark::State& state, const TrajCase& (*make)()) {
-  const TrajCase& c = make();
-  std::vector<std::vector<double>> kept;
-  std::vector<std::unique_ptr<double[]>> kept_raw;
-  run_timed(state, [&] {
-    if (Zeroed) {
-      std::vector<std::vector<double>> fresh(c.stored.size());
-      for (std::size_t t = 0; t < c.stored.size(); ++t) {
-        fresh[t].resize(c.stored[t].axis_major.size());
-        widen(traj_run(c, t), fresh[t].size(), fresh[t].data());
-      }
-      kept = std::move(fresh);
-    } else {
-      std::vector<std::unique_ptr<double[]>> fresh(c.stored.size());
-      for (std::size_t t = 0; t < c.stored.size(); ++t) {
-        const std::size_t n = c.stored[t].axis_major.size();
-        fresh[t] = std::make_unique_for_overwrite<double[]>(n);
-        widen(traj_run(c, t), n, fresh[t].get());
-      }
-      kept_raw = std::move(fresh);
+  std::vector<std::vector<std::unique_ptr<double[]>>> kept(g_copies);
+  run_timed(state, [&](std::size_t copy) {
+    const std::uint8_t* image = c.images[copy].data();
+    std::vector<std::unique_ptr<double[]>> fresh(c.stored.size());
+    for (std::size_t t = 0; t < c.stored.size(); ++t) {
+      const StoredTrajectory& stored = c.stored[t];
+      if (stored.axes == 0) continue;
+      const std::size_t n = stored.axes * stored.points;
+      fresh[t] = std::make_unique_for_overwrite<double[]>(n);
+      widen(image + detail::traj_table.block(stored.starts[0]), n, fresh[t].get());
     }
-    benchmark::DoNotOptimize(kept.data());
-    benchmark::DoNotOptimize(kept_raw.data());
+    kept[copy] = std::move(fresh);
+    benchmark::DoNotOptimize(kept[copy].data());
   });
-  report_get(state, c.values, traj_result_bytes(c));
+  report_get(state, c.values, sizeof(zelk::Zelk7DofData) * c.points);
 }
 
-void traj_get_floor_zeroed_then_point_major(benchmark::State& state, const TrajCase& (*make)()) {
-  const TrajCase& c = make();
-  std::vector<std::array<const std::uint8_t*, kAxes>> runs(c.stored.size());
-  for (std::size_t t = 0; t < c.stored.size(); ++t) {
-    for (std::size_t j = 0; j < c.stored[t].starts.size(); ++j) {
-      runs[t][j] = c.image.data() + detail::traj_table.block(c.stored[t].starts[j]);
+// A trajectory's points as the Get's floor builds them, one at a time
+// straight into the result's own type: stored axes 0 to Axes - 1 widened from
+// their runs, the others 0.0, with nothing to decide at run time. A vector
+// built from a range of these is allocated once and writes each point once.
+template <std::size_t Axes>
+class TransposedPoints {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = zelk::Zelk7DofData;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const zelk::Zelk7DofData*;
+  using reference = zelk::Zelk7DofData;
+
+  TransposedPoints(const std::uint8_t* const* runs, std::size_t point) : runs_(runs), point_(point) {}
+
+  zelk::Zelk7DofData operator*() const { return point(std::make_index_sequence<kAxes>{}); }
+  TransposedPoints& operator++() {
+    ++point_;
+    return *this;
+  }
+  TransposedPoints operator++(int) {
+    TransposedPoints before = *this;
+    ++point_;
+    return before;
+  }
+  TransposedPoints operator+(difference_type n) const {
+    return {runs_, point_ + static_cast<std::size_t>(n)};
+  }
+  difference_type operator-(const TransposedPoints& other) const {
+    return static_cast<difference_type>(point_) - static_cast<difference_type>(other.point_);
+  }
+  bool operator==(const TransposedPoints&) const = default;
+
+ private:
+  template <std::size_t Axis>
+  [[nodiscard]] double value() const {
+    if constexpr (Axis < Axes) {
+      return static_cast<double>(load_f32(runs_[Axis] + sizeof(float) * point_));
+    } else {
+      return 0.0;
     }
   }
-  std::vector<std::vector<zelk::Zelk7DofData>> kept;
-  run_timed(state, [&] {
+  template <std::size_t... Axis>
+  [[nodiscard]] zelk::Zelk7DofData point(std::index_sequence<Axis...>) const {
+    return {{value<Axis>()...}};
+  }
+
+  const std::uint8_t* const* runs_;
+  std::size_t point_;
+};
+
+// Each transposing loop in a function of its own, as in the library: inlined
+// into the timed loop, it has fewer registers and spills.
+template <std::size_t Axes>
+[[gnu::noinline]] std::vector<zelk::Zelk7DofData> widen_transposed(const std::uint8_t* const* runs,
+                                                                   std::size_t count) {
+  return {TransposedPoints<Axes>(runs, 0), TransposedPoints<Axes>(runs, count)};
+}
+
+void traj_get_transpose_floor(benchmark::State& state, const TrajCase& (*make)()) {
+  const TrajCase& c = make();
+  std::vector<std::vector<std::array<const std::uint8_t*, kAxes>>> runs;
+  runs.reserve(c.images.size());
+  for (const Bytes& image : c.images) runs.push_back(traj_runs(c, std::span(image)));
+  std::vector<std::vector<std::vector<zelk::Zelk7DofData>>> kept(g_copies);
+  run_timed(state, [&](std::size_t copy) {
     std::vector<std::vector<zelk::Zelk7DofData>> fresh(c.stored.size());
     for (std::size_t t = 0; t < c.stored.size(); ++t) {
-      std::vector<zelk::Zelk7DofData> points(c.records[t].trajPoints.size());
-      if (c.stored[t].axes.size() == kAxes) {
-        widen_point_major<kAxes>(runs[t].data(), points.data(), points.size());
-      } else {
-        widen_point_major<3>(runs[t].data(), points.data(), points.size());
-      }
-      fresh[t] = std::move(points);
+      const std::uint8_t* const* axes = runs[copy][t].data();
+      fresh[t] = c.stored[t].axes == kAxes ? widen_transposed<kAxes>(axes, c.stored[t].points)
+                                           : widen_transposed<3>(axes, c.stored[t].points);
     }
-    kept = std::move(fresh);
-    benchmark::DoNotOptimize(kept.data());
+    kept[copy] = std::move(fresh);
+    benchmark::DoNotOptimize(kept[copy].data());
   });
-  report_get(state, c.values, traj_result_bytes(c));
+  report_get(state, c.values, sizeof(zelk::Zelk7DofData) * c.points);
 }
 
 // ---------------------------------------------------------------------------
 // Cam cases.
 
 struct CamCase {
-  std::vector<zelk::ZelkCamData> records;
-  std::vector<std::size_t> starts;  // first block of each cam's run
+  std::vector<std::vector<zelk::ZelkCamData>> records;  // g_copies copies
+  std::vector<std::size_t> starts;                      // first block of each cam's run
   std::size_t values = 0;
-  Bytes image;
+  std::vector<Bytes> images;
 };
 
 CamCase make_cam_case(std::size_t cams, std::size_t points) {
   CamCase c;
+  std::vector<zelk::ZelkCamData> records;
   std::size_t next_block = 0;
   for (std::size_t i = 0; i < cams; ++i) {
     zelk::ZelkCamData record;
@@ -484,10 +530,12 @@ CamCase make_cam_case(std::size_t cams, std::size_t points) {
     c.starts.push_back(next_block);
     next_block += blocks_for(points);
     c.values += points;
-    c.records.push_back(std::move(record));
+    records.push_back(std::move(record));
   }
-  c.image.assign(detail::cam_table.size, 0);
-  zelk::Logic().UpdateCamSettings(c.image, static_cast<std::int32_t>(c.records.size()), c.records);
+  c.images = images(detail::cam_table.size);
+  for (Bytes& image : c.images)
+    zelk::Logic().UpdateCamSettings(image, static_cast<std::int32_t>(records.size()), records);
+  c.records.assign(g_copies, records);
   return c;
 }
 
@@ -507,11 +555,11 @@ constexpr std::size_t kCamTable = detail::cam_table.cleared().size;
 void cam_update(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
-  Bytes image(detail::cam_table.size);
-  const auto count = static_cast<std::int32_t>(c.records.size());
-  run_timed(state, [&] {
-    logic.UpdateCamSettings(image, count, c.records);
-    benchmark::DoNotOptimize(image.data());
+  std::vector<Bytes> out = images(detail::cam_table.size);
+  const auto count = static_cast<std::int32_t>(c.starts.size());
+  run_timed(state, [&](std::size_t copy) {
+    logic.UpdateCamSettings(out[copy], count, c.records[copy]);
+    benchmark::DoNotOptimize(out[copy].data());
   });
   report_update(state, c.values, kCamTable);
 }
@@ -520,32 +568,24 @@ template <class Fresh>
 void cam_update_cold(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
-  const auto count = static_cast<std::int32_t>(c.records.size());
-  run_timed(state, [&] {
+  const auto count = static_cast<std::int32_t>(c.starts.size());
+  run_timed(state, [&](std::size_t copy) {
     Fresh image(detail::cam_table.size);
-    logic.UpdateCamSettings(image, count, c.records);
+    logic.UpdateCamSettings(image, count, c.records[copy]);
     benchmark::DoNotOptimize(&image);
   });
   report_update(state, c.values, kCamTable);
 }
 
-void cam_update_memory_floor(benchmark::State& state, const CamCase& (*make)()) {
+void cam_update_conversion_floor(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
-  memory_floor(state, c.values, kCamTable, sizeof(double) * c.values);
-}
-
-template <bool Clear>
-void cam_update_convert(benchmark::State& state, const CamCase& (*make)()) {
-  const CamCase& c = make();
-  Bytes image(detail::cam_table.size);
-  const detail::layout::Bytes cleared = detail::cam_table.cleared();
-  run_timed(state, [&] {
-    if (Clear) std::memset(image.data() + cleared.offset, 0, cleared.size);
-    for (std::size_t i = 0; i < c.records.size(); ++i) {
-      const std::vector<double>& values = c.records[i].camPoints;
-      narrow(values.data(), values.size(), image.data() + detail::cam_table.block(c.starts[i]));
+  std::vector<Bytes> out = images(detail::cam_table.size);
+  run_timed(state, [&](std::size_t copy) {
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      const std::vector<double>& values = c.records[copy][i].camPoints;
+      narrow(values.data(), values.size(), out[copy].data() + detail::cam_table.block(c.starts[i]));
     }
-    benchmark::DoNotOptimize(image.data());
+    benchmark::DoNotOptimize(out[copy].data());
   });
   report_update(state, c.values, kCamTable);
 }
@@ -553,43 +593,26 @@ void cam_update_convert(benchmark::State& state, const CamCase& (*make)()) {
 void cam_get(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
-  std::vector<zelk::ZelkCamData> records;
-  run_timed(state, [&] {
-    logic.GetCamSettings(c.image, records);
-    benchmark::DoNotOptimize(records.data());
+  std::vector<std::vector<zelk::ZelkCamData>> kept(g_copies);
+  run_timed(state, [&](std::size_t copy) {
+    logic.GetCamSettings(c.images[copy], kept[copy]);
+    benchmark::DoNotOptimize(kept[copy].data());
   });
   report_get(state, c.values, sizeof(double) * c.values);
 }
 
-void cam_get_memory_floor(benchmark::State& state, const CamCase& (*make)()) {
+void cam_get_conversion_floor(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
-  memory_floor(state, c.values, sizeof(double) * c.values, sizeof(float) * c.values);
-}
-
-template <bool Zeroed>
-void cam_get_widen(benchmark::State& state, const CamCase& (*make)()) {
-  const CamCase& c = make();
-  std::vector<std::vector<double>> kept;
-  std::vector<std::unique_ptr<double[]>> kept_raw;
-  run_timed(state, [&] {
-    if (Zeroed) {
-      std::vector<std::vector<double>> fresh(c.records.size());
-      for (std::size_t i = 0; i < c.records.size(); ++i) {
-        fresh[i].resize(c.records[i].camPoints.size());
-        widen(c.image.data() + detail::cam_table.block(c.starts[i]), fresh[i].size(), fresh[i].data());
-      }
-      kept = std::move(fresh);
-    } else {
-      std::vector<std::unique_ptr<double[]>> fresh(c.records.size());
-      for (std::size_t i = 0; i < c.records.size(); ++i) {
-        const std::size_t n = c.records[i].camPoints.size();
-        fresh[i] = std::make_unique_for_overwrite<double[]>(n);
-        widen(c.image.data() + detail::cam_table.block(c.starts[i]), n, fresh[i].get());
-      }
-      kept_raw = std::move(fresh);
+  std::vector<std::vector<std::unique_ptr<double[]>>> kept(g_copies);
+  run_timed(state, [&](std::size_t copy) {
+    std::vector<std::unique_ptr<double[]>> fresh(c.starts.size());
+    for (std::size_t i = 0; i < c.starts.size(); ++i) {
+      const std::size_t n = c.records[copy][i].camPoints.size();
+      fresh[i] = std::make_unique_for_overwrite<double[]>(n);
+      widen(c.images[copy].data() + detail::cam_table.block(c.starts[i]), n, fresh[i].get());
     }
-    benchmark::DoNotOptimize(kept.data());
-    benchmark::DoNotOptimize(kept_raw.data());
+    kept[copy] = std::move(fresh);
+    benchmark::DoNotOptimize(kept[copy].data());
   });
   report_get(state, c.values, sizeof(double) * c.values);
 }
@@ -607,27 +630,19 @@ void cam_get_widen(benchmark::State& state, const CamCase& (*make)()) {
         function(state, make);                                                                          \
       })->Unit(benchmark::kMicrosecond)
 
-#define ZELK_TRAJ_CASE(name, make)                                                                         \
-  ZELK_BENCH(Traj, name, Update, traj_update, make);                                                       \
-  ZELK_BENCH(Traj, name, Update_MemoryFloor, traj_update_memory_floor, make);                              \
-  ZELK_BENCH(Traj, name, Update_ConversionFloor, traj_update_convert<false>, make);                        \
-  ZELK_BENCH(Traj, name, Update_FloorClearThenConvert, traj_update_convert<true>, make);                   \
-  ZELK_BENCH(Traj, name, Update_FloorClearThenPointMajor, traj_update_floor_clear_then_point_major, make); \
-  ZELK_BENCH(Traj, name, Get, traj_get, make);                                                             \
-  ZELK_BENCH(Traj, name, Get_MemoryFloor, traj_get_memory_floor, make);                                    \
-  ZELK_BENCH(Traj, name, Get_ConversionFloor, traj_get_widen<false>, make);                                \
-  ZELK_BENCH(Traj, name, Get_FloorZeroedThenWiden, traj_get_widen<true>, make);                            \
-  ZELK_BENCH(Traj, name, Get_FloorZeroedThenPointMajor, traj_get_floor_zeroed_then_point_major, make)
+#define ZELK_TRAJ_CASE(name, make)                                                    \
+  ZELK_BENCH(Traj, name, Update, traj_update, make);                                  \
+  ZELK_BENCH(Traj, name, Update_ConversionFloor, traj_update_conversion_floor, make); \
+  ZELK_BENCH(Traj, name, Update_TransposeFloor, traj_update_transpose_floor, make);   \
+  ZELK_BENCH(Traj, name, Get, traj_get, make);                                        \
+  ZELK_BENCH(Traj, name, Get_ConversionFloor, traj_get_conversion_floor, make);       \
+  ZELK_BENCH(Traj, name, Get_TransposeFloor, traj_get_transpose_floor, make)
 
-#define ZELK_CAM_CASE(name, make)                                                      \
-  ZELK_BENCH(Cam, name, Update, cam_update, make);                                     \
-  ZELK_BENCH(Cam, name, Update_MemoryFloor, cam_update_memory_floor, make);            \
-  ZELK_BENCH(Cam, name, Update_ConversionFloor, cam_update_convert<false>, make);      \
-  ZELK_BENCH(Cam, name, Update_FloorClearThenConvert, cam_update_convert<true>, make); \
-  ZELK_BENCH(Cam, name, Get, cam_get, make);                                           \
-  ZELK_BENCH(Cam, name, Get_MemoryFloor, cam_get_memory_floor, make);                  \
-  ZELK_BENCH(Cam, name, Get_ConversionFloor, cam_get_widen<false>, make);              \
-  ZELK_BENCH(Cam, name, Get_FloorZeroedThenWiden, cam_get_widen<true>, make)
+#define ZELK_CAM_CASE(name, make)                                                   \
+  ZELK_BENCH(Cam, name, Update, cam_update, make);                                  \
+  ZELK_BENCH(Cam, name, Update_ConversionFloor, cam_update_conversion_floor, make); \
+  ZELK_BENCH(Cam, name, Get, cam_get, make);                                        \
+  ZELK_BENCH(Cam, name, Get_ConversionFloor, cam_get_conversion_floor, make)
 
 ZELK_TRAJ_CASE(FullPool, traj_full_pool);
 ZELK_TRAJ_CASE(100Points, traj_100_points);
@@ -643,4 +658,80 @@ ZELK_BENCH(Cam, FullPool, Update_ColdImageBuffer, cam_update_cold<zelk::ImageBuf
 
 // NOLINTEND(cert-err58-cpp)
 
+// ---------------------------------------------------------------------------
+// The ratio table: the console's report, then, from the same run, each case's
+// time over each of its floors' (medians where the run repeats).
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : benchmark::ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (run.error_occurred || !(median || single)) continue;
+      times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      medians_ = medians_ || median;
+    }
+  }
+
+  // BM_x_Floor is a floor of BM_x when Floor names one, with no further '_'.
+  void print_ratios() const {
+    std::ostream& out = GetOutputStream();
+    bool header = false;
+    for (const auto& [name, time] : times_) {
+      if (is_floor(name)) continue;
+      std::ostringstream row;
+      row << std::left << std::setw(40) << name << std::right << std::fixed << std::setprecision(3)
+          << std::setw(12) << time;
+      bool any = false;
+      for (const auto& [floor, floor_time] : times_) {
+        const std::string_view floor_name(floor);
+        if (!floor_name.starts_with(name + "_")) continue;
+        const std::string_view which = floor_name.substr(name.size() + 1);
+        if (!is_floor(which) || which.find('_') != std::string_view::npos) continue;
+        row << "  " << which << " " << std::setprecision(2) << time / floor_time;
+        any = true;
+      }
+      if (!any) continue;
+      if (!header) {
+        out << "\nEach case's time, in its own unit, and its ratio to each of its floors, from "
+            << (medians_ ? "the medians" : "the times") << " of this run:\n";
+        header = true;
+      }
+      out << row.str() << "\n";
+    }
+  }
+
+ private:
+  static bool is_floor(std::string_view name) { return name.ends_with("Floor"); }
+
+  std::map<std::string, double> times_;
+  bool medians_ = false;
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  // --zelk_copies=N is this binary's own flag; the rest are Google Benchmark's.
+  constexpr std::string_view kCopies = "--zelk_copies=";
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with(kCopies)) {
+      g_copies = std::max<std::size_t>(1, std::strtoull(argv[i] + kCopies.size(), nullptr, 10));
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

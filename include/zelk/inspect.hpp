@@ -3,10 +3,14 @@
 // rules as the operations, so a tool never restates them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "zelk/export.hpp"
+#include "zelk/fields.hpp"
 
 namespace zelk {
 
@@ -15,5 +19,44 @@ namespace zelk {
 // positions may still be stale. A buffer shorter than the image raises
 // zelk::out_of_range naming VornUserConfig.
 ZELK_API bool is_finalized(std::span<const std::uint8_t> VornUserConfig);
+
+// One run of a motion table's point pool: the consecutive blocks that hold
+// the values of one trajectory axis or of one cam.
+struct PoolRun {
+  std::int32_t axis;         // the trajectory axis (0 to 6); -1 for a cam
+  std::int32_t start_block;  // its first block
+  std::int32_t blocks;       // ((point_count - 1) div 1024) + 1
+
+  friend bool operator==(const PoolRun&, const PoolRun&) = default;
+};
+
+// One stored entry of a motion table, as its descriptor holds it.
+struct TableEntry {
+  std::int32_t id;                            // trajID or camID
+  std::int32_t point_count;                   // values per run
+  float interval;                             // time_interval or pos_interval, as stored
+  std::span<const std::uint8_t> description;  // the descriptor's bytes, within the image
+  std::vector<PoolRun> runs;                  // a trajectory's stored axes in slot order; a cam's one run
+};
+
+// One motion table of an image: a trajectory or cam table image holds one, a
+// v1.13 combined image two (its trajectory block, then its cam block).
+struct TableRuns {
+  bool trajectories;     // otherwise cams
+  std::string_view get;  // the Get that reads it: "GetTrajectorySettings", ...
+  std::string_view
+      field_prefix;         // "" or "traj_block." / "cam_block.", as the field catalogue names its fields
+  std::size_t pool_blocks;  // blocks of its point pool
+  std::vector<TableEntry> entries;  // the stored count of them
+};
+
+// The motion tables of an image of `kind` (trajectory, cam or v113; none for
+// the other kinds), read and checked exactly as their Gets read them, before
+// the Gets would allocate: an image that a Get refuses raises the very
+// failure that Get raises (zelk::out_of_range or zelk::negative_length, the
+// message naming the Get), so a tool that reads runs through this accepts and
+// refuses the same images as the Gets. The pool's values are not read. A
+// buffer shorter than the image raises zelk::out_of_range.
+ZELK_API std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image);
 
 }  // namespace zelk

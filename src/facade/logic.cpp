@@ -2,7 +2,6 @@
 // shares, and returns the status.
 
 #include "zelk/facade/logic.hpp"
-#include "zelk/inspect.hpp"
 
 #include "facade/operations.hpp"
 
@@ -130,10 +129,6 @@ std::int32_t Logic::GetCamSettingsV113(std::span<const std::uint8_t> VornUserCon
                                        std::vector<ZelkCamData>& camData) const {
   detail::facade::get_cams(detail::facade::kCamsV113, VornUserConfig, camData);
   return kSuccess;
-}
-
-bool is_finalized(std::span<const std::uint8_t> VornUserConfig) {
-  return detail::facade::is_finalized(VornUserConfig);
 }
 
 }  // namespace zelk

@@ -55,11 +55,6 @@ template <class... Inputs>
   return (views_image(image.first(size), inputs) || ...);
 }
 
-[[nodiscard]] inline bool is_finalized(std::span<const std::uint8_t> image) {
-  require_user_image("is_finalized", image);
-  return user_image::is_finalized(image);
-}
-
 template <class Settings>
 void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
   require_user_image("UpdateSystemSettings", image);

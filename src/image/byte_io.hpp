@@ -98,8 +98,9 @@ inline void copy_bytes(std::span<std::uint8_t> image, std::size_t offset,
 
 // Runs of float32 values: the point pools of the motion tables. The caller's
 // values are reached by index, so they may lie strided inside records; the
-// run itself is contiguous. Both loops are plain loops over contiguous image
-// bytes, which the compiler vectorises on a little-endian host.
+// run itself is contiguous. A plain loop over contiguous image bytes, which
+// the compiler vectorises on a little-endian host. (The Gets read their runs
+// value by value through load_le, as they build each result element.)
 //
 // store_f32_run narrows value_at(i), a double, into value i of the run: the
 // plain conversion, nearest under the default rounding mode.
@@ -110,17 +111,6 @@ inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, std
   std::uint8_t* out = image.data() + offset;
   for (std::size_t i = 0; i < count; ++i) {
     store_le<float>(out + sizeof(float) * i, static_cast<float>(value_at(i)));
-  }
-}
-
-// load_f32_run widens value i of the run (exactly) and hands it to take(i, value).
-template <class Take>
-inline void load_f32_run(std::span<const std::uint8_t> image, std::size_t offset, std::size_t count,
-                         Take&& take) noexcept {
-  assert(offset + sizeof(float) * count <= image.size());
-  const std::uint8_t* in = image.data() + offset;
-  for (std::size_t i = 0; i < count; ++i) {
-    take(i, static_cast<double>(load_le<float>(in + sizeof(float) * i)));
   }
 }
 

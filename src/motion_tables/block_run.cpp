@@ -5,12 +5,23 @@
 #include <string>
 #include <tuple>
 
+#include "image/byte_io.hpp"
+#include "motion_tables/table_common.hpp"
 #include "zelk/facade/errors.hpp"
 
 namespace zelk::detail::motion_tables {
 
+using layout::get;
+using layout::in;
+
 void StoredRuns::require_disjoint(const char* operation) {
   const auto runs = std::span(runs_).first(count_);
+  // An Update hands runs out in the order a Get reads them, so in the images
+  // it writes each run starts where the one before ends, and nothing needs
+  // sorting.
+  const auto out_of_order = [](const Run& a, const Run& b) { return a.end > b.first; };
+  if (std::adjacent_find(runs.begin(), runs.end(), out_of_order) == runs.end()) return;
+
   // Ties broken by entry and axis, so that the message names the same pair every time.
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
     return std::tie(a.first, a.entry, a.axis) < std::tie(b.first, b.entry, b.axis);
@@ -34,6 +45,51 @@ void StoredRuns::refuse(const char* operation, const Run& earlier, const Run& la
                          std::to_string(earlier.first) + " to " + std::to_string(earlier.end - 1) +
                          "): runs of point_pool share no block",
                      kImageParameter);
+}
+
+StoredTrajectories::StoredTrajectories(const char* op, const MotionTableLayout& table,
+                                       std::span<const std::uint8_t> image) {
+  constexpr auto kLastAxis = static_cast<std::int64_t>(kAxes) - 1;
+  const std::size_t n = stored_count(op, "stored traj_count", table, image, kTrajectoryDescriptors);
+  StoredRuns runs("trajectory");
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t descriptor = table.descriptor(i);
+    StoredTrajectory& stored = next();
+    const std::int32_t axis_count = get(image, in(descriptor, traj_desc::axis_count));
+    require_within(op, kImageParameter, "stored axis_count", axis_count, 0, static_cast<std::int64_t>(kAxes));
+    stored.axis_count = static_cast<std::size_t>(axis_count);
+    stored.point_count = get(image, in(descriptor, traj_desc::point_count));
+    require_point_count(op, "stored point_count", table, stored.point_count);
+    for (std::size_t j = 0; j < stored.axis_count; ++j) {
+      const std::int32_t axis = get(image, in(descriptor, traj_desc::axis_id)[j]);
+      require_within(op, kImageParameter, "stored axis_id", axis, 0, kLastAxis);
+      const std::int32_t start = get(image, in(descriptor, traj_desc::axis_start_block)[j]);
+      require_run_in_pool(op, "stored axis_start_block", "stored axis_start_block + run blocks", table, start,
+                          stored.point_count);
+      stored.axis[j] = static_cast<std::uint8_t>(axis);
+      stored.start[j] = start;
+      runs.add(i, start, stored.point_count, static_cast<std::size_t>(axis));
+    }
+    keep();
+  }
+  runs.require_disjoint(op);
+}
+
+StoredCams::StoredCams(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image) {
+  const std::size_t n = stored_count(op, "stored cam_count", table, image, kCamDescriptors);
+  StoredRuns runs("cam");
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t descriptor = table.descriptor(i);
+    StoredCam& stored = next();
+    stored.point_count = get(image, in(descriptor, cam_desc::point_count));
+    require_point_count(op, "stored point_count", table, stored.point_count);
+    stored.start = get(image, in(descriptor, cam_desc::start_block));
+    require_run_in_pool(op, "stored start_block", "stored start_block + run blocks", table, stored.start,
+                        stored.point_count);
+    runs.add(i, stored.start, stored.point_count);
+    keep();
+  }
+  runs.require_disjoint(op);
 }
 
 }  // namespace zelk::detail::motion_tables

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
@@ -120,15 +121,20 @@ inline void require_run_in_pool(const char* operation, const char* start_field, 
 // Update writes two runs that share a block; an image that holds such runs
 // was not written by an Update, and honouring it would let a small image ask
 // for far more memory than its pool holds (64 entries each claiming the
-// whole pool). Fixed capacity, so checking allocates nothing.
+// whole pool). Fixed capacity, so checking allocates nothing; only the runs
+// added are ever written or read, so nothing is cleared for the rest.
 class StoredRuns {
  public:
   // `entry` names what owns the runs ("trajectory", "cam"); `axis` is left
   // out of the message when the entry has a single run.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): runs_ is written as runs are added
   explicit constexpr StoredRuns(const char* entry) : entry_(entry) {}
 
+  // `start` and `points` as require_run_in_pool accepted them, so the run ends
+  // inside the pool.
   void add(std::size_t entry, std::int32_t start, std::int32_t points, std::size_t axis = kNoAxis) {
-    runs_[count_++] = {start, start + blocks_for(points), entry, axis};
+    runs_[count_++] = {start, static_cast<std::int32_t>(start + blocks_for(points)),
+                       static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(axis)};
   }
 
   // out_of_range naming the two entries whose runs share a block.
@@ -138,16 +144,68 @@ class StoredRuns {
 
  private:
   struct Run {
-    std::int64_t first;
-    std::int64_t end;  // one past the last block
-    std::size_t entry;
-    std::size_t axis;
+    std::int32_t first;
+    std::int32_t end;  // one past the last block
+    std::uint32_t entry;
+    std::uint32_t axis;
   };
   void refuse(const char* operation, const Run& earlier, const Run& later) const;
 
   const char* entry_;
-  std::array<Run, kMaxTables * kAxes> runs_{};
   std::size_t count_ = 0;
+  std::array<Run, kMaxTables * kAxes> runs_;
+};
+
+// What a Get finds in a table's descriptors: the stored count, then for each
+// entry its point count and runs. Each descriptor is read and checked once, in
+// order, and the runs are then checked against each other, all before the Get
+// allocates anything; a refusal is the Get's failure. Whatever reads a table's
+// runs reads them through these, so every reader accepts the same images.
+// Fixed capacity, and only the entries stored are written.
+template <class Entry>
+class StoredEntries {
+ public:
+  StoredEntries(const StoredEntries&) = delete;
+  StoredEntries& operator=(const StoredEntries&) = delete;
+  ~StoredEntries() = default;
+
+  [[nodiscard]] std::span<const Entry> entries() const { return std::span(entries_).first(count_); }
+
+ protected:
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): entries_ is written as entries are kept
+  StoredEntries() = default;
+  // The next entry, to be filled in; it counts once kept.
+  [[nodiscard]] Entry& next() { return entries_[count_]; }
+  void keep() { ++count_; }
+
+ private:
+  std::size_t count_ = 0;
+  std::array<Entry, kMaxTables> entries_;
+};
+
+// A trajectory's point count and the runs of its stored axes, in slot order.
+struct StoredTrajectory {
+  std::int32_t point_count;
+  std::size_t axis_count;
+  std::array<std::uint8_t, kAxes> axis;   // axis_id of slots 0 to axis_count - 1
+  std::array<std::int32_t, kAxes> start;  // their axis_start_block
+};
+
+class StoredTrajectories : public StoredEntries<StoredTrajectory> {
+ public:
+  StoredTrajectories(const char* operation, const MotionTableLayout& table,
+                     std::span<const std::uint8_t> image);
+};
+
+// A cam's point count and its run.
+struct StoredCam {
+  std::int32_t point_count;
+  std::int32_t start;
+};
+
+class StoredCams : public StoredEntries<StoredCam> {
+ public:
+  StoredCams(const char* operation, const MotionTableLayout& table, std::span<const std::uint8_t> image);
 };
 
 }  // namespace zelk::detail::motion_tables

@@ -20,8 +20,6 @@ using layout::get;
 using layout::in;
 using layout::put;
 
-constexpr const char* kDescriptors = "cam descriptors";
-
 // The float32 values of a run, read as float64: a vector built from a range
 // of these is allocated once and each value written once, widened, with no
 // zero-fill before it.
@@ -65,23 +63,6 @@ std::vector<double> load_values(std::span<const std::uint8_t> image, std::size_t
   return {first, first + static_cast<std::ptrdiff_t>(count)};
 }
 
-// A cam's point count and run, once checked against the layout.
-struct StoredCam {
-  std::int32_t point_count = 0;
-  std::int32_t start = 0;
-};
-
-StoredCam read_stored(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
-                      std::size_t descriptor) {
-  StoredCam stored;
-  stored.point_count = get(image, in(descriptor, cam_desc::point_count));
-  require_point_count(op, "stored point_count", table, stored.point_count);
-  stored.start = get(image, in(descriptor, cam_desc::start_block));
-  require_run_in_pool(op, "stored start_block", "stored start_block + run blocks", table, stored.start,
-                      stored.point_count);
-  return stored;
-}
-
 }  // namespace
 
 template <class Record>
@@ -90,7 +71,7 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
   // Everything refused is refused before the table is cleared. A cam too long
   // for the rest of the pool is the pool-full stop below, not an error; one
   // whose length point_count cannot even hold could not be stored at all.
-  const std::size_t n = records_to_store(op, "camCount", count, "camData", records.size(), kDescriptors);
+  const std::size_t n = records_to_store(op, "camCount", count, "camData", records.size(), kCamDescriptors);
   for (std::size_t i = 0; i < n; ++i) {
     require_sequences(op, "camData", i, records[i]);
     require_length_at_most(op, "camData", i, "camPoints", cam_points_of(records[i]).size(),
@@ -132,29 +113,24 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
 
 void get_cams(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
               std::vector<ZelkCamData>& records) {
-  // Every descriptor is checked before anything is allocated for the caller;
-  // reading them again to build the records is cheaper than keeping them.
-  const std::size_t n = stored_count(op, "stored cam_count", table, image, kDescriptors);
-  StoredRuns stored_runs("cam");
-  for (std::size_t i = 0; i < n; ++i) {
-    const StoredCam cam = read_stored(op, table, image, table.descriptor(i));
-    stored_runs.add(i, cam.start, cam.point_count);
-  }
-  stored_runs.require_disjoint(op);
-
-  std::vector<ZelkCamData> result(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  const StoredCams stored(op, table, image);
+  std::vector<ZelkCamData> result(stored.entries().size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
     ZelkCamData& record = result[i];
+    const StoredCam& cam = stored.entries()[i];
     const std::size_t descriptor = table.descriptor(i);
-    const StoredCam cam = read_stored(op, table, image, descriptor);
     record.camID = get(image, in(descriptor, cam_desc::cam_id));
     record.posIntervalm = static_cast<double>(get(image, in(descriptor, cam_desc::pos_interval)));
     record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
     record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
-    record.description = load_description(image, in(descriptor, cam_desc::description));
     record.camPoints =
         load_values(image, value_offset(table, cam.start, 0), static_cast<std::size_t>(cam.point_count));
   }
+  // The descriptions after all the values: the values' arrays then lie one
+  // after another in the heap, with no small block between them, which
+  // measured faster for 64 short cams.
+  for (std::size_t i = 0; i < result.size(); ++i)
+    result[i].description = load_description(image, in(table.descriptor(i), cam_desc::description));
   records = std::move(result);
 }
 

@@ -15,6 +15,9 @@
 namespace zelk::detail::motion_tables {
 
 constexpr auto kDescriptorSlots = static_cast<std::int64_t>(kMaxTables);
+// The limit that an Update's record count and a Get's stored count are held to.
+constexpr const char* kTrajectoryDescriptors = "trajectory descriptors";
+constexpr const char* kCamDescriptors = "cam descriptors";
 
 // Update: a count must fit the descriptors and a positive count needs as many
 // records. Gives the number of records to store; a count of 0 or below stores

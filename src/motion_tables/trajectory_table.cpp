@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -20,9 +24,6 @@ using layout::get;
 using layout::in;
 using layout::put;
 
-constexpr const char* kDescriptors = "trajectory descriptors";
-constexpr auto kLastAxis = static_cast<std::int64_t>(kAxes) - 1;
-
 // The runs of a trajectory's stored axes, in slot order.
 struct AxisRuns {
   std::size_t count = 0;
@@ -36,44 +37,181 @@ struct AxisRuns {
   }
 };
 
-// Points are converted 64 at a time: those 64 point-major records (7 doubles
-// each, 3.5 KiB) stay in the first-level cache while each stored axis's 64
-// values are written, or read, contiguously in its run. A whole block of 1024
-// points spills that cache and measured markedly slower.
-constexpr std::size_t kPointsPerPass = 64;
+// An Update converts points 256 at a time: those point-major records (7
+// doubles each, 14 KiB) stay in the first-level cache while each stored
+// axis's 256 values are written contiguously in its run. A pass of a
+// compile-time length vectorises into a loop of four values per turn with no
+// branch but its own; only a trajectory's last pass is shorter. Passes of 64
+// measured slower, and a whole block of 1024 points spills that cache.
+constexpr std::size_t kPointsPerPass = 256;
+
+// One pass over `count` points from `first`, on each of the Axes runs.
+template <std::size_t Axes, class Points>
+void store_pass(std::span<std::uint8_t> image, const std::array<std::size_t, Axes>& run_at,
+                const std::array<std::size_t, Axes>& axis, const Points& points, std::size_t first,
+                std::size_t count) {
+  for (std::size_t j = 0; j < Axes; ++j) {
+    const std::size_t x = axis[j];
+    store_f32_run(image, run_at[j] + sizeof(f32) * first, count,
+                  [&points, first, x](std::size_t p) { return points.value(first + p, x); });
+  }
+}
+
+// The points of a trajectory with Axes stored axes into their runs: the
+// number of runs, and so of the loops over a pass, is known at compile time.
+template <std::size_t Axes, class Points>
+void store_axes(std::span<std::uint8_t> image, const MotionTableLayout& table, const Points& caller_points,
+                const AxisRuns& runs) {
+  // The caller's sequence is held in a local so that no store into the image
+  // can be taken to change where it lies.
+  const Points points = caller_points;
+  std::array<std::size_t, Axes> run_at{};
+  std::array<std::size_t, Axes> axis{};
+  for (std::size_t j = 0; j < Axes; ++j) {
+    run_at[j] = value_offset(table, runs.start[j], 0);
+    axis[j] = runs.axis[j];
+  }
+  const std::size_t n = points.size();
+  std::size_t first = 0;
+  for (; n - first >= kPointsPerPass; first += kPointsPerPass)
+    store_pass<Axes>(image, run_at, axis, points, first, kPointsPerPass);
+  store_pass<Axes>(image, run_at, axis, points, first, n - first);
+}
+
+// Chooses, once per trajectory, the loops for its number of stored axes.
+template <class Points, std::size_t... Axes>
+void store_points_for(std::span<std::uint8_t> image, const MotionTableLayout& table, const Points& points,
+                      const AxisRuns& runs, std::index_sequence<Axes...>) {
+  using Store = void (*)(std::span<std::uint8_t>, const MotionTableLayout&, const Points&, const AxisRuns&);
+  static constexpr std::array<Store, sizeof...(Axes)> by_count{&store_axes<Axes, Points>...};
+  by_count[runs.count](image, table, points, runs);
+}
 
 template <class Points>
 void store_points(std::span<std::uint8_t> image, const MotionTableLayout& table, const Points& points,
                   const AxisRuns& runs) {
-  const std::size_t n = points.size();
-  for (std::size_t first = 0; first < n; first += kPointsPerPass) {
-    const std::size_t pass = std::min(kPointsPerPass, n - first);
-    for (std::size_t j = 0; j < runs.count; ++j) {
-      const std::size_t axis = runs.axis[j];
-      store_f32_run(image, value_offset(table, runs.start[j], first), pass,
-                    [&points, first, axis](std::size_t p) { return points.value(first + p, axis); });
-    }
-  }
+  store_points_for(image, table, points, runs, std::make_index_sequence<kAxes + 1>{});
 }
 
-// A Get's points are built a pass at a time in a buffer that stays in the
-// first-level cache, then appended: the result's memory is written once, with
-// no zero-fill before it. Axes that are not stored keep the buffer's 0.0.
-std::vector<Zelk7DofData> load_points(std::span<const std::uint8_t> image, const MotionTableLayout& table,
-                                      std::size_t count, const AxisRuns& runs) {
-  std::vector<Zelk7DofData> points;
-  points.reserve(count);
-  std::array<Zelk7DofData, kPointsPerPass> pass{};
-  for (std::size_t first = 0; first < count; first += kPointsPerPass) {
-    const std::size_t n = std::min(kPointsPerPass, count - first);
-    for (std::size_t j = 0; j < runs.count; ++j) {
-      const std::size_t axis = runs.axis[j];
-      load_f32_run(image, value_offset(table, runs.start[j], first), n,
-                   [&pass, axis](std::size_t p, double value) { pass[p].posData[axis] = value; });
+// Where a Get reads each axis of a trajectory's points: the run of a stored
+// axis, whose value p it keeps whole; for an axis that is not stored, the run
+// of the first stored one, of whose value it keeps no bit. So a point is built
+// with no branch, whichever axes are stored: loads, conversions and masks,
+// which the compiler vectorises.
+struct PointSources {
+  std::array<const std::uint8_t*, kAxes> run{};
+  std::array<std::uint64_t, kAxes> keep{};
+
+  // `stored` has at least one stored axis.
+  PointSources(std::span<const std::uint8_t> image, const MotionTableLayout& table,
+               const StoredTrajectory& stored) {
+    const auto points = static_cast<std::size_t>(stored.point_count);
+    const auto run_of = [&](std::size_t j) {
+      return bytes_at(image, value_offset(table, stored.start[j], 0), sizeof(f32) * points).data();
+    };
+    run.fill(run_of(0));
+    keep.fill(0);
+    // A later slot that repeats an axis is the one whose values the axis holds.
+    for (std::size_t j = 0; j < stored.axis_count; ++j) {
+      run[stored.axis[j]] = run_of(j);
+      keep[stored.axis[j]] = ~std::uint64_t{0};
     }
-    points.insert(points.end(), pass.begin(), pass.begin() + static_cast<std::ptrdiff_t>(n));
   }
-  return points;
+
+  // One past the highest stored axis.
+  [[nodiscard]] std::size_t reach() const {
+    std::size_t reach = kAxes;
+    while (keep[reach - 1] == 0) --reach;
+    return reach;
+  }
+  // Whether an axis below reach() is not stored.
+  [[nodiscard]] bool gaps() const {
+    return std::any_of(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(reach()),
+                       [](auto bits) { return bits == 0; });
+  }
+};
+
+// The points of a trajectory, each built from the runs as it is written into
+// the result: a vector built from a range of these is allocated once and
+// writes each point once, with no zero-fill and no buffer before it. The
+// loop's shape is chosen once per trajectory: the axes from Reach on are 0.0
+// at compile time, and only with Gaps are the axes below it masked, so a
+// trajectory stored on its first axes, however many, converts exactly what it
+// stores.
+static_assert(kAxes == 7, "a point is built from seven values");
+template <std::size_t Reach, bool Gaps>
+class PointsFromRuns {
+ public:
+  // What std::vector's range constructor uses: the distance in one step,
+  // then a plain loop.
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = Zelk7DofData;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const Zelk7DofData*;
+  using reference = Zelk7DofData;
+
+  PointsFromRuns(const PointSources& sources, std::size_t point) : sources_(&sources), point_(point) {}
+
+  Zelk7DofData operator*() const { return point(std::make_index_sequence<kAxes>{}); }
+  PointsFromRuns& operator++() {
+    ++point_;
+    return *this;
+  }
+  PointsFromRuns operator++(int) {
+    PointsFromRuns before = *this;
+    ++*this;
+    return before;
+  }
+  PointsFromRuns operator+(difference_type n) const {
+    return {*sources_, point_ + static_cast<std::size_t>(n)};
+  }
+  difference_type operator-(const PointsFromRuns& other) const {
+    return static_cast<difference_type>(point_) - static_cast<difference_type>(other.point_);
+  }
+  bool operator==(const PointsFromRuns&) const = default;
+
+ private:
+  template <std::size_t Axis>
+  [[nodiscard]] double value() const {
+    if constexpr (Axis >= Reach) {
+      return 0.0;
+    } else {
+      const auto widened = static_cast<double>(load_le<float>(sources_->run[Axis] + sizeof(float) * point_));
+      if constexpr (!Gaps) return widened;
+      return std::bit_cast<double>(std::bit_cast<std::uint64_t>(widened) & sources_->keep[Axis]);
+    }
+  }
+  template <std::size_t... Axis>
+  [[nodiscard]] Zelk7DofData point(std::index_sequence<Axis...>) const {
+    return {{value<Axis>()...}};
+  }
+
+  const PointSources* sources_;
+  std::size_t point_;
+};
+
+// In a function of its own, the loop has every register to itself; inlined
+// into the Get, it spilled.
+template <std::size_t Reach, bool Gaps>
+[[gnu::noinline]] std::vector<Zelk7DofData> build_points(const PointSources& sources, std::size_t count) {
+  return {PointsFromRuns<Reach, Gaps>(sources, 0), PointsFromRuns<Reach, Gaps>(sources, count)};
+}
+
+template <std::size_t... Reach>
+std::vector<Zelk7DofData> build_points(const PointSources& sources, std::size_t count,
+                                       std::index_sequence<Reach...>) {
+  using Build = std::vector<Zelk7DofData> (*)(const PointSources&, std::size_t);
+  static constexpr std::array<Build, kAxes> whole{&build_points<Reach + 1, false>...};
+  static constexpr std::array<Build, kAxes> with_gaps{&build_points<Reach + 1, true>...};
+  return (sources.gaps() ? with_gaps : whole)[sources.reach() - 1](sources, count);
+}
+
+std::vector<Zelk7DofData> load_points(std::span<const std::uint8_t> image, const MotionTableLayout& table,
+                                      const StoredTrajectory& stored) {
+  const auto count = static_cast<std::size_t>(stored.point_count);
+  // With no stored axis every point is 0.0 throughout, written once.
+  if (stored.axis_count == 0) return std::vector<Zelk7DofData>(count);
+  return build_points(PointSources(image, table, stored), count, std::make_index_sequence<kAxes>{});
 }
 
 // Each active axis, in ascending order, gets a run of the same length, which
@@ -94,30 +232,6 @@ bool take_runs(std::span<std::uint8_t> image, std::size_t descriptor, const Acti
   return true;
 }
 
-// A descriptor's point count and runs, once checked against the layout.
-struct StoredTrajectory {
-  std::int32_t point_count = 0;
-  AxisRuns runs;
-};
-
-StoredTrajectory read_stored(const char* op, const MotionTableLayout& table,
-                             std::span<const std::uint8_t> image, std::size_t descriptor) {
-  StoredTrajectory stored;
-  const std::int32_t axis_count = get(image, in(descriptor, traj_desc::axis_count));
-  require_within(op, kImageParameter, "stored axis_count", axis_count, 0, static_cast<std::int64_t>(kAxes));
-  stored.point_count = get(image, in(descriptor, traj_desc::point_count));
-  require_point_count(op, "stored point_count", table, stored.point_count);
-  for (std::size_t j = 0; j < static_cast<std::size_t>(axis_count); ++j) {
-    const std::int32_t axis = get(image, in(descriptor, traj_desc::axis_id)[j]);
-    require_within(op, kImageParameter, "stored axis_id", axis, 0, kLastAxis);
-    const std::int32_t start = get(image, in(descriptor, traj_desc::axis_start_block)[j]);
-    require_run_in_pool(op, "stored axis_start_block", "stored axis_start_block + run blocks", table, start,
-                        stored.point_count);
-    stored.runs.add(static_cast<std::size_t>(axis), start);
-  }
-  return stored;
-}
-
 }  // namespace
 
 template <class Record>
@@ -126,8 +240,8 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
   // Everything refused is refused before the table is cleared. A trajectory
   // longer than the whole pool could not be stored on even one axis, and one
   // with no active axis would otherwise store a point count no Get can honour.
-  const std::size_t n =
-      records_to_store(op, "trajectoryCount", count, "trajectoryData", records.size(), kDescriptors);
+  const std::size_t n = records_to_store(op, "trajectoryCount", count, "trajectoryData", records.size(),
+                                         kTrajectoryDescriptors);
   for (std::size_t i = 0; i < n; ++i) {
     require_sequences(op, "trajectoryData", i, records[i]);
     require_length_at_most(op, "trajectoryData", i, "trajPoints", points_of(records[i]).size(),
@@ -169,31 +283,21 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
 
 void get_trajectories(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image,
                       std::vector<ZelkTrajectoryData>& records) {
-  // Every descriptor is checked before anything is allocated for the caller;
-  // reading them again to build the records is cheaper than keeping them.
-  const std::size_t n = stored_count(op, "stored traj_count", table, image, kDescriptors);
-  StoredRuns stored_runs("trajectory");
-  for (std::size_t i = 0; i < n; ++i) {
-    const StoredTrajectory trajectory = read_stored(op, table, image, table.descriptor(i));
-    for (std::size_t j = 0; j < trajectory.runs.count; ++j)
-      stored_runs.add(i, trajectory.runs.start[j], trajectory.point_count, trajectory.runs.axis[j]);
-  }
-  stored_runs.require_disjoint(op);
-
-  std::vector<ZelkTrajectoryData> result(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  const StoredTrajectories stored(op, table, image);
+  std::vector<ZelkTrajectoryData> result(stored.entries().size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
     ZelkTrajectoryData& record = result[i];
+    const StoredTrajectory& trajectory = stored.entries()[i];
     const std::size_t descriptor = table.descriptor(i);
-    const StoredTrajectory trajectory = read_stored(op, table, image, descriptor);
     record.trajID = get(image, in(descriptor, traj_desc::traj_id));
     record.timeIntervalSecs = static_cast<double>(get(image, in(descriptor, traj_desc::time_interval)));
     record.motionAxisMode = get(image, in(descriptor, traj_desc::motion_axis_mode));
-    record.description = load_description(image, in(descriptor, traj_desc::description));
-    for (std::size_t j = 0; j < trajectory.runs.count; ++j) record.activeAxis[trajectory.runs.axis[j]] = true;
-    // Axes that are not stored keep 0.0 in every point.
-    record.trajPoints =
-        load_points(image, table, static_cast<std::size_t>(trajectory.point_count), trajectory.runs);
+    for (std::size_t j = 0; j < trajectory.axis_count; ++j) record.activeAxis[trajectory.axis[j]] = true;
+    record.trajPoints = load_points(image, table, trajectory);
   }
+  // As in the cam Get, the descriptions after all the points.
+  for (std::size_t i = 0; i < result.size(); ++i)
+    result[i].description = load_description(image, in(table.descriptor(i), traj_desc::description));
   records = std::move(result);
 }
 

@@ -161,6 +161,43 @@ TEST_P(TrajectoryTable, InactiveAxesComeBackAsZero) {
 }
 
 // 262144 points on all seven axes: seven runs of 256 blocks, counter at 1792.
+// Each of the 128 sets of stored axes, one trajectory each over two images:
+// every point comes back with the stored values and +0.0, not -0.0 or NaN, on
+// the other axes, although the first stored axis holds both. 300 points run
+// past a first pass of 256.
+TEST_P(TrajectoryTable, EverySetOfStoredAxesComesBackWithPositiveZeroOnTheOthers) {
+  for (std::size_t half = 0; half < 2; ++half) {
+    std::vector<ZelkTrajectoryData> records;
+    for (std::size_t i = 0; i < 64; ++i) {
+      const std::size_t set = 64 * half + i;
+      ZelkTrajectoryData& r = records.emplace_back(trajectory(static_cast<std::int32_t>(set), {}, 300));
+      for (std::size_t k = 0; k < 7; ++k) r.activeAxis[k] = ((set >> k) & 1U) != 0;
+      for (std::size_t p = 0; p < 300; p += 3) {
+        for (auto& v : r.trajPoints[p].posData)
+          v = p % 2 == 0 ? -0.0 : std::numeric_limits<double>::quiet_NaN();
+      }
+    }
+    SCOPED_TRACE(half);
+    const Image image = update(64, records);
+    EXPECT_TRUE(same_records(expected_get<ZelkTrajectoryData>(records, 64), get(image)));
+  }
+}
+
+// A corrupt image may list an axis twice, on two runs: like the slots read in
+// order, the later one gives the axis its values.
+TEST_P(TrajectoryTable, AnAxisListedTwiceTakesTheValuesOfItsLaterSlot) {
+  Image image = update(1, {trajectory(1, {1, 3, 5}, 5)});
+  write_i32(image, t.desc(0) + traj::axis_id + 8, 3);
+  const std::vector<ZelkTrajectoryData> read = get(image);
+  ASSERT_EQ(read.size(), 1U);
+  EXPECT_THAT(read[0].activeAxis, ElementsAre(false, true, false, true, false, false, false));
+  for (std::size_t p = 0; p < 5; ++p) {
+    EXPECT_EQ(read[0].trajPoints[p].posData[1], widened(point_value(p, 1)));
+    EXPECT_EQ(read[0].trajPoints[p].posData[3], widened(point_value(p, 5)));
+    EXPECT_EQ(read[0].trajPoints[p].posData[5], 0.0);
+  }
+}
+
 TEST_P(TrajectoryTable, SevenAxesOf262144PointsFillThePoolExactly) {
   const std::vector<ZelkTrajectoryData> records{trajectory(9, {0, 1, 2, 3, 4, 5, 6}, 262144)};
   const Image image = update(1, records);

@@ -1,0 +1,57 @@
+// A motion table's stored entries and their pool runs, for tools: read by the
+// same readers as the Gets, so that every reader accepts the same images.
+
+#include "motion_tables/table_runs.hpp"
+
+#include "image/byte_io.hpp"
+#include "motion_tables/block_run.hpp"
+
+namespace zelk::detail::motion_tables {
+namespace {
+
+using layout::get;
+using layout::in;
+
+template <class Interval, class Description>
+TableEntry entry_of(std::span<const std::uint8_t> image, std::size_t descriptor, std::int32_t id,
+                    std::int32_t points, Interval interval, Description description) {
+  const layout::Bytes bytes = in(descriptor, description);
+  return {id, points, get(image, in(descriptor, interval)), bytes_at(image, bytes.offset, bytes.size), {}};
+}
+
+}  // namespace
+
+std::vector<TableEntry> trajectory_runs(const char* operation, const MotionTableLayout& table,
+                                        std::span<const std::uint8_t> image) {
+  const StoredTrajectories stored(operation, table, image);
+  std::vector<TableEntry> entries;
+  entries.reserve(stored.entries().size());
+  for (std::size_t i = 0; i < stored.entries().size(); ++i) {
+    const StoredTrajectory& s = stored.entries()[i];
+    const std::size_t descriptor = table.descriptor(i);
+    TableEntry entry = entry_of(image, descriptor, get(image, in(descriptor, traj_desc::traj_id)),
+                                s.point_count, traj_desc::time_interval, traj_desc::description);
+    const auto blocks = static_cast<std::int32_t>(blocks_for(s.point_count));
+    for (std::size_t j = 0; j < s.axis_count; ++j) entry.runs.push_back({s.axis[j], s.start[j], blocks});
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+std::vector<TableEntry> cam_runs(const char* operation, const MotionTableLayout& table,
+                                 std::span<const std::uint8_t> image) {
+  const StoredCams stored(operation, table, image);
+  std::vector<TableEntry> entries;
+  entries.reserve(stored.entries().size());
+  for (std::size_t i = 0; i < stored.entries().size(); ++i) {
+    const StoredCam& s = stored.entries()[i];
+    const std::size_t descriptor = table.descriptor(i);
+    TableEntry entry = entry_of(image, descriptor, get(image, in(descriptor, cam_desc::cam_id)),
+                                s.point_count, cam_desc::pos_interval, cam_desc::description);
+    entry.runs.push_back({-1, s.start, static_cast<std::int32_t>(blocks_for(s.point_count))});
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace zelk::detail::motion_tables

@@ -1,0 +1,120 @@
+// The public read of a table's entries and runs: what the descriptors hold,
+// and the very refusals of the Gets.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <zelk/zelk.hpp>
+
+#include "motion_tables/motion_fixtures.hpp"
+
+namespace {
+
+using zelk::PoolRun;
+using zelk::TableRuns;
+using zelk::ZelkCamData;
+using zelk::ZelkTrajectoryData;
+using zelk::test::cam_record;
+using zelk::test::Image;
+using zelk::test::kCamV113;
+using zelk::test::kTrajCurrent;
+using zelk::test::kTrajV113;
+using zelk::test::message_of;
+using zelk::test::read_f32;
+using zelk::test::trajectory;
+using zelk::test::write_i32;
+namespace traj = zelk::test::traj;
+namespace cam = zelk::test::cam;
+
+Image trajectory_image() {
+  Image image(zelk::test::kTrajImageSize, 0);
+  const std::vector<ZelkTrajectoryData> records{trajectory(7, {0, 2, 5}, 1500), trajectory(8, {1}, 10)};
+  kTrajCurrent.run_update(image, 2, records);
+  return image;
+}
+
+TEST(TableRuns, GivesEachEntryAndItsRunsAsTheDescriptorsHoldThem) {
+  const Image image = trajectory_image();
+  const std::vector<TableRuns> tables = zelk::read_table_runs(zelk::ImageKind::trajectory, image);
+  ASSERT_EQ(tables.size(), 1U);
+  const TableRuns& t = tables[0];
+  EXPECT_TRUE(t.trajectories);
+  EXPECT_EQ(t.get, "GetTrajectorySettings");
+  EXPECT_EQ(t.field_prefix, "");
+  EXPECT_EQ(t.pool_blocks, 1792U);
+  ASSERT_EQ(t.entries.size(), 2U);
+  EXPECT_EQ(t.entries[0].id, 7);
+  EXPECT_EQ(t.entries[0].point_count, 1500);
+  EXPECT_EQ(t.entries[0].runs, (std::vector<PoolRun>{{0, 0, 2}, {2, 2, 2}, {5, 4, 2}}));
+  EXPECT_EQ(t.entries[1].id, 8);
+  EXPECT_EQ(t.entries[1].runs, (std::vector<PoolRun>{{1, 6, 1}}));
+  // The interval and the description as stored, at the descriptor's own bytes.
+  EXPECT_EQ(t.entries[1].interval, read_f32(image, kTrajCurrent.desc(1) + traj::time_interval));
+  EXPECT_EQ(t.entries[1].description.data(), image.data() + kTrajCurrent.desc(1) + traj::description);
+  EXPECT_EQ(t.entries[1].description.size(), 200U);
+}
+
+TEST(TableRuns, AV113ImageHasItsTwoBlocksWithTheirFieldNames) {
+  Image image(zelk::test::kV113ImageSize, 0);
+  const std::vector<ZelkTrajectoryData> trajectories{trajectory(3, {6}, 2049)};
+  const std::vector<ZelkCamData> cams{cam_record(4, 1), cam_record(5, 1025)};
+  kTrajV113.run_update(image, 1, trajectories);
+  kCamV113.run_update(image, 2, cams);
+
+  const std::vector<TableRuns> tables = zelk::read_table_runs(zelk::ImageKind::v113, image);
+  ASSERT_EQ(tables.size(), 2U);
+  EXPECT_EQ(tables[0].field_prefix, "traj_block.");
+  EXPECT_EQ(tables[0].get, "GetTrajectorySettingsV113");
+  ASSERT_EQ(tables[0].entries.size(), 1U);
+  EXPECT_EQ(tables[0].entries[0].runs, (std::vector<PoolRun>{{6, 0, 3}}));
+  EXPECT_FALSE(tables[1].trajectories);
+  EXPECT_EQ(tables[1].field_prefix, "cam_block.");
+  EXPECT_EQ(tables[1].pool_blocks, 256U);
+  ASSERT_EQ(tables[1].entries.size(), 2U);
+  EXPECT_EQ(tables[1].entries[1].id, 5);
+  EXPECT_EQ(tables[1].entries[1].runs, (std::vector<PoolRun>{{-1, 1, 2}}));
+  EXPECT_EQ(tables[1].entries[1].interval, read_f32(image, kCamV113.desc(1) + cam::pos_interval));
+}
+
+// Whatever a Get refuses, the read refuses with the Get's own failure, before
+// it allocates; what a Get accepts, it accepts.
+TEST(TableRuns, RefusesWhatTheGetRefusesWithTheGetsMessage) {
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"a negative count", kTrajCurrent.count, -1},
+      {"a count above the descriptors", kTrajCurrent.count, 65},
+      {"an axis id past the axes", kTrajCurrent.desc(0) + traj::axis_id, 7},
+      {"a negative point count", kTrajCurrent.desc(1) + traj::point_count, -5},
+      {"a run past the pool", kTrajCurrent.desc(1) + traj::axis_start_block, 1792},
+      {"runs that share a block", kTrajCurrent.desc(1) + traj::axis_start_block, 3},
+  };
+  for (const Case& c : cases) {
+    Image image = trajectory_image();
+    write_i32(image, c.offset, c.value);
+    std::vector<ZelkTrajectoryData> read;
+    const std::string by_get = message_of<std::exception>([&] { kTrajCurrent.run_get(image, read); });
+    ASSERT_FALSE(by_get.empty()) << c.what;
+    EXPECT_EQ(
+        message_of<std::exception>([&] { (void)zelk::read_table_runs(zelk::ImageKind::trajectory, image); }),
+        by_get)
+        << c.what;
+  }
+}
+
+TEST(TableRuns, OtherKindsHaveNoTablesAndAShortBufferIsRefused) {
+  const Image user(zelk::test::kUserImageSize, 0);
+  EXPECT_TRUE(zelk::read_table_runs(zelk::ImageKind::user, user).empty());
+  const Image short_cam(zelk::test::kCamImageSize - 1, 0);
+  EXPECT_THAT(
+      message_of<zelk::out_of_range>([&] { (void)zelk::read_table_runs(zelk::ImageKind::cam, short_cam); }),
+      ::testing::HasSubstr("GetCamSettings"));
+}
+
+}  // namespace

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "zelk/facade/constants.hpp"
+#include "zelk/constants.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "zelk/check.hpp"
-#include "zelk/facade/constants.hpp"
-#include "zelk/facade/errors.hpp"
+#include "zelk/constants.hpp"
+#include "zelk/errors.hpp"
 #include "zelk/facade/logic.hpp"
 #include "zelk/fields.hpp"
 #include "zelk/image_buffer.hpp"

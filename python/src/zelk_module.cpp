@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "zelk/facade/constants.hpp"
+#include "zelk/constants.hpp"
 #include "zelk/zelk.h"
 
 namespace py = pybind11;

@@ -13,7 +13,7 @@
 #include "check/findings.hpp"
 #include "check/rules.hpp"
 #include "zelk/check.hpp"
-#include "zelk/facade/errors.hpp"
+#include "zelk/errors.hpp"
 
 namespace zelk {
 namespace detail::check {

@@ -15,8 +15,8 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
-#include "zelk/facade/constants.hpp"
-#include "zelk/facade/errors.hpp"
+#include "zelk/constants.hpp"
+#include "zelk/errors.hpp"
 #include "zelk/facade/logic.hpp"
 #include "zelk/motion_tables/records.hpp"
 

@@ -18,7 +18,7 @@
 #include "check/findings.hpp"
 #include "check/rules.hpp"
 #include "zelk/check.hpp"
-#include "zelk/facade/constants.hpp"
+#include "zelk/constants.hpp"
 #include "zelk/facade/logic.hpp"
 #include "zelk/inspect.hpp"
 

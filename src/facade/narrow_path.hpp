@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "zelk/facade/errors.hpp"
+#include "zelk/errors.hpp"
 
 namespace zelk::detail {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "facade/narrow_path.hpp"
-#include "zelk/facade/errors.hpp"
+#include "zelk/errors.hpp"
 #include "zelk/facade/logic.hpp"
 
 #if defined(_WIN32)

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "facade/input_views.hpp"
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
-#include "image/record_access.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "user_image/user_image.hpp"
 

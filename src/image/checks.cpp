@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "zelk/facade/errors.hpp"
+#include "zelk/errors.hpp"
 
 namespace zelk::detail {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "image/byte_io.hpp"
 #include "image/image_layouts.hpp"
-#include "zelk/facade/errors.hpp"
+#include "zelk/errors.hpp"
 
 namespace zelk {
 namespace {

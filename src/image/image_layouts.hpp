@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "image/layout.hpp"
-#include "zelk/facade/constants.hpp"
+#include "zelk/constants.hpp"
 #include "zelk/fields.hpp"
 
 namespace zelk::detail {

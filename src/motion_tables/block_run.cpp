@@ -7,7 +7,7 @@
 
 #include "image/byte_io.hpp"
 #include "motion_tables/table_common.hpp"
-#include "zelk/facade/errors.hpp"
+#include "zelk/errors.hpp"
 
 namespace zelk::detail::motion_tables {
 

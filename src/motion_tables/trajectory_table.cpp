@@ -12,9 +12,9 @@
 
 #include "image/byte_io.hpp"
 #include "image/checks.hpp"
-#include "image/record_access.hpp"
 #include "motion_tables/block_run.hpp"
 #include "motion_tables/motion_tables.hpp"
+#include "motion_tables/record_access.hpp"
 #include "motion_tables/table_common.hpp"
 
 namespace zelk::detail::motion_tables {

@@ -5,7 +5,7 @@
 
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
-#include "image/record_access.hpp"
+#include "user_image/record_access.hpp"
 #include "user_image/user_image.hpp"
 
 namespace zelk::detail::user_image {

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "zelk/facade/constants.hpp"
+#include "zelk/constants.hpp"
 #include "zelk/fields.hpp"
 #include "zelk/record_fields.hpp"
 
@@ -255,7 +255,7 @@ void write_constants(std::ostream& out) {
 #define ZELK_IMAGE_SIZE(name, value, summary) \
   document(#name, summary, true);             \
   out << "        public static readonly int " #name " = " << (value) << ";\n";
-#include "zelk/facade/constants.def"
+#include "zelk/constants.def"
   out << "    }\n}\n";
 }
 

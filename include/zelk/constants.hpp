@@ -10,7 +10,7 @@ namespace zelk {
 
 struct Vorn_Constants {
 #define ZELK_CONSTANT(name, value, summary) static constexpr std::int32_t name = value;
-#include "zelk/facade/constants.def"
+#include "zelk/constants.def"
 };
 
 // Every published constant by name, in declaration order: what a binding
@@ -23,7 +23,7 @@ struct PublishedConstant {
 
 inline constexpr std::array published_constants{
 #define ZELK_CONSTANT(name, value, summary) PublishedConstant{#name, Vorn_Constants::name, summary},
-#include "zelk/facade/constants.def"
+#include "zelk/constants.def"
 };
 
 // The 44 limits and the four image sizes.

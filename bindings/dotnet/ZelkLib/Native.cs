@@ -198,6 +198,51 @@ namespace ZelkLib
             Imports.zelk_cam_list_free(list);
         }
 
+        // zelk_finding and zelk_skipped_check of zelk.h, which the record
+        // declaration does not cover: a test compares them with the C
+        // compiler's layout (tests/native_layout.c).
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct Finding
+        {
+            public byte* rule;
+            public int severity;
+            public int image;
+            public byte* field;
+            public int entry;
+            public int hasId;
+            public int id;
+            public byte* message;
+        }
+
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct SkippedCheck
+        {
+            public byte* rule;
+            public int image;
+            public byte* reason;
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_check_configuration(byte* user, UIntPtr userLength, byte* factory, UIntPtr factoryLength, byte* trajectory, UIntPtr trajectoryLength, byte* cam, UIntPtr camLength, byte* v113, UIntPtr v113Length, out IntPtr findings)
+        {
+            return Imports.zelk_check_configuration(user, userLength, factory, factoryLength, trajectory, trajectoryLength, cam, camLength, v113, v113Length, out findings);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_check_list_items(IntPtr list, out Finding* items, out UIntPtr count)
+        {
+            return Imports.zelk_check_list_items(list, out items, out count);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_check_list_skipped(IntPtr list, out SkippedCheck* skipped, out UIntPtr count)
+        {
+            return Imports.zelk_check_list_skipped(list, out skipped, out count);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static void zelk_check_list_free(IntPtr list)
+        {
+            Imports.zelk_check_list_free(list);
+        }
+
         [MethodImpl(MethodImplOptions.NoInlining)]
         internal static int zelk_initialize_library(char* path, UIntPtr pathLength)
         {
@@ -271,6 +316,14 @@ namespace ZelkLib
             internal static extern void zelk_cam_list_free(IntPtr list);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_initialize_library(char* path, UIntPtr pathLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_check_configuration(byte* user, UIntPtr userLength, byte* factory, UIntPtr factoryLength, byte* trajectory, UIntPtr trajectoryLength, byte* cam, UIntPtr camLength, byte* v113, UIntPtr v113Length, out IntPtr findings);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_check_list_items(IntPtr list, out Finding* items, out UIntPtr count);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_check_list_skipped(IntPtr list, out SkippedCheck* skipped, out UIntPtr count);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern void zelk_check_list_free(IntPtr list);
         }
 
         private static volatile bool versionChecked;

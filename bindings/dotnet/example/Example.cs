@@ -14,6 +14,11 @@ class Example
         var loaded = new ZelkSysConfig();
         logic.GetSystemSettings(image, ref loaded);
         Console.WriteLine("EIPAddress {0}", string.Join(".", loaded.EIPAddress));
+        CheckResult check = ConfigurationCheck.Run(user: image);
+        foreach (CheckFinding finding in check.Findings)
+        {
+            Console.WriteLine("check: {0} ({1}) {2}: {3}", finding.Rule, finding.Severity, finding.Field, finding.Message);
+        }
         try
         {
             logic.UpdateFeedbackSettings(image, new int[8]);

@@ -19,6 +19,7 @@ set(ENV{LD_LIBRARY_PATH} "${LIBDIR}")
 execute_process(COMMAND ${MONO} ${OUT}/Example.exe OUTPUT_VARIABLE output RESULT_VARIABLE result)
 message(STATUS "${output}")
 if(NOT result EQUAL 0 OR NOT output MATCHES "EIPAddress 192.168.1.20"
+   OR NOT output MATCHES "check: not-finalized \\(Error\\) finalize_scalar: finalize_scalar is 0 and finalize_word 0"
    OR NOT output MATCHES "refused \\(feedbackAry\\): UpdateFeedbackSettings: feedbackAry length 8 exceeds the 7 feedback slots")
   message(FATAL_ERROR "the example did not run as expected")
 endif()

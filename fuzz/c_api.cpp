@@ -34,7 +34,6 @@ namespace {
 
 using namespace zelk;
 using fuzz::Input;
-using promise::broken;
 using promise::require;
 
 using Buffer = std::vector<std::uint8_t>;
@@ -116,9 +115,11 @@ std::size_t sequence_length(Input& in, std::int32_t count, std::size_t most) {
 
 bool present(Input& in) { return in.byte() % 8 != 0; }
 
+// Byte for byte, padding included: used only where the record must be left
+// untouched, not a byte of it written, so its padding is the caller's too.
 template <class T>
 bool same_bytes(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
+  return std::memcmp(&a, &b, sizeof(T)) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 class Call {
@@ -620,9 +621,13 @@ void update_cams(Input& in) {
   restore(t.buffer, t.original);
 }
 
+// Addresses that no list has, to see that a failing Get leaves its output
+// alone; never dereferenced.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 zelk_trajectory_list* const kNoTrajectories =
     reinterpret_cast<zelk_trajectory_list*>(std::uintptr_t{0x5A5A50});
 zelk_cam_list* const kNoCams = reinterpret_cast<zelk_cam_list*>(std::uintptr_t{0x5A5A60});
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
 
 void get_trajectories(Input& in) {
   TableArgs t = table_args(in, true);

@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the options; the rest is the document.
     cli::BuildOptions options;
     options.finalize = (data[0] & 1U) != 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libFuzzer's bytes as the text they are
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<cli::BuiltImage> built;
     try {

@@ -52,10 +52,10 @@ struct FieldEntry {
 // One field down to a value: an int32, float32 or float64 slot, or a byte stretch.
 struct Field {
   std::string name;  // as the catalogue spells it: "tavel_link[3].config_words[127]"
-  std::size_t offset;
-  FieldType type;  // never FieldType::record
-  std::size_t size;
-  bool interpreted;
+  std::size_t offset = 0;
+  FieldType type = FieldType::bytes;  // never FieldType::record
+  std::size_t size = 0;
+  bool interpreted = false;
 };
 
 using FieldValue = std::variant<std::int32_t, float, double, std::vector<std::uint8_t>>;

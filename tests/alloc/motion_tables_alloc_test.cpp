@@ -24,8 +24,9 @@ TEST(NoAllocation, MotionTableUpdates) {
                                                      trajectory(3, {1}, 0)};
   trajectories[0].description.assign(250, 7);
   // Seven runs of 255 blocks, then a trajectory that stops at the full pool.
-  const std::vector<zelk::ZelkTrajectoryData> full{trajectory(4, {0, 1, 2, 3, 4, 5, 6}, 255 * 1024),
-                                                   trajectory(5, {0, 1, 2, 3, 4, 5, 6}, 2048)};
+  const std::vector<zelk::ZelkTrajectoryData> full{
+      trajectory(4, {0, 1, 2, 3, 4, 5, 6}, std::size_t{255} * 1024),
+      trajectory(5, {0, 1, 2, 3, 4, 5, 6}, 2048)};
   std::vector<zelk::ZelkCamData> cam_records{cam_record(1, 5000), cam_record(2, 0), cam_record(3, 1025)};
   cam_records[1].description.assign(201, 9);
   const std::vector<zelk::ZelkCamData> cam_full{cam_record(4, 262144), cam_record(5, 1)};

@@ -26,7 +26,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 using zelk::ImageKind;
 using zelk::MachineImages;
 using zelk::test::check::ExampleMachine;
@@ -270,16 +269,17 @@ TEST(Check, HostileImagesGiveFindingsNotExceptions) {
   // The count and every byte of the descriptors in use and of the one after.
   Sweep trajectory(guarded.trajectory);
   trajectory.bytes(0, 4);
-  trajectory.bytes(8, 6 * 280);
+  trajectory.bytes(8, std::size_t{6} * 280);
   tried += trajectory.run({std::nullopt, std::nullopt, all.trajectory, std::nullopt, std::nullopt});
   Sweep cam(guarded.cam);
   cam.bytes(0, 4);
-  cam.bytes(8, 5 * 224);
+  cam.bytes(8, std::size_t{5} * 224);
   tried += cam.run({std::nullopt, std::nullopt, std::nullopt, all.cam, std::nullopt});
   Sweep v113(guarded.v113);
   v113.field(ImageKind::v113, "traj_block.traj_count");
   v113.field(ImageKind::v113, "cam_block.cam_count");
-  v113.bytes(zelk::find_field(ImageKind::v113, "cam_block.cam_desc[0].start_block").offset, 5 * 224);
+  v113.bytes(zelk::find_field(ImageKind::v113, "cam_block.cam_desc[0].start_block").offset,
+             std::size_t{5} * 224);
   tried += v113.run({std::nullopt, std::nullopt, std::nullopt, std::nullopt, all.v113});
   std::printf("configuration check: %zu corruptions tried\n", tried);
 }

@@ -62,7 +62,8 @@ TEST(ImageBuffer, MovesItsMemoryAndLeavesAnEmptyBuffer) {
   ImageBuffer second(std::move(first));
   EXPECT_EQ(second.data(), memory);
   EXPECT_EQ(second.size(), 4096U);
-  EXPECT_EQ(first.size(), 0U);  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move): a moved-from buffer is empty
+  EXPECT_EQ(first.size(), 0U);
 
   ImageBuffer third(16);
   third = std::move(second);

@@ -26,7 +26,9 @@ constexpr std::size_t kFeedbackCodes = 243732;
 
 template <class Word>
 std::span<std::uint8_t> bytes_of(std::vector<Word>& storage) {
-  // The object representation of the storage, which the library may read and write.
+  // The object representation of the storage, which the library may read and
+  // write: seeing real objects as bytes is what these tests are about.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   return {reinterpret_cast<std::uint8_t*>(storage.data()), storage.size() * sizeof(Word)};
 }
 
@@ -81,7 +83,7 @@ TEST(InputsViewingTheImage, CRecordsPointingIntoTheTableStoreWhatTheyPointedAt) 
   // stored one of trajectory 1 and whose points are pool bytes seen as doubles.
   std::vector<double> storage(zelk::test::kTrajImageSize / 8);
   const std::span<std::uint8_t> image = bytes_of(storage);
-  std::vector<double> points(7 * 300);
+  std::vector<double> points(std::size_t{7} * 300);
   for (std::size_t i = 0; i < points.size(); ++i) points[i] = 0.25 * static_cast<double>(i % 97);
   const std::vector<std::uint8_t> text(200, 'a');
   const std::vector<std::uint8_t> other_text(200, 'b');
@@ -104,7 +106,7 @@ TEST(InputsViewingTheImage, CRecordsPointingIntoTheTableStoreWhatTheyPointedAt) 
   Image expected = copy_of(storage);
   const std::vector<std::uint8_t> description(image.begin() + kDescriptor1 + kDescription,
                                               image.begin() + kDescriptor1 + kDescription + 200);
-  const std::vector<double> copied(viewing.trajPoints, viewing.trajPoints + 7 * 150);
+  const std::vector<double> copied(viewing.trajPoints, viewing.trajPoints + std::size_t{7} * 150);
   std::vector<zelk_trajectory_data> copies = records;
   copies[0].description = description.data();
   copies[0].trajPoints = copied.data();

@@ -63,7 +63,7 @@ class NativeLibrary : public ::testing::Test {
   // test's directory; returns its path.
   [[nodiscard]] fs::path module_copy(const std::u16string& name) const {
     const fs::path module(ZELK_TEST_MODULE_PATH);
-    const fs::path target = dir_ / fs::path(name + module.extension().u16string());
+    fs::path target = dir_ / fs::path(name + module.extension().u16string());
     fs::copy_file(module, target);
     return target;
   }

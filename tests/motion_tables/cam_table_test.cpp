@@ -28,7 +28,6 @@ using zelk::test::cam_record;
 using zelk::test::CamTable;
 using zelk::test::Corruption;
 using zelk::test::expected_get;
-using zelk::test::expected_update;
 using zelk::test::Image;
 using zelk::test::message_of;
 using zelk::test::patterned_image;
@@ -37,7 +36,6 @@ using zelk::test::read_f32;
 using zelk::test::read_i32;
 using zelk::test::same_bytes;
 using zelk::test::same_records;
-using zelk::test::sentinel_cams;
 using zelk::test::widened;
 using zelk::test::write_i32;
 namespace cam = zelk::test::cam;
@@ -134,7 +132,7 @@ TEST_P(CamTableTest, PoolFillsExactly) {
     EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 1), get(image)));
   }
   {
-    const std::vector<ZelkCamData> records{cam_record(1, 255 * 1024), cam_record(2, 1)};
+    const std::vector<ZelkCamData> records{cam_record(1, std::size_t{255} * 1024), cam_record(2, 1)};
     const Image image = update(2, records);
     EXPECT_EQ(read_i32(image, t.count), 2);
     EXPECT_EQ(read_i32(image, t.desc(1) + cam::start_block), 255);

@@ -27,7 +27,6 @@ using zelk::ZelkTrajectoryData;
 using zelk::test::all_zero;
 using zelk::test::Corruption;
 using zelk::test::expected_get;
-using zelk::test::expected_update;
 using zelk::test::Image;
 using zelk::test::message_of;
 using zelk::test::patterned_image;
@@ -36,7 +35,6 @@ using zelk::test::read_f32;
 using zelk::test::read_i32;
 using zelk::test::same_bytes;
 using zelk::test::same_records;
-using zelk::test::sentinel_trajectories;
 using zelk::test::trajectory;
 using zelk::test::TrajTable;
 using zelk::test::widened;
@@ -214,7 +212,7 @@ TEST_P(TrajectoryTable, SevenAxesOf262144PointsFillThePoolExactly) {
 
 // Blocks 0 to 1789 taken; the next trajectory's third axis finds no block.
 TEST_P(TrajectoryTable, PoolFullStopsInTheMiddleOfATrajectory) {
-  std::vector<ZelkTrajectoryData> records{trajectory(1, {0, 1, 2, 3, 4, 5, 6}, 255 * 1024),
+  std::vector<ZelkTrajectoryData> records{trajectory(1, {0, 1, 2, 3, 4, 5, 6}, std::size_t{255} * 1024),
                                           trajectory(2, {0, 1, 2, 4, 6}, 1024), trajectory(3, {1, 3, 5}, 700),
                                           trajectory(4, {0}, 1)};
   records[2].timeIntervalSecs = 0.001;

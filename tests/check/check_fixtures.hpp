@@ -4,10 +4,15 @@
 // machine as examples/save_user_image.cpp makes it.
 #pragma once
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -256,5 +261,36 @@ struct ExampleMachine {
     return c;
   }
 };
+
+// One rule's case: how to break the samples' machine, every finding that
+// follows in order (as lines() prints them), and a part of the first
+// finding's message.
+struct RuleCase {
+  const char* name;
+  std::function<void(Machine&)> break_it;
+  std::vector<std::string> expected;
+  const char* message = "";
+};
+
+inline void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+
+// The case's machine gives exactly its findings, each with its rule's
+// severity, and skips nothing.
+inline void expect_exactly_its_findings(const RuleCase& c) {
+  Machine m;
+  c.break_it(m);
+  const CheckResult result = m.check();
+  EXPECT_EQ(lines(result), c.expected);
+  ASSERT_FALSE(result.findings.empty());
+  EXPECT_THAT(result.findings.front().message, testing::HasSubstr(c.message));
+  EXPECT_TRUE(result.skipped.empty());
+  for (const CheckFinding& f : result.findings) {
+    const auto rules = check_rules();
+    const auto rule =
+        std::find_if(rules.begin(), rules.end(), [&](const CheckRule& r) { return r.id == f.rule; });
+    ASSERT_NE(rule, rules.end()) << f.rule;
+    EXPECT_EQ(f.severity, rule->severity) << f.rule;
+  }
+}
 
 }  // namespace zelk::test::check

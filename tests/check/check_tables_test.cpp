@@ -25,34 +25,11 @@ using zelk::test::check::Machine;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct Case {
-  const char* name;
-  std::function<void(Machine&)> break_it;
-  std::vector<std::string> expected;  // every finding, in order (check_fixtures.hpp's line)
-  const char* message = "";           // a part of the first finding's message
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+using Case = zelk::test::check::RuleCase;
 
 class TableRule : public testing::TestWithParam<Case> {};
 
-TEST_P(TableRule, GivesExactlyItsFindings) {
-  const Case& c = GetParam();
-  Machine m;
-  c.break_it(m);
-  const zelk::CheckResult result = m.check();
-  EXPECT_EQ(lines(result), c.expected);
-  ASSERT_FALSE(result.findings.empty());
-  EXPECT_THAT(result.findings.front().message, HasSubstr(c.message));
-  EXPECT_TRUE(result.skipped.empty());
-  for (const zelk::CheckFinding& f : result.findings) {
-    const auto rules = zelk::check_rules();
-    const auto rule =
-        std::find_if(rules.begin(), rules.end(), [&](const zelk::CheckRule& r) { return r.id == f.rule; });
-    ASSERT_NE(rule, rules.end()) << f.rule;
-    EXPECT_EQ(f.severity, rule->severity) << f.rule;
-  }
-}
+TEST_P(TableRule, GivesExactlyItsFindings) { zelk::test::check::expect_exactly_its_findings(GetParam()); }
 
 // An edit of the records, stored again in every table image.
 std::function<void(Machine&)> records(const std::function<void(Machine&)>& edit) {

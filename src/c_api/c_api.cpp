@@ -210,14 +210,16 @@ List* make_list(std::vector<Record>&& records) {
   return list.release();
 }
 
+// A list's elements of one kind (`part`, its items by default) for the caller.
 template <class List, class Item>
-std::int32_t list_items(const char* operation, const List* list, const Item** items, std::size_t* count) {
+std::int32_t list_items(const char* operation, const List* list, const Item** items, std::size_t* count,
+                        const char* items_name = "items", std::vector<Item> List::*part = &List::items) {
   return guarded(operation, [&] {
     const List& l = needed(operation, "list", list);
-    auto& items_out = needed(operation, "items", items);
+    auto& items_out = needed(operation, items_name, items);
     auto& count_out = needed(operation, "count", count);
-    items_out = l.items.data();
-    count_out = l.items.size();
+    items_out = (l.*part).data();
+    count_out = (l.*part).size();
   });
 }
 
@@ -593,14 +595,7 @@ int32_t zelk_check_list_items(const zelk_check_list* list, const zelk_finding** 
 
 int32_t zelk_check_list_skipped(const zelk_check_list* list, const zelk_skipped_check** skipped,
                                 size_t* count) {
-  constexpr const char* op = "zelk_check_list_skipped";
-  return guarded(op, [&] {
-    const zelk_check_list& l = needed(op, "list", list);
-    auto& skipped_out = needed(op, "skipped", skipped);
-    auto& count_out = needed(op, "count", count);
-    skipped_out = l.skipped.data();
-    count_out = l.skipped.size();
-  });
+  return list_items("zelk_check_list_skipped", list, skipped, count, "skipped", &zelk_check_list::skipped);
 }
 
 void zelk_check_list_free(zelk_check_list* list) { delete list; }

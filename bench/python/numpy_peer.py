@@ -96,17 +96,17 @@ class _Table:
 
 def _trajectory_table(buffer, v113: bool) -> _Table:
     if v113:
-        return _Table(buffer, _placement(zelk.ImageKind.V113_COMBINED, "traj_block.", "traj_count", "traj_desc",
+        return _Table(buffer, _placement(zelk.ImageKind.V113, "traj_block.", "traj_count", "traj_desc",
                                          TRAJECTORY_MEMBERS, zelk.V113_TRAJ_SIZE))
-    return _Table(buffer, _placement(zelk.ImageKind.TRAJECTORY_TABLE, "", "traj_count", "traj_desc",
+    return _Table(buffer, _placement(zelk.ImageKind.TRAJECTORY, "", "traj_count", "traj_desc",
                                      TRAJECTORY_MEMBERS, zelk.ZelkTrajSize))
 
 
 def _cam_table(buffer, v113: bool) -> _Table:
     if v113:
-        return _Table(buffer, _placement(zelk.ImageKind.V113_COMBINED, "cam_block.", "cam_count", "cam_desc",
+        return _Table(buffer, _placement(zelk.ImageKind.V113, "cam_block.", "cam_count", "cam_desc",
                                          CAM_MEMBERS, zelk.V113_SIZE))
-    return _Table(buffer, _placement(zelk.ImageKind.CAM_TABLE, "", "cam_count", "cam_desc", CAM_MEMBERS,
+    return _Table(buffer, _placement(zelk.ImageKind.CAM, "", "cam_count", "cam_desc", CAM_MEMBERS,
                                      zelk.ZelkCamSize))
 
 

@@ -86,7 +86,7 @@ class ZelkSysConfig:
     system_sync_mode: int
     sys_update_period: int
     n_cycles: int
-    def __init__(self, *, operation_mode: int = ..., control_mode: int = ..., fieldbus_type: int = ..., fb_device_name: int = ..., eip_address: Sequence[int] = ..., xid_mode: int = ..., x_scan_mode: int = ..., sys_unit_type: int = ..., fb_interface_type: int = ..., system_sync_mode: int = ..., sys_update_period: int = ..., n_cycles: int = ...) -> None: ...
+    def __init__(self, *, operation_mode: int = ..., control_mode: int = ..., fieldbus_type: int = ..., fb_device_name: int = ..., eip_address: Sequence[int] | npt.NDArray[np.integer[Any]] = ..., xid_mode: int = ..., x_scan_mode: int = ..., sys_unit_type: int = ..., fb_interface_type: int = ..., system_sync_mode: int = ..., sys_update_period: int = ..., n_cycles: int = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkGlidonConfig:
@@ -161,7 +161,7 @@ class ZelkTrajectoryData:
     active_axis: list[bool]
     description: bytes
     traj_points: npt.NDArray[np.float64]
-    def __init__(self, *, traj_id: int = ..., time_interval_secs: float = ..., motion_axis_mode: int = ..., active_axis: Sequence[bool] = ..., description: bytes = ..., traj_points: npt.ArrayLike = ...) -> None: ...
+    def __init__(self, *, traj_id: int = ..., time_interval_secs: float = ..., motion_axis_mode: int = ..., active_axis: Sequence[bool] | npt.NDArray[np.bool_] = ..., description: bytes = ..., traj_points: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
     def to_frame(self) -> pandas.DataFrame: ...
     @staticmethod
@@ -271,7 +271,7 @@ def get_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase |
 def finalize_user_settings(vorn_user_config: Buffer, tavel_size: float) -> None:
     """FinalizeUserSettings: computes the initial mover positions in place."""
 
-def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int]) -> None:
+def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int] | npt.NDArray[np.integer[Any]]) -> None:
     """UpdateFeedbackSettings: writes a feedback list of at most MAXERRCODEBATCH codes in place."""
 
 def get_feedback_settings(vorn_user_config: Buffer) -> list[int]:

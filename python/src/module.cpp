@@ -159,7 +159,7 @@ py::object get_system_settings(py::handle image_arg, py::handle settings_arg) {
       record_to_fill(at(op, "sysSettings"), settings_arg, record_index<zelk::ZelkSysConfig>());
   zelk::ZelkSysConfig settings;
   call_logic(op, [&] { logic.GetSystemSettings(image.bytes(), settings); });
-  record_out(record, std::move(settings), false);
+  record_out(record, settings, false);
   return record;
 }
 
@@ -171,7 +171,7 @@ py::object get_glidon_settings(py::handle image_arg, py::handle factory_arg, py:
       record_to_fill(at(op, "glidonSettings"), settings_arg, record_index<zelk::ZelkGlidonConfig>());
   zelk::ZelkGlidonConfig settings;
   call_logic(op, [&] { logic.GetGlidonSettings(image.bytes(), factory.bytes(), settings); });
-  record_out(record, std::move(settings), false);
+  record_out(record, settings, false);
   return record;
 }
 
@@ -182,7 +182,7 @@ py::object get_ext_vars(py::handle image_arg, py::handle factory_arg, py::handle
   py::object record = record_to_fill(at(op, "extVars"), ext_vars_arg, record_index<zelk::ZelkExtVars>());
   zelk::ZelkExtVars ext_vars;
   call_logic(op, [&] { logic.GetExtVars(image.bytes(), factory.bytes(), ext_vars); });
-  record_out(record, std::move(ext_vars), false);
+  record_out(record, ext_vars, false);
   return record;
 }
 
@@ -272,8 +272,8 @@ py::tuple get_tavel_layout(py::handle image_arg, py::handle basic_arg) {
   call_logic(op, [&] { logic.GetTavelLayout(image.bytes(), basic, tiles); });
   std::vector<py::object> layout;
   layout.reserve(tiles.size());
-  for (zelk::ZelkTavelGridPosition& tile : tiles) layout.push_back(new_record_of(std::move(tile)));
-  record_out(record, std::move(basic), false);
+  for (zelk::ZelkTavelGridPosition& tile : tiles) layout.push_back(new_record_of(tile));
+  record_out(record, basic, false);
   return py::make_tuple(record, list_of(layout));
 }
 
@@ -312,19 +312,20 @@ py::object get_feedback_settings(py::handle image_arg) {
 // ---------------------------------------------------------------------------
 // Trajectory and cam tables.
 
-// One kind of table: its names, its count's field in the field catalogue,
-// and its two Updates and two Gets (current image, v1.13 block).
+// One table (of a current image, or a block of a v1.13 image): the names its
+// failures use, and where its Update leaves the count it stored, from the
+// field catalogue.
 template <class Record>
 struct Table {
   using CRecord = c_record_t<Record>;
   using Update = std::int32_t (*)(std::uint8_t*, std::size_t, std::int32_t, const CRecord*, std::size_t);
   using Get = std::int32_t (zelk::Logic::*)(std::span<const std::uint8_t>, std::vector<Record>&) const;
 
-  const char* count;         // "trajectoryCount"
-  const char* records;       // "trajectoryData"
-  const char* slots;         // "trajectory descriptors"
-  const char* entries;       // "trajectories", for the pool-full warning
-  zelk::Field stored_count;  // where the Update leaves the count it stored
+  const char* count = nullptr;    // "trajectoryCount"
+  const char* records = nullptr;  // "trajectoryData"
+  const char* slots = nullptr;    // "trajectory descriptors"
+  const char* entries = nullptr;  // "trajectories", for the pool-full warning
+  zelk::Field stored_count;       // where the Update leaves the count it stored
 };
 
 template <class Record>
@@ -384,7 +385,7 @@ py::list get_table(const char* op, typename Table<Record>::Get get, py::handle i
   call_logic(op, [&] { (logic.*get)(image.bytes(), records); });
   std::vector<py::object> made;
   made.reserve(records.size());
-  for (Record& record : records) made.push_back(new_record_of(std::move(record)));
+  for (Record& record : records) made.push_back(new_record_of(record));
   return list_of(made);
 }
 

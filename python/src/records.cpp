@@ -154,7 +154,7 @@ namespace {
 // Values that a vector of the Get's result holds, as a float64 array that
 // owns the vector: each record's arrays keep only that record's memory.
 template <class Vector>
-py::object array_owning(Vector&& values, const double* first, std::vector<py::ssize_t> shape) {
+py::object array_owning(Vector& values, const double* first, const std::vector<py::ssize_t>& shape) {
   static constexpr double kNoValue = 0.0;
   if (values.empty()) return array_over(&kNoValue, shape, py::capsule(&kNoValue, [](void*) {}));
   auto owned = std::make_unique<std::remove_cvref_t<Vector>>(std::move(values));
@@ -169,7 +169,7 @@ py::object array_owning(Vector&& values, const double* first, std::vector<py::ss
 py::object field_out(std::vector<double>&& values) {
   const double* first = values.data();
   const auto size = static_cast<py::ssize_t>(values.size());
-  return array_owning(std::move(values), first, {size});
+  return array_owning(values, first, {size});
 }
 
 py::object field_out(std::vector<std::uint8_t>&& bytes) {
@@ -185,7 +185,7 @@ static_assert(sizeof(Zelk7DofData) == sizeof(double) * RecordExtents::MAXDOF &&
 py::object field_out(std::vector<Zelk7DofData>&& points) {
   const double* first = points.empty() ? nullptr : points.front().posData.data();
   const auto rows = static_cast<py::ssize_t>(points.size());
-  return array_owning(std::move(points), first, {rows, py::ssize_t{RecordExtents::MAXDOF}});
+  return array_owning(points, first, {rows, py::ssize_t{RecordExtents::MAXDOF}});
 }
 
 py::object int32s_out(const std::int32_t* values, std::size_t size) { return int32_array(values, size); }

@@ -94,10 +94,10 @@ using field_type_tag = std::integral_constant<RecordFieldType, type>;
 
 // Calls visit(field, type tag, member, length member or nullptr) for each
 // declared field of a C record, in declared order.
-#define ZELK_RECORD(Record, CRecord, python, summary)   \
-  template <class Visit>                                \
-  void for_each_c_member(CRecord& c, Visit&& visit) {   \
-    const auto& fields = record_traits<Record>::fields; \
+#define ZELK_RECORD(Record, CRecord, python, summary)                                          \
+  template <class Visit>                                                                       \
+  void for_each_c_member(CRecord& c, Visit&& visit) { /* NOLINT(bugprone-macro-parentheses) */ \
+    const auto& fields = record_traits<Record>::fields;                                        \
     std::size_t index = 0;
 #define ZELK_FIELD(Record, Member, python, type, extent, transfer, stored, summary) \
   visit(fields.at(index++), field_type_tag<RecordFieldType::type>{}, c.Member,      \
@@ -190,11 +190,11 @@ py::object field_out(std::array<bool, n>&& flags) {
   return flags_out(flags.data(), n);
 }
 
-// Sets the fields of `target` from `record`, whose sequences it takes: every
+// Sets the fields of `target` from `record`, whose vectors it takes: every
 // field, or (for a record the caller gave a Get to fill) those that a Get fills.
 template <class Record>
-void record_out(py::handle target, Record&& record, bool every_field) {
-  const RecordClass& cls = record_class<std::remove_cvref_t<Record>>();
+void record_out(py::handle target, Record& record, bool every_field) {
+  const RecordClass& cls = record_class<Record>();
   std::size_t position = 0;
   for_each_member(record, [&](const RecordField& field, auto& value) {
     const py::str& name = cls.attributes[position++];
@@ -204,9 +204,9 @@ void record_out(py::handle target, Record&& record, bool every_field) {
 
 // A new Python record of what a Get gave.
 template <class Record>
-py::object new_record_of(Record&& record) {
-  py::object made = new_record(record_index<std::remove_cvref_t<Record>>());
-  record_out(made, std::move(record), true);
+py::object new_record_of(Record& record) {
+  py::object made = new_record(record_index<Record>());
+  record_out(made, record, true);
   return made;
 }
 

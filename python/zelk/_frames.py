@@ -39,7 +39,11 @@ def to_frame(trajectory: Any) -> pandas.DataFrame:
     if points.ndim != 2 or points.shape[1] != len(AXIS_NAMES):
         raise ShapeError(f"to_frame: traj_points has shape {points.shape}, not (n, {len(AXIS_NAMES)})",
                          "trajectory")
-    active = [a for a in range(len(AXIS_NAMES)) if trajectory.active_axis[a]]
+    flags = list(trajectory.active_axis)
+    if len(flags) < len(AXIS_NAMES):
+        raise OutOfRangeError(f"to_frame: active_axis holds {len(flags)} flags, fewer than the "
+                              f"{len(AXIS_NAMES)} axes", "trajectory")
+    active = [a for a in range(len(AXIS_NAMES)) if flags[a]]
     interval = float(trajectory.time_interval_secs)
     numbers = np.arange(points.shape[0])
     index = pd.Index(numbers * interval, name="time_s") if interval > 0 else pd.Index(numbers, name="point")
@@ -61,6 +65,8 @@ def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
     if unknown:
         raise OutOfRangeError(f"from_frame: column {unknown[0]!r} names no axis; the axes are "
                               + ", ".join(AXIS_NAMES), "frame")
+    if frame.columns.has_duplicates:
+        raise OutOfRangeError("from_frame: a column names an axis twice", "frame")
     points = np.zeros((len(frame), len(AXIS_NAMES)))
     active = [False] * len(AXIS_NAMES)
     for column in frame.columns:

@@ -121,6 +121,10 @@ def test_a_trajectory_as_a_dataframe_and_back():
                                                  traj_points=np.ones((2, 7)))).index.name == "point"
     with pytest.raises(zelk.OutOfRangeError, match="column 'Q' names no axis"):
         zelk.from_frame(pd.DataFrame({"Q": [1.0]}))
+    with pytest.raises(zelk.OutOfRangeError, match="names an axis twice"):
+        zelk.from_frame(pd.DataFrame([[1.0, 2.0]], columns=["X", "X"]))
+    with pytest.raises(zelk.ArgumentTypeError, match="column 'Y' holds object values"):
+        zelk.from_frame(pd.DataFrame({"Y": ["a"]}))
 
 
 def test_a_summary_of_a_table(table_file):

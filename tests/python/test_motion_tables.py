@@ -179,8 +179,8 @@ def test_an_update_returns_the_count_it_stored_and_warns_only_when_it_cut(cam_im
 
 def test_v113_operations_keep_to_their_blocks():
     image = bytearray(b"\x5a" * zelk.V113_SIZE)
-    zelk.update_trajectory_settings_v113(image, 1, [trajectory(4, {3}, traj_id=11)])
-    zelk.update_cam_settings_v113(image, 1, [zelk.ZelkCamData(cam_id=12, cam_points=[1.5, 2.5])])
+    assert zelk.update_trajectory_settings_v113(image, 1, [trajectory(4, {3}, traj_id=11)]) == 1
+    assert zelk.update_cam_settings_v113(image, 1, [zelk.ZelkCamData(cam_id=12, cam_points=[1.5, 2.5])]) == 1
     assert image[:V113_TRAJ] == b"\x5a" * V113_TRAJ
     assert i32(image, V113_TRAJ) == 1
     assert i32(image, V113_TRAJ + 4 + 12) == 3 and i32(image, V113_TRAJ + 4 + 76) == 11

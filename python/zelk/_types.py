@@ -251,7 +251,7 @@ def _record_class(record: RecordDeclaration) -> type:
 
     __init__.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] +
-        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=f.default) for f in record.fields])
+        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=_default_of(f)()) for f in record.fields])
     __init__.__qualname__ = f"{record.python}.__init__"
     cls.__init__ = __init__
     return cls

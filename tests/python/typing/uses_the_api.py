@@ -63,9 +63,11 @@ def kinds(buffer: bytes) -> str:
 
 def tables(path: str) -> int:
     with zelk.open(path) as image:
-        frame = zelk.to_frame(image.trajectories[0])
+        first: zelk.ZelkTrajectoryData = image.trajectories[0]
+        frame = zelk.to_frame(first)
+        points: npt.NDArray[np.float64] = image.trajectories[0].traj_points
         summary = image.summary()
-        return len(frame) + len(summary) + len(image.entries)
+        return len(frame) + len(summary) + len(image.entries) + len(points)
 
 
 if __name__ == "__main__":

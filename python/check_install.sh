@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the module as the README says, into a new virtual environment, and
-# runs a round trip with it from outside the source tree. The install builds
-# from a copy of the sources, so that nothing of an earlier build is reused
-# and nothing is left in the source tree.
+# Installs the module as the README says, into a new virtual environment, from
+# the source tree itself, and checks that the install left nothing in the tree;
+# then builds an sdist and installs that into a second environment. Each
+# installed module runs a round trip from outside the source tree.
 #   check_install.sh PYTHON WORK_DIR
 set -euo pipefail
 python=$1
@@ -10,22 +10,43 @@ work=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 rm -rf "$work"
-mkdir -p "$work/tree"
-(cd "$root" && cp -r --parents CMakeLists.txt include src python/setup.py python/pyproject.toml python/src \
-  python/zelk "$work/tree")
-"$python" -m venv --system-site-packages "$work/venv"
-cd "$work/tree"
-"$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python
-cd "$work"
-"$work/venv/bin/python" - <<'PY'
+mkdir -p "$work"
+# What the tree holds besides its tracked files, ignored files included.
+leftovers() { git -C "$root" status --porcelain --ignored --untracked-files=all -- python; }
+before=$(leftovers)
+
+round_trip() {
+  (cd "$work" && "$1" - <<'PY'
+import sys
 import numpy as np
 import zelk
 
-assert zelk.__file__.startswith(__import__("sys").prefix), zelk.__file__
+assert zelk.__file__.startswith(sys.prefix), zelk.__file__
 image = bytearray(zelk.ZelkTrajSize)
 points = np.linspace(0.0, 1.0, 7000).reshape(1000, 7)
-zelk.update_trajectory_settings(image, 1, [zelk.ZelkTrajectoryData(active_axis=[True] * 7, traj_points=points)])
-back = zelk.get_trajectory_settings(bytes(image))[0].traj_points
-assert np.array_equal(back, points.astype(np.float32)), "round trip"
+record = zelk.ZelkTrajectoryData(active_axis=[True] * 7, traj_points=points)
+assert zelk.update_trajectory_settings(image, 1, [record]) == 1
+back = zelk.get_trajectory_settings(bytes(image))[0]
+assert zelk.equal_as_stored(record, back), "round trip"
 print("installed zelk", zelk.__version__, "from", zelk.__file__)
 PY
+  )
+}
+
+"$python" -m venv --system-site-packages "$work/venv"
+(cd "$root" && "$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python)
+round_trip "$work/venv/bin/python"
+after=$(leftovers)
+if [ "$before" != "$after" ]; then
+  echo "the install left files in the source tree:" >&2
+  diff <(echo "$before") <(echo "$after") >&2 || true
+  exit 1
+fi
+
+# The sdist, built as Debian's python3-build makes it, and installed from it.
+"$python" -m build --sdist --no-isolation --outdir "$work/dist" "$root/python" >/dev/null
+after=$(leftovers)
+[ "$before" = "$after" ] || { echo "building the sdist left files in the source tree" >&2; exit 1; }
+"$python" -m venv --system-site-packages "$work/venv-sdist"
+"$work/venv-sdist/bin/python" -m pip install --quiet --no-build-isolation --no-index "$work"/dist/zelk-*.tar.gz
+round_trip "$work/venv-sdist/bin/python"

@@ -17,9 +17,10 @@ project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 # nuget; its consumer test builds an old-style project with Mono's xbuild.
 project+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nuget mono-xbuild)
 
-# The Python module, its tests and its pip install, for Debian's python3.
+# The Python module, its tests (typing checked by mypy, DataFrames by pandas),
+# its pip install and its sdist, for Debian's python3.
 project+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-          python3-pip python3-venv python3-setuptools)
+          python3-pip python3-venv python3-setuptools python3-wheel python3-build python3-mypy python3-pandas)
 
 if [ $# -gt 0 ]; then packages=("$@"); else packages=("${project[@]}"); fi
 

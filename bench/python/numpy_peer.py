@@ -1,12 +1,25 @@
 """The trajectory and cam table operations written again in plain numpy.
 
 This is a second implementation, kept apart from the zelk module on purpose:
-it is the code an engineer would write without the module (the image viewed
-with np.frombuffer, the descriptors through a structured dtype, the point pool
-as a flat float32 view), and the tests check that both produce the same bytes
-and the same records, so that a disagreement shows a fault in one of them. The
-benchmark measures the module against it. Only valid input is handled here:
-the checks and failures are the module's business.
+it is the code a strong numpy user writes without the module, and the tests
+check that both produce the same bytes and the same records, so that a
+disagreement shows a fault in one of them. The benchmark measures the module
+against it, so it is written for speed as such a user would:
+
+- the image is viewed, never copied: np.frombuffer for the table, a
+  structured dtype for the descriptors, the point pool as float32 blocks;
+- a table's descriptors are written one column at a time for all records,
+  not one field of one record at a time;
+- each run of values is assigned through views: the float64 points are read
+  through a transposed (strided) view and narrowed to float32 by the one
+  assignment into the pool, no per-axis copy or temporary in between; a Get
+  widens a run by assigning the pool's view into a new float64 array;
+- every byte is written once: zeros go only where no value goes (the rest of
+  a run's last block, the pool after the last run), not over the whole table
+  first.
+
+Only valid input is handled here: the checks and failures are the module's
+business.
 """
 
 from __future__ import annotations
@@ -96,17 +109,17 @@ class _Table:
 
 def _trajectory_table(buffer, v113: bool) -> _Table:
     if v113:
-        return _Table(buffer, _placement(zelk.ImageKind.V113_COMBINED, "traj_block.", "traj_count", "traj_desc",
+        return _Table(buffer, _placement(zelk.ImageKind.V113, "traj_block.", "traj_count", "traj_desc",
                                          TRAJECTORY_MEMBERS, zelk.V113_TRAJ_SIZE))
-    return _Table(buffer, _placement(zelk.ImageKind.TRAJECTORY_TABLE, "", "traj_count", "traj_desc",
+    return _Table(buffer, _placement(zelk.ImageKind.TRAJECTORY, "", "traj_count", "traj_desc",
                                      TRAJECTORY_MEMBERS, zelk.ZelkTrajSize))
 
 
 def _cam_table(buffer, v113: bool) -> _Table:
     if v113:
-        return _Table(buffer, _placement(zelk.ImageKind.V113_COMBINED, "cam_block.", "cam_count", "cam_desc",
+        return _Table(buffer, _placement(zelk.ImageKind.V113, "cam_block.", "cam_count", "cam_desc",
                                          CAM_MEMBERS, zelk.V113_SIZE))
-    return _Table(buffer, _placement(zelk.ImageKind.CAM_TABLE, "", "cam_count", "cam_desc", CAM_MEMBERS,
+    return _Table(buffer, _placement(zelk.ImageKind.CAM, "", "cam_count", "cam_desc", CAM_MEMBERS,
                                      zelk.ZelkCamSize))
 
 
@@ -115,102 +128,135 @@ def _run_blocks(points: int) -> int:
     return 1 if points == 0 else (points - 1) // BLOCK_VALUES + 1
 
 
-def _store_description(field: np.ndarray, description: bytes) -> None:
-    stored = bytes(description)[:DESCRIPTION_BYTES]
-    field[:len(stored)] = np.frombuffer(stored, dtype=np.uint8)
+def _descriptions(records) -> np.ndarray:
+    stored = np.zeros((len(records), DESCRIPTION_BYTES), dtype=np.uint8)
+    for i, r in enumerate(records):
+        text = bytes(r.description)[:DESCRIPTION_BYTES]
+        stored[i, :len(text)] = np.frombuffer(text, dtype=np.uint8)
+    return stored
+
+
+def _axis_groups(axes: list) -> list:
+    """The active axes as runs of consecutive axis numbers: [(slot, first, last + 1)]."""
+    groups: list = []
+    for slot, k in enumerate(axes):
+        if groups and groups[-1][2] == k:
+            groups[-1][2] = k + 1
+        else:
+            groups.append([slot, k, k + 1])
+    return groups
 
 
 def update_trajectories(buffer, count: int, records, v113: bool = False) -> None:
     table = _trajectory_table(buffer, v113)
-    table.cleared.fill(0)
-    table.count[0] = count
     d = table.descriptors
+    d.view(np.uint8).fill(0)
+    table.count[0] = count
+    taken = list(records[:max(count, 0)])
+    pool = table.pool.reshape(table.blocks, BLOCK_VALUES)
+    points_of = [np.asarray(r.traj_points, dtype=np.float64) for r in taken]
+    n = len(taken)
+    d["traj_id"][:n] = [r.traj_id for r in taken]
+    d["point_count"][:n] = [len(p) for p in points_of]
+    d["time_interval"][:n] = [r.time_interval_secs for r in taken]
+    d["motion_axis_mode"][:n] = [r.motion_axis_mode for r in taken]
+    d["description"][:n] = _descriptions(taken)
     block = 0
-    for i in range(max(count, 0)):
-        r = records[i]
-        points = np.asarray(r.traj_points, dtype=np.float64)
-        n = len(points)
-        d["traj_id"][i] = r.traj_id
-        d["point_count"][i] = n
-        d["time_interval"][i] = r.time_interval_secs
-        d["motion_axis_mode"][i] = r.motion_axis_mode
-        _store_description(d["description"][i], r.description)
-        b = _run_blocks(n)
+    for i, (r, points) in enumerate(zip(taken, points_of)):
+        points_n = len(points)
+        b = _run_blocks(points_n)
         axes = [k for k in range(AXES) if r.active_axis[k]]
-        start = block
-        for slot, k in enumerate(axes):
-            if block + b > table.blocks:
-                table.count[0] = i  # the pool is full: the count is cut here
-                return
-            d["axis_id"][i, slot] = k
-            d["axis_start_block"][i, slot] = block
-            block += b
+        fit = min(len(axes), (table.blocks - block) // b)
+        d["axis_id"][i, :fit] = axes[:fit]
+        d["axis_start_block"][i, :fit] = np.arange(block, block + fit * b, b)
+        if fit < len(axes):
+            table.count[0] = i  # the pool is full: the count is cut here
+            d[i + 1:] = 0  # the records after the one that did not fit are not written
+            pool[block:].fill(0)
+            return
         d["axis_count"][i] = len(axes)
-        if axes and n:
-            run = table.pool[start * BLOCK_VALUES:block * BLOCK_VALUES].reshape(len(axes), b * BLOCK_VALUES)
-            run[:, :n] = points[:, axes].T
+        if axes:
+            runs = pool[block:block + len(axes) * b].reshape(len(axes), b * BLOCK_VALUES)
+            for slot, first, end in _axis_groups(axes):
+                runs[slot:slot + end - first, :points_n] = points[:, first:end].T
+            runs[:, points_n:].fill(0)
+        block += len(axes) * b
+    pool[block:].fill(0)
 
 
 def get_trajectories(buffer, v113: bool = False) -> list:
     table = _trajectory_table(buffer, v113)
-    d = table.descriptors
+    d = table.descriptors[:int(table.count[0])]
+    pool = table.pool
     trajectories = []
-    for i in range(int(table.count[0])):
-        n = int(d["point_count"][i])
-        points = np.zeros((n, AXES))
+    for i, (n, axis_count, traj_id, interval, mode) in enumerate(zip(
+            d["point_count"].tolist(), d["axis_count"].tolist(), d["traj_id"].tolist(),
+            d["time_interval"].tolist(), d["motion_axis_mode"].tolist())):
+        axes = d["axis_id"][i, :axis_count].tolist()
+        starts = d["axis_start_block"][i, :axis_count].tolist()
+        points = np.empty((n, AXES))
         active = [False] * AXES
-        for slot in range(int(d["axis_count"][i])):
-            k = int(d["axis_id"][i, slot])
-            start = int(d["axis_start_block"][i, slot]) * BLOCK_VALUES
+        for k in axes:
             active[k] = True
-            points[:, k] = table.pool[start:start + n]
+        if axis_count < AXES:
+            points[:, [k for k in range(AXES) if not active[k]]] = 0.0
+        for slot, first, end in _axis_groups(axes):
+            width = end - first
+            start = starts[slot] * BLOCK_VALUES
+            step = starts[slot + 1] - starts[slot] if width > 1 else 0
+            if width > 1 and all(starts[slot + j] == starts[slot] + j * step for j in range(width)):
+                runs = pool[start:start + width * step * BLOCK_VALUES].reshape(width, step * BLOCK_VALUES)
+                points[:, first:end] = runs[:, :n].T
+            else:
+                for j in range(width):
+                    s = starts[slot + j] * BLOCK_VALUES
+                    points[:, first + j] = pool[s:s + n]
         trajectories.append(zelk.ZelkTrajectoryData(
-            traj_id=int(d["traj_id"][i]),
-            time_interval_secs=float(d["time_interval"][i]),
-            motion_axis_mode=int(d["motion_axis_mode"][i]),
-            active_axis=active,
-            description=d["description"][i].tobytes(),
-            traj_points=points))
+            traj_id=traj_id, time_interval_secs=interval, motion_axis_mode=mode, active_axis=active,
+            description=d["description"][i].tobytes(), traj_points=points))
     return trajectories
 
 
 def update_cams(buffer, count: int, records, v113: bool = False) -> None:
     table = _cam_table(buffer, v113)
-    table.cleared.fill(0)
-    table.count[0] = count
     d = table.descriptors
+    d.view(np.uint8).fill(0)
+    table.count[0] = count
+    taken = list(records[:max(count, 0)])
+    values_of = [np.asarray(r.cam_points, dtype=np.float64) for r in taken]
+    n = len(taken)
+    d["cam_id"][:n] = [r.cam_id for r in taken]
+    d["point_count"][:n] = [len(v) for v in values_of]
+    d["pos_interval"][:n] = [r.pos_interval_m for r in taken]
+    d["accel_factor"][:n] = [r.accel_factor for r in taken]
+    d["vel_factor"][:n] = [r.vel_factor for r in taken]
+    d["description"][:n] = _descriptions(taken)
+    pool = table.pool
     block = 0
-    for i in range(max(count, 0)):
-        r = records[i]
-        values = np.asarray(r.cam_points, dtype=np.float64)
-        n = len(values)
-        d["cam_id"][i] = r.cam_id
-        d["point_count"][i] = n
-        d["pos_interval"][i] = r.pos_interval_m
-        d["accel_factor"][i] = r.accel_factor
-        d["vel_factor"][i] = r.vel_factor
-        _store_description(d["description"][i], r.description)
-        b = _run_blocks(n)
+    for i, values in enumerate(values_of):
+        b = _run_blocks(len(values))
         if block + b > table.blocks:
             table.count[0] = i
-            return
+            d[i + 1:] = 0
+            break
         d["start_block"][i] = block
-        table.pool[block * BLOCK_VALUES:block * BLOCK_VALUES + n] = values
+        start = block * BLOCK_VALUES
+        pool[start:start + len(values)] = values
+        pool[start + len(values):start + b * BLOCK_VALUES].fill(0)
         block += b
+    pool[block * BLOCK_VALUES:].fill(0)
 
 
 def get_cams(buffer, v113: bool = False) -> list:
     table = _cam_table(buffer, v113)
-    d = table.descriptors
+    d = table.descriptors[:int(table.count[0])]
+    pool = table.pool
     cams = []
-    for i in range(int(table.count[0])):
-        n = int(d["point_count"][i])
-        start = int(d["start_block"][i]) * BLOCK_VALUES
+    for i, (n, start, cam_id, interval, accel, vel) in enumerate(zip(
+            d["point_count"].tolist(), d["start_block"].tolist(), d["cam_id"].tolist(),
+            d["pos_interval"].tolist(), d["accel_factor"].tolist(), d["vel_factor"].tolist())):
+        first = start * BLOCK_VALUES
         cams.append(zelk.ZelkCamData(
-            cam_id=int(d["cam_id"][i]),
-            pos_interval_m=float(d["pos_interval"][i]),
-            accel_factor=float(d["accel_factor"][i]),
-            vel_factor=float(d["vel_factor"][i]),
-            description=d["description"][i].tobytes(),
-            cam_points=table.pool[start:start + n].astype(np.float64)))
+            cam_id=cam_id, pos_interval_m=interval, accel_factor=accel, vel_factor=vel,
+            description=d["description"][i].tobytes(), cam_points=pool[first:first + n].astype(np.float64)))
     return cams

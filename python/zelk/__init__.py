@@ -1,7 +1,7 @@
 """zelk: the motion controller's configuration images, read and written in place.
 
-Every image kind (user configuration, factory configuration, trajectory table,
-cam table, v1.13 combined) is converted between its bytes and the records of
+Every image kind (user, factory, trajectory, cam, v113: the user and factory
+configurations, the trajectory and cam tables, the v1.13 combined image) is converted between its bytes and the records of
 this module by the zelk library itself. An image is any C-contiguous Python
 buffer: a bytearray, a memoryview, a numpy array, an mmap of a file. Updates
 write it in place and need a writable buffer; Gets only read it and also take
@@ -18,13 +18,21 @@ Failures carry the library's message, which names the operation, the
 parameter (by the library's name: VornUserConfig, trajectoryData, ...), the
 value and the limit:
 
-- TypeError: a missing argument (None where a buffer, record or sequence is
-  needed), an argument of the wrong kind, a read-only buffer given to an Update;
+- MissingArgumentError (an ArgumentTypeError): None where a buffer, record
+  or sequence is needed;
+- ArgumentTypeError (a TypeError): an argument of the wrong kind, a read-only
+  buffer given to an Update; ShapeError (also a ValueError): an array or a row
+  of the wrong shape;
 - OutOfRangeError (a ValueError and an IndexError): a buffer shorter than its
   image, a count above a layout's slots, a sequence shorter than its count, a
   value outside its field's type, a stored value that breaks a layout;
 - NegativeLengthError (a ValueError): a stored count below 0;
-- MemoryError: out of memory while a Get builds its results.
+- OutOfMemoryError (a MemoryError): out of memory while a Get builds its
+  results.
+
+All of them derive from zelk.Error and carry the parameter at fault as
+``.parameter``. An Update that the point pool cuts short returns the count it
+stored and warns with PoolFullWarning.
 
 A call that raises has changed nothing: every buffer is byte-identical and
 every record, list and array passed in is as it was.
@@ -34,44 +42,33 @@ so threads can convert different images at once. While a call runs, no other
 thread may write to its image buffer or (for a Get) to the bytes it reads, nor
 change the contents of an array that an Update reads; calls that only read one
 buffer may share it. Records and arrays that a Get returns are new and belong
-to the caller. The arrays of one Get share the memory that the library filled
-and keep it alive until the last of them is gone.
+to the caller. Each record's arrays are the memory that the library filled
+for that record, without a copy: a slice kept of one record keeps only that
+record's memory alive.
 """
 
-from ._types import (
-    ImageKind,
-    NegativeLengthError,
-    OutOfRangeError,
-    ZelkCamData,
-    ZelkExtVars,
-    ZelkGlidonConfig,
-    ZelkSysConfig,
-    ZelkTavelGridPosition,
-    ZelkTavelLayoutBase,
-    ZelkTavelLinkParams,
-    ZelkTrajectoryData,
-)
-from ._zelk import *  # noqa: F401,F403  the operations and the constants
 from . import _zelk
+from ._types import *  # noqa: F401,F403  records, failures, kinds, declaration
+from ._types import ImageKind
+from ._zelk import *  # noqa: F401,F403  the operations and the constants
+from ._image import Entries, Image, open  # noqa: A004  zelk.open opens an image
+from ._frames import AXIS_NAMES, from_frame, summary, to_frame
 import typing as _typing
 
-__version__ = _zelk.__version__
+__version__: str = _zelk.__version__
 
-_KINDS_BY_LENGTH = {
-    _zelk.ZelkUCSize: ImageKind.USER_CONFIG,
-    _zelk.ZelkFCSize: ImageKind.FACTORY_CONFIG,
-    _zelk.ZelkTrajSize: ImageKind.TRAJECTORY_TABLE,
-    _zelk.ZelkCamSize: ImageKind.CAM_TABLE,
-    _zelk.V113_SIZE: ImageKind.V113_COMBINED,
-}
+# The library's constants, by name, in its order: (name, value, summary).
+published_constants: tuple[tuple[str, int, str], ...] = _zelk._constants
+
+_KINDS_BY_LENGTH = {size: ImageKind(name) for name, size in _zelk._kinds}
 
 
-def detect_kind(buffer) -> "ImageKind | None":
+def detect_kind(buffer: _typing.Any) -> ImageKind | None:
     """The kind of image that a buffer of exactly this length holds, or None.
 
     Only the length is looked at: the images carry no mark of their kind."""
     if buffer is None:
-        raise TypeError("detect_kind: buffer is absent (None)")
+        raise MissingArgumentError("detect_kind: buffer is absent (None)", "buffer")  # noqa: F405
     return _KINDS_BY_LENGTH.get(memoryview(buffer).nbytes)
 
 
@@ -86,17 +83,11 @@ class Field(_typing.NamedTuple):
     interpreted: bool
 
 
-_CATALOGUES = {
-    ImageKind.USER_CONFIG: 0,
-    ImageKind.FACTORY_CONFIG: 1,
-    ImageKind.TRAJECTORY_TABLE: 2,
-    ImageKind.CAM_TABLE: 3,
-    ImageKind.V113_COMBINED: 4,
-}
+_CATALOGUES = {kind: index for index, kind in enumerate(ImageKind)}
 _FIELD_TYPES = ("int32", "float32", "float64", "bytes")
 
 
-def find_field(kind: ImageKind, name: str) -> Field:
+def find_field(kind: ImageKind | str, name: str) -> Field:
     """The field that ``name`` names in the layout of ``kind``, by the layout
     table's name: "glidon_type[3]", "tavel_link[3].config_words[127]",
     "traj_desc[2].point_count", "point_pool[block][slot]".
@@ -104,3 +95,8 @@ def find_field(kind: ImageKind, name: str) -> Field:
     An unknown name, or an index beyond its array, raises OutOfRangeError."""
     offset, size, type_code, interpreted = _zelk._find_field(_CATALOGUES[ImageKind(kind)], name)
     return Field(offset, size, _FIELD_TYPES[type_code], interpreted)
+
+
+# A trajectory's DataFrame, also as its methods.
+ZelkTrajectoryData.to_frame = to_frame  # type: ignore[name-defined]  # noqa: F405
+ZelkTrajectoryData.from_frame = staticmethod(from_frame)  # type: ignore[name-defined]  # noqa: F405

@@ -2,9 +2,14 @@
 
 from __future__ import annotations
 
+import collections.abc
 import enum
+import os
+import pathlib
 import typing
 from typing import Any, Sequence
+
+import pandas
 
 import numpy as np
 import numpy.typing as npt
@@ -15,28 +20,65 @@ Buffer = Any
 
 __version__: str
 
-class OutOfRangeError(ValueError, IndexError):
+class Error(Exception):
     parameter: str
     def __init__(self, message: str, parameter: str = ...) -> None: ...
 
-class NegativeLengthError(ValueError):
-    parameter: str
-    def __init__(self, message: str, parameter: str = ...) -> None: ...
+class OutOfRangeError(Error, ValueError, IndexError): ...
+class NegativeLengthError(Error, ValueError): ...
+class ArgumentTypeError(Error, TypeError): ...
+class MissingArgumentError(ArgumentTypeError): ...
+class ShapeError(ArgumentTypeError, ValueError): ...
+class OutOfMemoryError(Error, MemoryError): ...
+class PoolFullWarning(UserWarning): ...
 
 class ImageKind(str, enum.Enum):
-    USER_CONFIG = "user_config"
-    FACTORY_CONFIG = "factory_config"
-    TRAJECTORY_TABLE = "trajectory_table"
-    CAM_TABLE = "cam_table"
-    V113_COMBINED = "v113_combined"
+    USER = "user"
+    FACTORY = "factory"
+    TRAJECTORY = "trajectory"
+    CAM = "cam"
+    V113 = "v113"
+
+class FieldDeclaration(typing.NamedTuple):
+    name: str
+    python: str
+    type: str
+    extent: int
+    extent_name: str
+    transfer: str
+    stored: str
+    summary: str
+    default: Any
+
+class RecordDeclaration(typing.NamedTuple):
+    name: str
+    c_name: str
+    python: str
+    summary: str
+    fields: tuple[FieldDeclaration, ...]
+
+declared_records: tuple[RecordDeclaration, ...]
+published_constants: tuple[tuple[str, int, str], ...]
+
+# Records: the fields as a Get gives them; where an Update reads an array,
+# it takes anything numpy can convert (ArrayLike). Every record is a
+# dataclass (dataclasses.fields, asdict, replace) constructed by keyword.
+_Record = typing.TypeVar("_Record")
+
+def equal_as_stored(written: _Record, read: _Record) -> bool:
+    """Whether two records are the same as the image stores them."""
+
+def differences_as_stored(written: _Record, read: _Record) -> list[str]:
+    """The fields in which two records differ as the image stores them."""
 
 class ZelkSysConfig:
-    """System-wide modes and fieldbus parameters (eip_address: four ints)."""
+    """System-wide modes and fieldbus parameters."""
+    __match_args__ = ("operation_mode", "control_mode", "fieldbus_type", "fb_device_name", "eip_address", "xid_mode", "x_scan_mode", "sys_unit_type", "fb_interface_type", "system_sync_mode", "sys_update_period", "n_cycles")
     operation_mode: int
     control_mode: int
     fieldbus_type: int
     fb_device_name: int
-    eip_address: Sequence[int]
+    eip_address: list[int]
     xid_mode: int
     x_scan_mode: int
     sys_unit_type: int
@@ -44,11 +86,12 @@ class ZelkSysConfig:
     system_sync_mode: int
     sys_update_period: int
     n_cycles: int
-    def __init__(self, *, operation_mode: int = ..., control_mode: int = ..., fieldbus_type: int = ..., fb_device_name: int = ..., eip_address: Sequence[int] = ..., xid_mode: int = ..., x_scan_mode: int = ..., sys_unit_type: int = ..., fb_interface_type: int = ..., system_sync_mode: int = ..., sys_update_period: int = ..., n_cycles: int = ...) -> None: ...
+    def __init__(self, *, operation_mode: int = ..., control_mode: int = ..., fieldbus_type: int = ..., fb_device_name: int = ..., eip_address: Sequence[int] | npt.NDArray[np.integer[Any]] = ..., xid_mode: int = ..., x_scan_mode: int = ..., sys_unit_type: int = ..., fb_interface_type: int = ..., system_sync_mode: int = ..., sys_update_period: int = ..., n_cycles: int = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkGlidonConfig:
     """Settings shared by all movers; the _ro fields are filled by the Get, ignored by the Update."""
+    __match_args__ = ("glidon_type", "glidon_count", "cg_scaling_factor", "default_z_mm", "default_rx_mr", "default_ry_mr", "default_rz_mr", "max_xy_speed_ro", "max_z_speed", "max_rxy_speed", "max_rz_speed", "max_xy_accel_ro", "max_estop_accel", "default_xy_speed_ro", "default_xy_accel_ro")
     glidon_type: int
     glidon_count: int
     cg_scaling_factor: int
@@ -68,15 +111,17 @@ class ZelkGlidonConfig:
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkExtVars:
-    """Tile size and the mover sizes of the 26 shapes, in metres."""
+    """Tile size and mover sizes per shape, in metres, from the factory image."""
+    __match_args__ = ("tavel_size", "glidon_size_x_m", "glidon_size_y_m")
     tavel_size: float
     glidon_size_x_m: npt.NDArray[np.float64]
     glidon_size_y_m: npt.NDArray[np.float64]
-    def __init__(self, *, tavel_size: float = ..., glidon_size_x_m: npt.NDArray[np.float64] = ..., glidon_size_y_m: npt.NDArray[np.float64] = ...) -> None: ...
+    def __init__(self, *, tavel_size: float = ..., glidon_size_x_m: npt.ArrayLike = ..., glidon_size_y_m: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkTavelLayoutBase:
     """The tile layout's header."""
+    __match_args__ = ("tavel_count", "layout_x_size", "layout_y_size", "gap_x_position")
     tavel_count: int
     layout_x_size: int
     layout_y_size: int
@@ -85,7 +130,8 @@ class ZelkTavelLayoutBase:
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkTavelGridPosition:
-    """One tile of the layout."""
+    """One tile of the layout; Logic_ID is the key by which link records name it."""
+    __match_args__ = ("tavel_x_grid_position", "tavel_y_grid_position", "is_master_node", "cluster_id", "logic_id", "zone_x_id")
     tavel_x_grid_position: int
     tavel_y_grid_position: int
     is_master_node: bool
@@ -96,34 +142,40 @@ class ZelkTavelGridPosition:
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkTavelLinkParams:
-    """The link record of one tile: data is 128 int32 words, data[127] the zone id."""
+    """The link record of one tile; data[127] carries the tile's zone id."""
+    __match_args__ = ("tvl_id", "cluster_id", "node_id", "step_num", "data")
     tvl_id: int
     cluster_id: int
     node_id: int
     step_num: int
-    data: npt.ArrayLike
+    data: npt.NDArray[np.int32]
     def __init__(self, *, tvl_id: int = ..., cluster_id: int = ..., node_id: int = ..., step_num: int = ..., data: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
 class ZelkTrajectoryData:
-    """One trajectory: traj_points is (n, 7), float64 from a Get, any number array on input."""
+    """One trajectory: points at a fixed time interval, with the values of its active axes stored."""
+    __match_args__ = ("traj_id", "time_interval_secs", "motion_axis_mode", "active_axis", "description", "traj_points")
     traj_id: int
     time_interval_secs: float
     motion_axis_mode: int
-    active_axis: Sequence[bool]
+    active_axis: list[bool]
     description: bytes
-    traj_points: npt.ArrayLike
-    def __init__(self, *, traj_id: int = ..., time_interval_secs: float = ..., motion_axis_mode: int = ..., active_axis: Sequence[bool] = ..., description: bytes = ..., traj_points: npt.ArrayLike = ...) -> None: ...
+    traj_points: npt.NDArray[np.float64]
+    def __init__(self, *, traj_id: int = ..., time_interval_secs: float = ..., motion_axis_mode: int = ..., active_axis: Sequence[bool] | npt.NDArray[np.bool_] = ..., description: bytes = ..., traj_points: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
+    def to_frame(self) -> pandas.DataFrame: ...
+    @staticmethod
+    def from_frame(frame: pandas.DataFrame, **fields: Any) -> ZelkTrajectoryData: ...
 
 class ZelkCamData:
-    """One cam: cam_points is 1-D, float64 from a Get, any number array on input."""
+    """One cam: values at a fixed position step."""
+    __match_args__ = ("cam_id", "pos_interval_m", "accel_factor", "vel_factor", "description", "cam_points")
     cam_id: int
     pos_interval_m: float
     accel_factor: float
     vel_factor: float
     description: bytes
-    cam_points: npt.ArrayLike
+    cam_points: npt.NDArray[np.float64]
     def __init__(self, *, cam_id: int = ..., pos_interval_m: float = ..., accel_factor: float = ..., vel_factor: float = ..., description: bytes = ..., cam_points: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
 
@@ -188,7 +240,7 @@ class Field(typing.NamedTuple):
     type: str
     interpreted: bool
 
-def find_field(kind: ImageKind, name: str) -> Field:
+def find_field(kind: ImageKind | str, name: str) -> Field:
     """The field that ``name`` names in the layout of ``kind``."""
 
 def update_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig) -> None:
@@ -219,18 +271,18 @@ def get_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase |
 def finalize_user_settings(vorn_user_config: Buffer, tavel_size: float) -> None:
     """FinalizeUserSettings: computes the initial mover positions in place."""
 
-def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int]) -> None:
+def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int] | npt.NDArray[np.integer[Any]]) -> None:
     """UpdateFeedbackSettings: writes a feedback list of at most MAXERRCODEBATCH codes in place."""
 
 def get_feedback_settings(vorn_user_config: Buffer) -> list[int]:
     """GetFeedbackSettings: the feedback list, as a new list of ints."""
 
 def update_trajectory_settings(vorn_user_config: Buffer, trajectory_count: int,
-                               trajectory_data: Sequence[ZelkTrajectoryData] | None) -> None:
+                               trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
     """UpdateTrajectorySettings: rebuilds a trajectory table image in place."""
 
 def update_trajectory_settings_v113(vorn_user_config: Buffer, trajectory_count: int,
-                                    trajectory_data: Sequence[ZelkTrajectoryData] | None) -> None:
+                                    trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
     """UpdateTrajectorySettingsV113: the same on the trajectory block of a v1.13 combined image."""
 
 def get_trajectory_settings(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
@@ -239,11 +291,11 @@ def get_trajectory_settings(vorn_user_config: Buffer) -> list[ZelkTrajectoryData
 def get_trajectory_settings_v113(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
     """GetTrajectorySettingsV113: the same from a v1.13 combined image."""
 
-def update_cam_settings(vorn_user_config: Buffer, cam_count: int, cam_data: Sequence[ZelkCamData] | None) -> None:
+def update_cam_settings(vorn_user_config: Buffer, cam_count: int, cam_data: Sequence[ZelkCamData] | None) -> int:
     """UpdateCamSettings: rebuilds a cam table image in place."""
 
 def update_cam_settings_v113(vorn_user_config: Buffer, cam_count: int,
-                             cam_data: Sequence[ZelkCamData] | None) -> None:
+                             cam_data: Sequence[ZelkCamData] | None) -> int:
     """UpdateCamSettingsV113: the same on the cam block of a v1.13 combined image."""
 
 def get_cam_settings(vorn_user_config: Buffer) -> list[ZelkCamData]:
@@ -251,3 +303,52 @@ def get_cam_settings(vorn_user_config: Buffer) -> list[ZelkCamData]:
 
 def get_cam_settings_v113(vorn_user_config: Buffer) -> list[ZelkCamData]:
     """GetCamSettingsV113: the same from a v1.13 combined image."""
+
+# Files, tables and DataFrames.
+
+AXIS_NAMES: tuple[str, ...]
+
+_Entry = typing.TypeVar("_Entry", covariant=True)
+
+class Entries(collections.abc.Sequence[_Entry]):
+    """The records of one table of an image."""
+    def __len__(self) -> int: ...
+    @typing.overload
+    def __getitem__(self, index: int) -> _Entry: ...
+    @typing.overload
+    def __getitem__(self, index: slice) -> list[_Entry]: ...
+    def __iter__(self) -> collections.abc.Iterator[_Entry]: ...
+
+class Image:
+    """One image in memory or mapped from its file; see open."""
+    kind: ImageKind
+    path: pathlib.Path | None
+    writable: bool
+    @property
+    def buffer(self) -> memoryview: ...
+    @property
+    def trajectories(self) -> Entries[ZelkTrajectoryData]: ...
+    @property
+    def cams(self) -> Entries[ZelkCamData]: ...
+    @property
+    def entries(self) -> Entries[ZelkTrajectoryData] | Entries[ZelkCamData]: ...
+    def __len__(self) -> int: ...
+    def update_trajectories(self, records: Sequence[ZelkTrajectoryData]) -> int: ...
+    def update_cams(self, records: Sequence[ZelkCamData]) -> int: ...
+    def summary(self) -> pandas.DataFrame: ...
+    def save(self, path: str | os.PathLike[str] | None = None) -> pathlib.Path: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> Image: ...
+    def __exit__(self, *exc: object) -> None: ...
+
+def open(source: str | os.PathLike[str] | Buffer, *, writable: bool = False) -> Image:
+    """An image from a file path or a buffer, its kind told by its length."""
+
+def to_frame(trajectory: ZelkTrajectoryData) -> pandas.DataFrame:
+    """The points of a trajectory as a DataFrame, one column per active axis."""
+
+def from_frame(frame: pandas.DataFrame, **fields: Any) -> ZelkTrajectoryData:
+    """A trajectory of the axis columns of a DataFrame."""
+
+def summary(source: Image | Sequence[ZelkTrajectoryData] | Sequence[ZelkCamData]) -> pandas.DataFrame:
+    """One row per entry of a table."""

@@ -1,72 +1,182 @@
-"""The records, failures and image kinds of the zelk module.
+"""The records, failures and image kinds of the zelk module, built from the
+library's own declaration of its records (which the compiled module exports)
+and its image kinds, so that no field or kind is listed here.
 
-The records are plain containers: every field holds what it was given, and the
-operations convert and check the fields when they are called, so that a bad
-value is refused with the operation's name and leaves the image untouched.
+The records are dataclasses: ``dataclasses.fields``, ``asdict`` and
+``replace`` work on them, each field's metadata holds its declaration (the
+library's name, type, extent, transfer rule, stored layout fields and summary),
+and they match positionally in ``match`` statements. Every field holds what it
+was given: the operations convert and check the fields when they are called,
+so that a bad value is refused with the operation's name and leaves the image
+untouched.
 """
 
 from __future__ import annotations
 
+import dataclasses
 import enum
+import inspect
+import math
+import warnings
+from typing import Any, NamedTuple
 
 import numpy as np
 
+from . import _zelk
+
 __all__ = [
+    "Error",
     "OutOfRangeError",
     "NegativeLengthError",
+    "ArgumentTypeError",
+    "MissingArgumentError",
+    "ShapeError",
+    "OutOfMemoryError",
+    "PoolFullWarning",
     "ImageKind",
-    "ZelkSysConfig",
-    "ZelkGlidonConfig",
-    "ZelkExtVars",
-    "ZelkTavelLayoutBase",
-    "ZelkTavelGridPosition",
-    "ZelkTavelLinkParams",
-    "ZelkTrajectoryData",
-    "ZelkCamData",
+    "FieldDeclaration",
+    "RecordDeclaration",
+    "declared_records",
+    "equal_as_stored",
+    "differences_as_stored",
 ]
 
 
-class OutOfRangeError(ValueError, IndexError):
+# ---------------------------------------------------------------------------
+# Failures.
+
+class Error(Exception):
+    """Every failure that the zelk library reports. ``parameter`` names the
+    operation's parameter at fault, by the library's name ("VornUserConfig"
+    for a short image or a stored value that breaks a layout)."""
+
+    def __init__(self, message: str, parameter: str = "") -> None:
+        super().__init__(message)
+        self.parameter = parameter
+
+
+class OutOfRangeError(Error, ValueError, IndexError):
     """A buffer shorter than its image, a count above a layout's slots, a
     sequence shorter than the count given with it, a value outside its type,
-    or a stored value that breaks a layout.
-
-    ``parameter`` names the operation's parameter at fault ("VornUserConfig"
-    for a stored value)."""
-
-    def __init__(self, message: str, parameter: str = "") -> None:
-        super().__init__(message)
-        self.parameter = parameter
+    or a stored value that breaks a layout."""
 
 
-class NegativeLengthError(ValueError):
+class NegativeLengthError(Error, ValueError):
     """A count read from an image is below 0 where a sequence of that length
-    would be created. ``parameter`` names the image parameter."""
-
-    def __init__(self, message: str, parameter: str = "") -> None:
-        super().__init__(message)
-        self.parameter = parameter
+    would be created."""
 
 
-class ImageKind(str, enum.Enum):
-    """What a buffer holds, told by its length (see ``detect_kind``)."""
-
-    USER_CONFIG = "user_config"
-    FACTORY_CONFIG = "factory_config"
-    TRAJECTORY_TABLE = "trajectory_table"
-    CAM_TABLE = "cam_table"
-    V113_COMBINED = "v113_combined"
+class ArgumentTypeError(Error, TypeError):
+    """An argument of the wrong kind: not a buffer, not a record of the
+    expected class, a float where an integer field needs an integer, a
+    read-only buffer given to an Update."""
 
 
-def _zeros(shape, dtype=np.float64):
-    return lambda: np.zeros(shape, dtype=dtype)
+class MissingArgumentError(ArgumentTypeError):
+    """None where a buffer, record or sequence is needed."""
 
 
-def _value(value):
+class ShapeError(ArgumentTypeError, ValueError):
+    """An array or a row of the wrong shape: a ValueError, as numpy has it,
+    and (as before there was this class) a TypeError."""
+
+
+class OutOfMemoryError(Error, MemoryError):
+    """Out of memory while a Get builds its results."""
+
+
+class PoolFullWarning(UserWarning):
+    """An Update stored fewer records than it was given: the point pool was full."""
+
+
+# ---------------------------------------------------------------------------
+# Image kinds.
+
+class _KindName(str):
+    # The names of the kinds before they were the library's own; accepted,
+    # with a DeprecationWarning, until they are removed.
+    _FORMER = {"user_config": "user", "factory_config": "factory", "trajectory_table": "trajectory",
+               "cam_table": "cam", "v113_combined": "v113"}
+
+    @classmethod
+    def _missing_(cls, value: object) -> Any:
+        name = cls._FORMER.get(value) if isinstance(value, str) else None
+        if name is None:
+            return None
+        warnings.warn(f"image kind {value!r} is now {name!r}", DeprecationWarning, stacklevel=3)
+        return ImageKind(name)
+
+
+_KIND_NAMES = [name for name, _ in _zelk._kinds]
+ImageKind = enum.Enum(  # type: ignore[misc]  # the stub declares the members
+    "ImageKind",
+    [(name.upper(), name) for name in _KIND_NAMES] +
+    # The former member names, as aliases (deprecated).
+    [(former.upper(), name) for former, name in _KindName._FORMER.items()],
+    type=_KindName, module="zelk")
+ImageKind.__doc__ = "What a buffer holds, told by its length (see ``detect_kind``): the library's kind names."
+
+
+# ---------------------------------------------------------------------------
+# The records' declaration.
+
+class FieldDeclaration(NamedTuple):
+    """One field as the library declares it (zelk/records.def)."""
+
+    name: str  # the C++ and C member, also the key of the tool's documents
+    python: str  # the attribute
+    type: str  # int32, float64, boolean, int32s, booleans, int32_list, float64_list, bytes, points
+    extent: int  # of an array, its length; of a sequence, the elements used (0: all)
+    extent_name: str  # the limit that gives the extent ("MAXDOF"; "none")
+    transfer: str  # both, float32, per_mille, read_only, get_constant, never, derived, update_only, truncated
+    stored: str  # the layout fields it is stored in, space-separated
+    summary: str
+    default: Any  # of a default-constructed C++ record, as a Get gives it
+
+
+class RecordDeclaration(NamedTuple):
+    name: str  # the C++ record
+    c_name: str  # the C ABI's struct
+    python: str  # the class
+    summary: str
+    fields: tuple[FieldDeclaration, ...]
+
+
+declared_records: tuple[RecordDeclaration, ...] = tuple(
+    RecordDeclaration(name, c_name, python, summary, tuple(FieldDeclaration(*field) for field in fields))
+    for name, c_name, python, summary, fields in _zelk._declaration())
+
+_ANNOTATIONS = {
+    "int32": "int",
+    "float64": "float",
+    "boolean": "bool",
+    "int32s": "npt.NDArray[np.int32]",
+    "booleans": "list[bool]",
+    "int32_list": "list[int]",
+    "float64_list": "npt.NDArray[np.float64]",
+    "bytes": "bytes",
+    "points": "npt.NDArray[np.float64]",
+}
+
+
+def _default_of(field: FieldDeclaration) -> Any:
+    # A sequence whose length the declaration fixes (the address) starts as
+    # that many zeros, which is what a Get gives; an Update stores fewer
+    # entries as zeros anyway.
+    value = field.default
+    if field.type in ("int32_list", "float64_list") and field.extent and len(value) == 0:
+        value = [0] * field.extent if field.type == "int32_list" else np.zeros(field.extent)
+    if isinstance(value, np.ndarray):
+        return lambda: value.copy()
+    if isinstance(value, list):
+        return lambda: list(value)
     return lambda: value
 
 
-def _short_repr(value) -> str:
+# ---------------------------------------------------------------------------
+# The record classes.
+
+def _short_repr(value: object) -> str:
     if isinstance(value, np.ndarray):
         if value.size <= 8:
             return repr(value)
@@ -81,12 +191,21 @@ def _short_repr(value) -> str:
     return repr(value)
 
 
-def _same(a, b) -> bool:
+def _same(a: object, b: object) -> bool:
+    """Equal, with NaN equal to NaN (in arrays and as a float field)."""
     if isinstance(a, np.ndarray) or isinstance(b, np.ndarray):
         try:
-            return bool(np.array_equal(np.asarray(a), np.asarray(b)))
+            x, y = np.asarray(a), np.asarray(b)
         except (TypeError, ValueError):
             return False
+        if x.shape != y.shape:
+            return False
+        try:
+            return bool(np.array_equal(x, y, equal_nan=True))
+        except TypeError:  # values that isnan does not take
+            return bool(np.array_equal(x, y))
+    if isinstance(a, float) and isinstance(b, float) and math.isnan(a) and math.isnan(b):
+        return True
     return bool(a == b)
 
 
@@ -94,127 +213,107 @@ class _Record:
     """Keyword construction, a readable repr and field-wise equality."""
 
     __slots__ = ("__weakref__",)
-    _defaults: tuple = ()
+    __zelk_declaration__: RecordDeclaration
+    __zelk_defaults__: tuple[tuple[str, Any], ...]
 
-    def __init__(self, **fields) -> None:
-        for name, default in self._defaults:
+    def __init__(self, **fields: Any) -> None:
+        for name, default in self.__zelk_defaults__:
             setattr(self, name, fields.pop(name) if name in fields else default())
         if fields:
             unknown = ", ".join(sorted(fields))
             raise TypeError(f"{type(self).__name__} has no field {unknown}")
 
     def __repr__(self) -> str:
-        shown = ", ".join(f"{name}={_short_repr(getattr(self, name))}" for name, _ in self._defaults)
+        shown = ", ".join(f"{name}={_short_repr(getattr(self, name))}" for name, _ in self.__zelk_defaults__)
         return f"{type(self).__name__}({shown})"
 
-    def __eq__(self, other):
+    def __eq__(self, other: object) -> bool:
         if type(other) is not type(self):
             return NotImplemented
-        return all(_same(getattr(self, name), getattr(other, name)) for name, _ in self._defaults)
+        return all(_same(getattr(self, name), getattr(other, name)) for name, _ in self.__zelk_defaults__)
 
-    __hash__ = None  # mutable
-
-    def __copy__(self):
-        copy = type(self).__new__(type(self))
-        for name, _ in self._defaults:
-            setattr(copy, name, getattr(self, name))
-        return copy
+    __hash__ = None  # type: ignore[assignment]  # mutable
 
 
-def _record(name: str, doc: str, defaults: list[tuple[str, object]]):
-    fields = tuple(defaults)
-    return type(name, (_Record,), {
-        "__slots__": tuple(field for field, _ in fields),
-        "_defaults": fields,
-        "__doc__": doc,
-        "__module__": "zelk",
-    })
+def _record_class(record: RecordDeclaration) -> type:
+    fields = [(f.python, _ANNOTATIONS[f.type], dataclasses.field(
+        default_factory=_default_of(f), metadata=f._asdict())) for f in record.fields]
+    doc = record.summary + "\n\n" + "\n".join(f"{f.python} ({f.name}): {f.summary}" for f in record.fields)
+    cls = dataclasses.make_dataclass(
+        record.python, fields, bases=(_Record,), init=False, repr=False, eq=False, match_args=False, slots=True,
+        namespace={"__doc__": doc, "__module__": "zelk"})
+    cls.__zelk_declaration__ = record
+    cls.__zelk_defaults__ = tuple((f.python, _default_of(f)) for f in record.fields)
+    cls.__match_args__ = tuple(f.python for f in record.fields)
+
+    def __init__(self: _Record, **given: Any) -> None:
+        _Record.__init__(self, **given)
+
+    __init__.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
+        [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] +
+        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=_default_of(f)()) for f in record.fields])
+    __init__.__qualname__ = f"{record.python}.__init__"
+    cls.__init__ = __init__
+    return cls
 
 
-ZelkSysConfig = _record("ZelkSysConfig", "System-wide modes and fieldbus parameters.", [
-    ("operation_mode", _value(0)),
-    ("control_mode", _value(0)),
-    ("fieldbus_type", _value(0)),
-    ("fb_device_name", _value(0)),
-    ("eip_address", lambda: [0, 0, 0, 0]),
-    ("xid_mode", _value(0)),
-    ("x_scan_mode", _value(0)),
-    ("sys_unit_type", _value(0)),
-    ("fb_interface_type", _value(0)),
-    ("system_sync_mode", _value(0)),
-    ("sys_update_period", _value(0)),
-    ("n_cycles", _value(0)),
-])
+_classes = {record.python: _record_class(record) for record in declared_records}
+globals().update(_classes)
+__all__ += list(_classes)
 
-ZelkGlidonConfig = _record(
-    "ZelkGlidonConfig",
-    "Settings shared by all movers. Fields ending in _ro are filled by the Get and ignored by "
-    "the Update. The default pose is in millimetres and milliradians.", [
-        ("glidon_type", _value(0)),
-        ("glidon_count", _value(0)),
-        ("cg_scaling_factor", _value(0)),
-        ("default_z_mm", _value(0.0)),
-        ("default_rx_mr", _value(0.0)),
-        ("default_ry_mr", _value(0.0)),
-        ("default_rz_mr", _value(0.0)),
-        ("max_xy_speed_ro", _value(0.0)),
-        ("max_z_speed", _value(0.0)),
-        ("max_rxy_speed", _value(0.0)),
-        ("max_rz_speed", _value(0.0)),
-        ("max_xy_accel_ro", _value(0.0)),
-        ("max_estop_accel", _value(0.0)),
-        ("default_xy_speed_ro", _value(0.0)),
-        ("default_xy_accel_ro", _value(0.0)),
-    ])
+_zelk._register(
+    tuple(_classes[record.python] for record in declared_records),
+    {error.__name__: error for error in (Error, OutOfRangeError, NegativeLengthError, ArgumentTypeError,
+                                         MissingArgumentError, ShapeError, OutOfMemoryError)},
+    PoolFullWarning)
 
-ZelkExtVars = _record("ZelkExtVars", "Tile size and mover sizes per shape, in metres, from the factory image.", [
-    ("tavel_size", _value(0.0)),
-    ("glidon_size_x_m", _zeros(0)),
-    ("glidon_size_y_m", _zeros(0)),
-])
 
-ZelkTavelLayoutBase = _record("ZelkTavelLayoutBase", "The tile layout's header.", [
-    ("tavel_count", _value(0)),
-    ("layout_x_size", _value(0)),
-    ("layout_y_size", _value(0)),
-    ("gap_x_position", _value(0.0)),
-])
+# ---------------------------------------------------------------------------
+# Records as the image holds them.
 
-ZelkTavelGridPosition = _record(
-    "ZelkTavelGridPosition", "One tile of the layout. logic_id is the key by which link records name it.", [
-        ("tavel_x_grid_position", _value(0)),
-        ("tavel_y_grid_position", _value(0)),
-        ("is_master_node", _value(False)),
-        ("cluster_id", _value(1)),
-        ("logic_id", _value(0)),
-        ("zone_x_id", _value(0)),
-    ])
+def _stored_form(record: Any, field: FieldDeclaration) -> Any:
+    """What a Get gives back of `field` after an Update stored `record`."""
+    value = getattr(record, field.python)
+    if field.transfer == "float32":
+        if field.type == "float64":
+            return float(np.float32(value))
+        values = np.asarray(value, dtype=np.float64).astype(np.float32).astype(np.float64)
+        if field.type == "points":
+            # Only the active axes are stored; a Get gives 0.0 for the others.
+            flags = next(getattr(record, f.python) for f in type(record).__zelk_declaration__.fields
+                         if f.type == "booleans")
+            values[:, ~np.asarray(flags, dtype=bool)[:values.shape[1]]] = 0.0
+        return values
+    if field.transfer == "per_mille":
+        return (float(value) / 1000.0) * 1000.0
+    if field.transfer == "truncated":
+        return bytes(value)[:field.extent].ljust(field.extent, b"\0")
+    if field.type == "int32_list" and field.extent:
+        # Fewer entries than the extent are stored as zeros.
+        entries = list(value)
+        return entries[:field.extent] if len(entries) >= field.extent else [0] * field.extent
+    if field.type == "booleans":
+        return [bool(flag) for flag in value]
+    return value
 
-ZelkTavelLinkParams = _record(
-    "ZelkTavelLinkParams", "The link record of one tile; data[127] carries the tile's zone id.", [
-        ("tvl_id", _value(0)),
-        ("cluster_id", _value(1)),
-        ("node_id", _value(0)),
-        ("step_num", _value(0)),
-        ("data", _zeros(128, np.int32)),
-    ])
 
-ZelkTrajectoryData = _record(
-    "ZelkTrajectoryData",
-    "One trajectory: traj_points is an (n, 7) array, one row per point, one column per axis.", [
-        ("traj_id", _value(0)),
-        ("time_interval_secs", _value(0.0)),
-        ("motion_axis_mode", _value(0)),
-        ("active_axis", lambda: [False] * 7),
-        ("description", _value(b"")),
-        ("traj_points", _zeros((0, 7))),
-    ])
+def differences_as_stored(written: Any, read: Any) -> list[str]:
+    """The fields in which two records differ as the image stores them: of
+    the fields that an Update stores and a Get reads back, each compared in
+    its stored form (float32 fields through float32, a description cut or
+    padded to its 200 bytes, the points of inactive axes as 0.0, the default
+    pose through its division by 1000). Fields that no Update stores or no Get
+    reads are not compared."""
+    if type(written) is not type(read) or not isinstance(written, _Record):
+        raise TypeError(f"differences_as_stored: {type(written).__name__} and {type(read).__name__} are not "
+                        "records of one class")
+    return [f.python for f in type(written).__zelk_declaration__.fields
+            if f.transfer in ("both", "float32", "per_mille", "truncated")
+            and not _same(_stored_form(written, f), _stored_form(read, f))]
 
-ZelkCamData = _record("ZelkCamData", "One cam: cam_points is a 1-D array of values.", [
-    ("cam_id", _value(0)),
-    ("pos_interval_m", _value(0.0)),
-    ("accel_factor", _value(0.0)),
-    ("vel_factor", _value(0.0)),
-    ("description", _value(b"")),
-    ("cam_points", _zeros(0)),
-])
+
+def equal_as_stored(written: Any, read: Any) -> bool:
+    """Whether two records are the same as the image stores them: a round trip
+    through an Update and a Get is ``assert zelk.equal_as_stored(record, back)``
+    (see differences_as_stored for what is compared, and how)."""
+    return not differences_as_stored(written, read)

@@ -297,7 +297,7 @@ def test_an_integer_field_refuses_what_is_not_an_integer_and_changes_nothing(cal
 
 def test_a_field_name_is_not_cut_short_at_a_nul():
     with pytest.raises(zelk.OutOfRangeError, match=r'find_field: "glidon_type\[3\]\\0x" names no field') as raised:
-        zelk.find_field("user_config", "glidon_type[3]\0x")
+        zelk.find_field("user", "glidon_type[3]\0x")
     assert raised.value.parameter == "name"
 
 
@@ -319,6 +319,7 @@ def test_integers_of_every_kind_are_stored_as_given(user_image, words):
 # raises leaves the image as it was.
 
 STRESS = r"""
+import dataclasses
 import random
 
 rng = random.Random(14)
@@ -418,7 +419,7 @@ def record_class(base, records):
     record list before it answers (or raises).'''
     action = rng.choice(ACTIONS)
     fields = {}
-    for name, _ in base._defaults:
+    for name in (field.name for field in dataclasses.fields(base)):
         def getter(self, name=name):
             act(action, records)
             return self._values[name]

@@ -21,11 +21,11 @@ def test_image_sizes_and_limits_are_the_librarys():
 
 
 @pytest.mark.parametrize("size, kind", [
-    (244016, zelk.ImageKind.USER_CONFIG),
-    (469704, zelk.ImageKind.FACTORY_CONFIG),
-    (7357960, zelk.ImageKind.TRAJECTORY_TABLE),
-    (1062920, zelk.ImageKind.CAM_TABLE),
-    (8541684, zelk.ImageKind.V113_COMBINED),
+    (244016, zelk.ImageKind.USER),
+    (469704, zelk.ImageKind.FACTORY),
+    (7357960, zelk.ImageKind.TRAJECTORY),
+    (1062920, zelk.ImageKind.CAM),
+    (8541684, zelk.ImageKind.V113),
     (7478768, None),
     (0, None),
 ])
@@ -97,10 +97,10 @@ def test_the_stub_declares_every_public_name_and_every_function_has_a_docstring(
 
 
 def test_find_field_places_a_field_by_its_layout_name():
-    assert zelk.find_field(zelk.ImageKind.TRAJECTORY_TABLE, "traj_desc[1].point_count") == zelk.Field(
+    assert zelk.find_field(zelk.ImageKind.TRAJECTORY, "traj_desc[1].point_count") == zelk.Field(
         360, 4, "int32", True)
-    assert zelk.find_field("v113_combined", "cam_block.cam_count") == zelk.Field(7478768, 4, "int32", True)
-    assert zelk.find_field("cam_table", "point_pool[255][1023]") == zelk.Field(1062916, 4, "float32", True)
-    assert zelk.find_field("trajectory_table", "traj_desc[0].description").size == 200
+    assert zelk.find_field("v113", "cam_block.cam_count") == zelk.Field(7478768, 4, "int32", True)
+    assert zelk.find_field("cam", "point_pool[255][1023]") == zelk.Field(1062916, 4, "float32", True)
+    assert zelk.find_field("trajectory", "traj_desc[0].description").size == 200
     with pytest.raises(zelk.OutOfRangeError, match="traj_desc\\[64\\]"):
-        zelk.find_field("trajectory_table", "traj_desc[64].point_count")
+        zelk.find_field("trajectory", "traj_desc[64].point_count")

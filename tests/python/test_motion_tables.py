@@ -107,12 +107,18 @@ def test_points_of_any_number_dtype_and_layout_are_accepted(trajectory_image, ma
 def test_a_full_pool_cuts_the_count_to_the_trajectories_that_fit(trajectory_image):
     big = zelk.ZelkTrajectoryData(active_axis=[True] + [False] * 6, traj_points=np.zeros((1790 * 1024, 7)))
     small = trajectory(10, {0, 1, 2}, traj_id=9)
-    zelk.update_trajectory_settings(trajectory_image, 3, [big, small, trajectory(1, {0})])
+    records = [big, small, trajectory(1, {0})]
+    with pytest.warns(zelk.PoolFullWarning, match="UpdateTrajectorySettings: the point pool holds 1 of the 3 "
+                                                  "trajectories; the stored count is cut to 1"):
+        assert zelk.update_trajectory_settings(trajectory_image, 3, records) == 1
     assert i32(trajectory_image, 0) == 1
     d1 = TRAJ_DESC + 280
     assert i32(trajectory_image, d1) == 0 and i32s(trajectory_image, d1 + 12, 3) == [0, 1, 0]
     assert i32s(trajectory_image, d1 + 40, 3) == [1790, 1791, 0] and i32(trajectory_image, d1 + 76) == 9
     assert len(zelk.get_trajectory_settings(trajectory_image)) == 1
+    peer = bytearray(zelk.ZelkTrajSize)
+    numpy_peer.update_trajectories(peer, 3, records)
+    assert peer == trajectory_image
 
 
 def test_cam_update_writes_descriptors_and_runs_at_their_offsets(cam_image):
@@ -141,18 +147,40 @@ def test_cam_update_writes_descriptors_and_runs_at_their_offsets(cam_image):
 
 
 def test_a_full_cam_pool_keeps_the_descriptor_of_the_cam_that_did_not_fit(cam_image):
-    zelk.update_cam_settings(cam_image, 2, [zelk.ZelkCamData(cam_points=np.ones(262144)),
-                                            zelk.ZelkCamData(cam_id=5, description=b"late")])
+    cams = [zelk.ZelkCamData(cam_points=np.ones(262144)), zelk.ZelkCamData(cam_id=5, description=b"late"),
+            zelk.ZelkCamData(cam_id=6)]
+    with pytest.warns(zelk.PoolFullWarning, match="holds 1 of the 3 cams"):
+        assert zelk.update_cam_settings(cam_image, 3, cams) == 1
     assert i32(cam_image, 0) == 1
     d1 = CAM_DESC + 224
     assert i32s(cam_image, d1, 1) == [0] and i32(cam_image, d1 + 12) == 5
     assert cam_image[d1 + 24:d1 + 28] == b"late"
+    assert cam_image[d1 + 224:CAM_POOL] == bytes(CAM_POOL - d1 - 224)  # the cams after it are not written
+    peer = bytearray(zelk.ZelkCamSize)
+    numpy_peer.update_cams(peer, 3, cams)
+    assert peer == cam_image
+
+
+def test_an_update_returns_the_count_it_stored_and_warns_only_when_it_cut(cam_image):
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert zelk.update_cam_settings(cam_image, 2, [zelk.ZelkCamData(), zelk.ZelkCamData()]) == 2
+        assert zelk.update_cam_settings(cam_image, -3, None) == -3  # stored as given, no record read
+        assert zelk.update_cam_settings(cam_image, 0, []) == 0
+    # Warnings made errors: the Update has happened, and the warning is raised.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", zelk.PoolFullWarning)
+        with pytest.raises(zelk.PoolFullWarning):
+            zelk.update_cam_settings(cam_image, 2, [zelk.ZelkCamData(cam_points=np.ones(262144)),
+                                                    zelk.ZelkCamData()])
+    assert i32(cam_image, 0) == 1
 
 
 def test_v113_operations_keep_to_their_blocks():
     image = bytearray(b"\x5a" * zelk.V113_SIZE)
-    zelk.update_trajectory_settings_v113(image, 1, [trajectory(4, {3}, traj_id=11)])
-    zelk.update_cam_settings_v113(image, 1, [zelk.ZelkCamData(cam_id=12, cam_points=[1.5, 2.5])])
+    assert zelk.update_trajectory_settings_v113(image, 1, [trajectory(4, {3}, traj_id=11)]) == 1
+    assert zelk.update_cam_settings_v113(image, 1, [zelk.ZelkCamData(cam_id=12, cam_points=[1.5, 2.5])]) == 1
     assert image[:V113_TRAJ] == b"\x5a" * V113_TRAJ
     assert i32(image, V113_TRAJ) == 1
     assert i32(image, V113_TRAJ + 4 + 12) == 3 and i32(image, V113_TRAJ + 4 + 76) == 11
@@ -213,6 +241,7 @@ def test_module_and_peer_agree_where_the_pool_fills():
     big = zelk.ZelkTrajectoryData(active_axis=[True] * 3 + [False] * 4, traj_points=np.ones((597 * 1024, 7)))
     records = [big, trajectory(2000, {0, 1, 2, 3}, traj_id=4)]
     ours, theirs = bytearray(zelk.ZelkTrajSize), bytearray(zelk.ZelkTrajSize)
-    zelk.update_trajectory_settings(ours, 2, records)
+    with pytest.warns(zelk.PoolFullWarning):
+        zelk.update_trajectory_settings(ours, 2, records)
     numpy_peer.update_trajectories(theirs, 2, records)
     assert i32(ours, 0) == 1 and ours == theirs

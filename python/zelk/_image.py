@@ -1,0 +1,254 @@
+"""Images as files: zelk.open() tells an image's kind by its length and gives
+its tables' entries as sequences, writes them back through the Updates, and
+saves the image atomically."""
+
+from __future__ import annotations
+
+import builtins
+import mmap
+import os
+import tempfile
+from collections.abc import Iterator, Sequence
+from pathlib import Path
+from typing import TYPE_CHECKING, Any, Union, overload
+
+from . import _zelk
+from ._types import ArgumentTypeError, ImageKind, MissingArgumentError, OutOfRangeError
+
+if TYPE_CHECKING:
+    import pandas
+
+    from ._types import ZelkCamData, ZelkTrajectoryData  # noqa: F401
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+# Files from this size on are memory-mapped rather than read: the two tables
+# and the v1.13 image (a megabyte and more), not the user and factory images.
+MAP_FROM_BYTES = 1 << 20
+
+_SIZES = {name: size for name, size in _zelk._kinds}
+_KINDS_BY_LENGTH = {size: name for name, size in _zelk._kinds}
+
+# Which tables each kind holds, with their Update and Get.
+_TABLES = {
+    "trajectory": {"trajectories": (_zelk.update_trajectory_settings, _zelk.get_trajectory_settings)},
+    "cam": {"cams": (_zelk.update_cam_settings, _zelk.get_cam_settings)},
+    "v113": {"trajectories": (_zelk.update_trajectory_settings_v113, _zelk.get_trajectory_settings_v113),
+             "cams": (_zelk.update_cam_settings_v113, _zelk.get_cam_settings_v113)},
+}
+
+
+class Entries(Sequence[Any]):
+    """The records of one table of an image, read by its Get when first
+    needed and again after each change through the image: ``len``, indexing,
+    slicing and iteration. The records are new and the caller's; changing one
+    changes the image only when it is written back (``Image.update_*``)."""
+
+    def __init__(self, image: Image, table: str) -> None:
+        self._image = image
+        self._table = table
+        self._records: list[Any] | None = None
+        self._generation = -1
+
+    def _read(self) -> list[Any]:
+        if self._records is None or self._generation != self._image._generation:
+            get = _TABLES[self._image.kind.value][self._table][1]
+            self._records = get(self._image.buffer)
+            self._generation = self._image._generation
+        return self._records
+
+    def __len__(self) -> int:
+        return len(self._read())
+
+    @overload
+    def __getitem__(self, index: int) -> Any: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> list[Any]: ...
+
+    def __getitem__(self, index: int | slice) -> Any:
+        return self._read()[index]
+
+    def __iter__(self) -> Iterator[Any]:
+        return iter(self._read())
+
+    def __repr__(self) -> str:
+        return f"<{len(self)} {self._table} of {self._image!r}>"
+
+
+class Image:
+    """One image in memory or mapped from its file; see ``zelk.open``."""
+
+    def __init__(self, buffer: Any, kind: ImageKind, path: Path | None, writable: bool,
+                 mapping: mmap.mmap | None = None, file: Any = None) -> None:
+        self.kind = kind
+        self.path = path
+        self.writable = writable
+        self._mapping = mapping
+        self._file = file
+        self._view = memoryview(buffer)
+        self._generation = 0
+
+    @property
+    def buffer(self) -> memoryview:
+        """The image's bytes, in place (read-only unless opened for writing),
+        for the operations: ``zelk.get_system_settings(image.buffer)``."""
+        return self._view
+
+    def __len__(self) -> int:
+        return self._view.nbytes
+
+    def __repr__(self) -> str:
+        where = f" {str(self.path)!r}" if self.path is not None else ""
+        mode = "writable" if self.writable else "read-only"
+        return f"<zelk.Image {self.kind.value}{where}, {mode}>"
+
+    def _tables(self) -> dict[str, Any]:
+        return _TABLES.get(self.kind.value, {})
+
+    def _entries(self, table: str) -> Entries:
+        if table not in self._tables():
+            raise AttributeError(f"a {self.kind.value} image holds no {table}")
+        return Entries(self, table)
+
+    @property
+    def trajectories(self) -> Entries:
+        """The trajectories of a trajectory table or v1.13 image."""
+        return self._entries("trajectories")
+
+    @property
+    def cams(self) -> Entries:
+        """The cams of a cam table or v1.13 image."""
+        return self._entries("cams")
+
+    @property
+    def entries(self) -> Entries:
+        """The records of the image's one table: trajectories or cams."""
+        tables = list(self._tables())
+        if len(tables) != 1:
+            raise AttributeError(f"a {self.kind.value} image holds " +
+                                 (" and ".join(tables) if tables else "no table") + "; name one")
+        return Entries(self, tables[0])
+
+    def _update(self, table: str, records: Sequence[Any]) -> int:
+        if table not in self._tables():
+            raise AttributeError(f"a {self.kind.value} image holds no {table}")
+        if not self.writable:
+            raise ArgumentTypeError(f"update_{table}: the image is read-only; open it with writable=True",
+                                    "VornUserConfig")
+        records = list(records)
+        update = self._tables()[table][0]
+        try:
+            return int(update(self._view, len(records), records))
+        finally:
+            self._generation += 1
+
+    def update_trajectories(self, records: Sequence[ZelkTrajectoryData]) -> int:
+        """Rebuilds the trajectory table from `records` and returns the count
+        stored (fewer, with a PoolFullWarning, when the pool fills up)."""
+        return self._update("trajectories", records)
+
+    def update_cams(self, records: Sequence[ZelkCamData]) -> int:
+        """Rebuilds the cam table from `records`; as update_trajectories."""
+        return self._update("cams", records)
+
+    def summary(self) -> pandas.DataFrame:
+        """One row per entry of each table (see ``zelk.summary``)."""
+        from ._frames import summary
+
+        return summary(self)
+
+    def save(self, path: PathLike | None = None) -> Path:
+        """Writes the image to `path` (by default the file it was opened
+        from) atomically: into a temporary file in the same directory, flushed
+        to the disk, then renamed over the target, so that a failure leaves
+        the target as it was and no partial file behind."""
+        target = Path(path) if path is not None else self.path
+        if target is None:
+            raise MissingArgumentError("save: path is absent (None) and the image has no file", "path")
+        directory = target.resolve().parent
+        handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", suffix=".tmp", dir=directory)
+        try:
+            with builtins.open(handle, "wb") as out:
+                out.write(self._view)
+                out.flush()
+                os.fsync(out.fileno())
+            if target.exists():
+                os.chmod(temporary, target.stat().st_mode & 0o7777)
+            else:
+                mask = os.umask(0)
+                os.umask(mask)
+                os.chmod(temporary, 0o666 & ~mask)
+            os.replace(temporary, target)
+        except BaseException:
+            try:
+                os.unlink(temporary)
+            except FileNotFoundError:
+                pass
+            raise
+        return target
+
+    def close(self) -> None:
+        """Releases the file mapping, if any; the image is unusable afterwards."""
+        self._view.release()
+        if self._mapping is not None:
+            self._mapping.close()
+            self._mapping = None
+        if self._file is not None:
+            self._file.close()
+            self._file = None
+
+    def __enter__(self) -> Image:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+
+def open(source: PathLike | Any, *, writable: bool = False) -> Image:  # noqa: A001
+    """An image from a file path or a buffer, its kind told by its length.
+
+    A path: files of a megabyte and more (the tables, the v1.13 image) are
+    memory-mapped, smaller ones read. Read-only by default; with
+    ``writable=True`` the image can be changed in memory (a mapping is
+    copy-on-write, so the file itself changes only through ``save()``).
+    A buffer (bytes, bytearray, memoryview, numpy array, mmap) is used in
+    place; ``writable=True`` needs a writable one, whose changes are the
+    caller's at once. A length that is no image's is an OutOfRangeError."""
+    if source is None:
+        raise MissingArgumentError("open: source is absent (None)", "source")
+    if isinstance(source, (str, os.PathLike)):
+        return _open_file(Path(source), writable)
+    view = memoryview(source)
+    if writable and view.readonly:
+        raise ArgumentTypeError(f"open: source is a read-only {type(source).__name__}; writable=True needs a "
+                                "writable buffer", "source")
+    if not view.c_contiguous:
+        raise ArgumentTypeError(f"open: source is a {type(source).__name__} buffer that is not C-contiguous",
+                                "source")
+    view = view.cast("B") if view.format != "B" or view.ndim != 1 else view
+    return Image(view if writable else view.toreadonly(), _kind_of(view.nbytes, "source"), None, writable)
+
+
+def _open_file(path: Path, writable: bool) -> Image:
+    file = builtins.open(path, "rb")
+    try:
+        size = os.fstat(file.fileno()).st_size
+        kind = _kind_of(size, str(path))
+        if size >= MAP_FROM_BYTES:
+            mapping = mmap.mmap(file.fileno(), size, access=mmap.ACCESS_COPY if writable else mmap.ACCESS_READ)
+            return Image(mapping, kind, path, writable, mapping, file)
+        data = file.read()
+    except BaseException:
+        file.close()
+        raise
+    file.close()
+    return Image(bytearray(data) if writable else data, kind, path, writable)
+
+
+def _kind_of(size: int, what: str) -> ImageKind:
+    name = _KINDS_BY_LENGTH.get(size)
+    if name is None:
+        known = ", ".join(f"{size} {name}" for name, size in _SIZES.items())
+        raise OutOfRangeError(f"open: {what} holds {size} bytes, the length of no image ({known})", "source")
+    return ImageKind(name)

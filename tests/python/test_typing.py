@@ -1,0 +1,58 @@
+"""The README's Python examples and typing/uses_the_api.py under mypy --strict,
+against the package's stub; and the examples run as they are written."""
+
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import zelk
+
+ROOT = Path(__file__).resolve().parents[2]
+SCRIPT = Path(__file__).resolve().parent / "typing" / "uses_the_api.py"
+
+
+def readme_examples():
+    section = (ROOT / "README.md").read_text().split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
+    return re.findall(r"```python\n(.*?)```", section, re.S)
+
+
+def test_the_readme_has_python_examples():
+    assert len(readme_examples()) >= 2
+
+
+def test_mypy_strict_finds_nothing_in_the_examples_and_the_typed_script(tmp_path):
+    files = []
+    for i, example in enumerate(readme_examples()):
+        files.append(tmp_path / f"readme_example_{i}.py")
+        files[-1].write_text(example)
+    files.append(SCRIPT)
+    # Debian's pandas carries no types: it is Any to mypy, as without pandas-stubs.
+    config = tmp_path / "mypy.ini"
+    config.write_text("[mypy]\n[mypy-pandas.*]\nignore_missing_imports = True\n")
+    package = Path(zelk.__file__).resolve().parent.parent
+    result = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--config-file", str(config), "--cache-dir",
+         str(tmp_path / "cache"), *map(str, files)],
+        capture_output=True, text=True, cwd=tmp_path, env={"MYPYPATH": str(package), "PATH": "/usr/bin:/bin"},
+        timeout=240)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_the_examples_and_the_script_run(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    for example in readme_examples():
+        exec(compile(example, "README.md", "exec"), {})
+    assert (tmp_path / "stretched.img").stat().st_size == zelk.ZelkTrajSize
+    result = subprocess.run([sys.executable, str(SCRIPT)], capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+
+
+@pytest.mark.parametrize("name", ["update_cam_settings", "get_system_settings", "open", "to_frame"])
+def test_functions_have_their_signatures(name):
+    import inspect
+
+    assert list(inspect.signature(getattr(zelk, name)).parameters)[0] in (
+        "vorn_user_config", "source", "trajectory")

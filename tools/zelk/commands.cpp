@@ -16,6 +16,7 @@
 #include "files.hpp"
 #include "image_view.hpp"
 #include "text.hpp"
+#include "user_document.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -42,8 +43,7 @@ std::string general(double value) {
 void info_user(JsonWriter& w, std::string& text, const Bytes& image) {
   const UserSettings settings = read_user_settings(image, Bytes(image_size(ImageKind::factory)));
   const auto& [sys, movers, floor, tiles, feedback] = settings;
-  const bool finalized = read_f64(image, find_field(ImageKind::user, "finalize_scalar").offset) == 10.0 &&
-                         read_i32(image, find_field(ImageKind::user, "finalize_word").offset) == 0;
+  const bool finalized = is_finalized(image);
 
   std::string address;
   for (const std::int32_t part : sys.EIPAddress)

@@ -16,7 +16,7 @@ int fields(const std::string& image, const std::string& pattern);
 int get(const std::string& image, const std::vector<std::string>& names);
 int set(const std::string& image, const std::vector<std::string>& assignments, const std::string& output,
         bool in_place);
-int diff(const std::string& a, const std::string& b, bool json);
+
 int migrate_from_v113(const std::string& image, const std::string& traj, const std::string& cam);
 int migrate_to_v113(const std::string& traj, const std::string& cam, const std::string& output,
                     const std::string& base);

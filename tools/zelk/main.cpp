@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "diff.hpp"
 #include "files.hpp"
 #include "report.hpp"
 
@@ -19,11 +20,20 @@ constexpr int kFailure = 2;
 
 int main(int argc, char** argv) {
   zelk::cli::clean_up_on_signals();
+  std::string lengths;
+  for (const zelk::ImageKind kind :
+       {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory, zelk::ImageKind::cam,
+        zelk::ImageKind::v113}) {
+    lengths += (lengths.empty() ? "" : ", ") + zelk::cli::kind_title(kind) + " " +
+               std::to_string(zelk::image_size(kind));
+  }
   CLI::App app{
       "zelk: inspect, dump, build, patch, compare, migrate and draw the controller's configuration images.\n"
-      "Image kinds are told by their length: user 244016, factory 469704, trajectory 7357960,\n"
-      "cam 1062920, v1.13 8541684 bytes. A file named - is standard input or output.\n"
-      "Exit status: 0 success, 1 `diff` found differences, 2 any error.",
+      "Image kinds are told by their length in bytes: " +
+          lengths +
+          ".\n"
+          "A file named - is standard input or output.\n"
+          "Exit status: 0 success, 1 `diff` found differences, 2 any error.",
       "zelk"};
   app.require_subcommand(1, 1);
   app.footer("Run `zelk COMMAND --help` for a command's options and an example.");

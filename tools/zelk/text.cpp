@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace zelk::cli {
 namespace {
@@ -74,6 +75,12 @@ std::string number_text(double value) {
   std::string out;
   append_number(out, value);
   return out;
+}
+
+std::string general_number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
 }
 
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes) {

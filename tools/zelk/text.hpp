@@ -22,6 +22,9 @@ void append_number(std::string& out, double value);
 std::string number_text(float value);
 std::string number_text(double value);
 
+// A number for people to read: six significant digits ("%.6g").
+std::string general_number(double value);
+
 // Bytes as a JSON string whose code points U+0000 to U+00FF are the bytes.
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes);
 // The bytes without the zero bytes that pad them at the end.

@@ -265,32 +265,51 @@ bool matches(std::string_view pattern, std::string_view name) {
 
 int info(const std::vector<std::string>& images, bool json) {
   Files files;
+  const bool many = images.size() > 1;
   JsonWriter w;
   std::string text;
-  if (json && images.size() > 1) w.begin_array();
+  bool failed = false;
+  if (json && many) w.begin_array();
+  // Each image is reported on its own; one that cannot be read is told on
+  // standard error, and the others are still reported.
   for (const std::string& path : images) {
-    const Image image = files.read_image(path);
-    text +=
-        path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
-    w.begin_object();
-    w.key("file");
-    w.value(path);
-    w.key("kind");
-    w.value(kind_name(image.kind));
+    JsonWriter one(many ? 1 : 0);
+    std::string one_text;
     try {
-      if (image.kind == ImageKind::user) info_user(w, text, image.bytes);
-      if (image.kind == ImageKind::factory) info_factory(w, text, image.bytes);
-      for (const TableView& table : tables_of(image.kind)) info_table(w, text, image.bytes, table);
-    } catch (const Error& e) {
-      throw Error(quoted(path) + ": " + e.what());
+      const Image image = files.read_image(path);
+      one_text +=
+          path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
+      one.begin_object();
+      one.key("file");
+      one.value(path);
+      one.key("kind");
+      one.value(kind_name(image.kind));
+      try {
+        if (image.kind == ImageKind::user) info_user(one, one_text, image.bytes);
+        if (image.kind == ImageKind::factory) info_factory(one, one_text, image.bytes);
+        for (const TableView& table : tables_of(image.kind)) info_table(one, one_text, image.bytes, table);
+      } catch (const std::exception& e) {
+        throw Error(quoted(path) + ": " + e.what());
+      }
+      one.end_object();
     } catch (const std::exception& e) {
-      throw Error(quoted(path) + ": " + e.what());
+      print_error("info", e.what());
+      failed = true;
+      one = JsonWriter(many ? 1 : 0);
+      one.begin_object();
+      one.key("file");
+      one.value(path);
+      one.key("error");
+      one.value(std::string_view(e.what()));
+      one.end_object();
+      one_text.clear();
     }
-    w.end_object();
+    text += one_text;
+    w.raw(one.take());
   }
-  if (json && images.size() > 1) w.end_array();
-  files.print(json ? w.take() + (images.size() > 1 ? "\n" : "") : text);
-  return 0;
+  if (json && many) w.end_array();
+  files.print(json ? w.take() + (many ? "\n" : "") : text);
+  return failed ? 2 : 0;
 }
 
 int dump(const std::string& image_path, const std::string& output, const std::string& factory_path) {
@@ -394,8 +413,8 @@ int fields(const std::string& image_path, const std::string& pattern) {
       for (const TableView& table : tables_of(image.kind)) {
         if (table.prefix + "point_pool" == pool) block_values = table.block_values;
       }
-      out += pool + "  " + std::to_string(field.offset) + "  float32 blocks of " + std::to_string(block_values) +
-             " values (list them with a pattern such as '" + pool + "[0]*')\n";
+      out += pool + "  " + std::to_string(field.offset) + "  float32 blocks of " +
+             std::to_string(block_values) + " values (list them with a pattern such as '" + pool + "[0]*')\n";
       return;
     }
     if (!pattern.empty() && !matches(pattern, field.name)) return;

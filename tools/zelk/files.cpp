@@ -517,6 +517,11 @@ void Files::print(std::string_view text) const {
   write_standard_output(text);
 }
 
+void print_error(std::string_view command, std::string_view message) {
+  const std::string line = "zelk " + std::string(command) + ": " + std::string(message) + "\n";
+  (void)write_fully(STDERR_FILENO, line.data(), line.size());
+}
+
 void write_standard_output(std::string_view text) {
   if (const int error = write_fully(STDOUT_FILENO, text.data(), text.size())) {
     throw Error(std::string("standard output: cannot write: ") + std::strerror(error));

@@ -85,6 +85,9 @@ class Files {
   bool read_standard_input_ = false;
 };
 
+// One line on standard error: "zelk COMMAND: MESSAGE".
+void print_error(std::string_view command, std::string_view message);
+
 // Standard output, every write checked: a failure is an Error.
 void write_standard_output(std::string_view text);
 

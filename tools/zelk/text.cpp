@@ -104,11 +104,11 @@ std::string value_text(const FieldValue& value) {
   return out;
 }
 
-JsonWriter::JsonWriter() { out_.reserve(1 << 16); }
+JsonWriter::JsonWriter(std::size_t depth) : depth_(depth) { out_.reserve(1 << 16); }
 
 void JsonWriter::newline() {
   out_ += '\n';
-  out_.append(2 * levels_.size(), ' ');
+  out_.append(2 * (levels_.size() + depth_), ' ');
 }
 
 void JsonWriter::before_value() {
@@ -134,7 +134,7 @@ void JsonWriter::end_object() {
   levels_.pop_back();
   if (!empty) newline();
   out_ += '}';
-  if (levels_.empty()) out_ += '\n';
+  if (levels_.empty() && depth_ == 0) out_ += '\n';
 }
 
 void JsonWriter::begin_array(bool one_line) {
@@ -200,6 +200,11 @@ void JsonWriter::value(std::string_view text) {
 void JsonWriter::bytes(std::span<const std::uint8_t> bytes) {
   before_value();
   append_byte_string(out_, bytes);
+}
+
+void JsonWriter::raw(std::string_view json) {
+  before_value();
+  out_ += json;
 }
 
 std::string JsonWriter::take() { return std::move(out_); }

@@ -35,7 +35,9 @@ std::string value_text(const FieldValue& value);
 
 class JsonWriter {
  public:
-  JsonWriter();
+  // `depth`: the levels of indentation that the text will stand at, for a
+  // value that another writer takes whole (raw).
+  explicit JsonWriter(std::size_t depth = 0);
   void begin_object();
   void end_object();
   // A one-line array puts its elements on the line of its key.
@@ -49,6 +51,8 @@ class JsonWriter {
   void value(bool flag);
   void value(std::string_view text);  // UTF-8
   void bytes(std::span<const std::uint8_t> bytes);
+  // A value written by another writer.
+  void raw(std::string_view json);
 
   std::string take();
 
@@ -65,6 +69,7 @@ class JsonWriter {
   std::string out_;
   std::vector<Level> levels_;
   bool after_key_ = false;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace zelk::cli

@@ -15,6 +15,8 @@
 #include "document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
+#include "schema.hpp"
+#include "suggest.hpp"
 #include "text.hpp"
 #include "user_document.hpp"
 
@@ -472,6 +474,21 @@ int set(const std::string& image_path, const std::vector<std::string>& assignmen
     write_field(image.bytes, field, value);
   }
   files.write({{in_place ? image_path : output, image.bytes, in_place}});
+  return 0;
+}
+
+int schema(const std::string& kind, const std::string& output) {
+  const std::optional<DocumentKind> known = document_kind_named(kind);
+  if (!known) {
+    std::vector<std::string> names;
+    for (const DocumentKind k : document_kinds()) names.emplace_back(document_kind_name(k));
+    throw Error("\"" + kind + "\" is no kind of document (user, trajectory, cam, v113, machine)" +
+                did_you_mean(kind, names));
+  }
+  Files files;
+  const std::string text = document_schema(*known);
+  const Bytes bytes(text.begin(), text.end());
+  files.write({{output.empty() ? "-" : output, bytes}});
   return 0;
 }
 

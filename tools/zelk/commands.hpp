@@ -17,6 +17,9 @@ int get(const std::string& image, const std::vector<std::string>& names);
 int set(const std::string& image, const std::vector<std::string>& assignments, const std::string& output,
         bool in_place);
 
+// The JSON Schema of documents of `kind` ("user", "trajectory", "cam",
+// "v113" or "machine").
+int schema(const std::string& kind, const std::string& output);
 int migrate_from_v113(const std::string& image, const std::string& traj, const std::string& cam);
 int migrate_to_v113(const std::string& traj, const std::string& cam, const std::string& output,
                     const std::string& base);

@@ -162,6 +162,13 @@ int main(int argc, char** argv) {
       "Exit status 0 when equal, 1 when different, 2 on error.\nExample:\n  zelk diff old.bin new.bin");
   diff->callback([&] { status = zelk::cli::diff(image, other, json); });
 
+  std::string kind;
+  auto* schema = app.add_subcommand("schema", "The JSON Schema of a kind of document, which `build` reads");
+  schema->add_option("KIND", kind, "user, trajectory, cam, v113 or machine")->required();
+  schema->add_option("-o,--output", output, "Write the schema to FILE instead of standard output");
+  schema->footer("Example:\n  zelk schema user -o zelk-user-1.schema.json");
+  schema->callback([&] { status = zelk::cli::schema(kind, output); });
+
   std::string traj;
   std::string cam;
   std::string base;

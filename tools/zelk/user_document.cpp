@@ -10,6 +10,9 @@
 namespace zelk::cli {
 namespace {
 
+// extVars' tile size is what --finalize takes.
+constexpr std::array<std::string_view, 1> kExtVarsNeeds = {"tavelSize"};
+
 // The sections, named for the parameters of the operations that take them.
 constexpr std::array kSections = {
     UserSection{"sysSettings", &record_traits<ZelkSysConfig>::info, false, true},
@@ -18,16 +21,13 @@ constexpr std::array kSections = {
     UserSection{"layoutInfo", &record_traits<ZelkTavelGridPosition>::info, true, true},
     UserSection{"tavelLinkInfo", &record_traits<ZelkTavelLinkParams>::info, true, true},
     UserSection{"feedbackAry", nullptr, true, true},
-    UserSection{"extVars", &record_traits<ZelkExtVars>::info, false, false},
+    UserSection{"extVars", &record_traits<ZelkExtVars>::info, false, false, kExtVarsNeeds},
     UserSection{"finalize", nullptr, false, false},
 };
 
 // The fields of FinalizeUserSettings, by their layout names.
 constexpr std::array<std::string_view, 4> kFinalizeFields = {"glidon_init_x", "glidon_init_y",
                                                              "finalize_word", "finalize_scalar"};
-
-// extVars' tile size is what --finalize takes.
-constexpr std::array<std::string_view, 1> kExtVarsNeeds = {"tavelSize"};
 
 const FieldEntry& user_entry(std::string_view name) {
   return entry_named(field_catalogue(ImageKind::user), name);
@@ -169,6 +169,7 @@ std::span<const UserSection> user_sections() { return kSections; }
 std::span<const std::string_view> finalize_fields() { return kFinalizeFields; }
 std::size_t feedback_slots() { return user_entry("feedback_codes").count; }
 std::size_t tile_slots() { return user_entry("tavel_grid_x").count; }
+std::size_t link_slots() { return user_entry("tavel_link").count; }
 
 void dump_user(JsonWriter& w, std::span<const std::uint8_t> image, const Bytes* factory) {
   const Logic logic;
@@ -230,7 +231,7 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path) {
   const Path links_path = path / "tavelLinkInfo";
   i = 0;
   for (const JsonValue link : r.array_of_at_most(user.required("tavelLinkInfo"), links_path,
-                                                 user_entry("tavel_link").count, "tile link records")) {
+                                                 link_slots(), "tile link records")) {
     u.links.push_back(read_record<ZelkTavelLinkParams>(r, link, links_path / i++, context));
   }
   const std::size_t tile_count = u.floor.tavelCount > 0 ? static_cast<std::size_t>(u.floor.tavelCount) : 0;

@@ -54,12 +54,13 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path);
 void build_user(const Reader& r, const Path& path, const UserRecords& records, Bytes& image,
                 const Bytes* factory, bool finalize);
 
-// The keys of the section and of each of its parts, for the schema.
+// The parts of the section, which the reader and the schema share.
 struct UserSection {
   const char* key;
   const RecordInfo* record;  // nullptr for the feedback list and the finalize fields
   bool many;                 // an array of records
   bool required;
+  std::span<const std::string_view> also_required = {};  // keys the document needs beyond the rules
 };
 std::span<const UserSection> user_sections();
 // The layout fields of the "finalize" section.
@@ -67,5 +68,6 @@ std::span<const std::string_view> finalize_fields();
 // The most feedback codes, tiles and link records of a document.
 std::size_t feedback_slots();
 std::size_t tile_slots();
+std::size_t link_slots();
 
 }  // namespace zelk::cli

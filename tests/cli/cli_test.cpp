@@ -313,7 +313,7 @@ TEST_F(ZelkCli, GetAndSetWorkByNameAndChangeOnlyThoseBytes) {
   EXPECT_TRUE(load("u.bin") == image);  // the input is changed only in place
 
   const Outcome fields = zelk({"fields", path("p.bin"), "glidon_type[?]"});
-  EXPECT_THAT(fields.out, HasSubstr("glidon_type[3]  19204  int32  2\n"));
+  EXPECT_THAT(fields.out, HasSubstr("glidon_type[3]  19204  int32  2  (GlidonType)\n"));
   EXPECT_THAT(fields.out, Not(HasSubstr("glidon_type[10]")));
 }
 

@@ -15,6 +15,7 @@
 #include "document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
+#include "places.hpp"
 #include "schema.hpp"
 #include "suggest.hpp"
 #include "text.hpp"
@@ -156,72 +157,6 @@ void info_factory(JsonWriter& w, std::string& text, const Bytes& image) {
 
 // ---------------------------------------------------------------------------
 // Values typed on the command line.
-
-template <class F>
-F parse_real(const std::string& name, const std::string& text) {
-  if (text == "NaN") return std::numeric_limits<F>::quiet_NaN();
-  if (text == "Infinity") return std::numeric_limits<F>::infinity();
-  if (text == "-Infinity") return -std::numeric_limits<F>::infinity();
-  F value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  const char* type = sizeof(F) == 4 ? "float32" : "float64";
-  if (ec == std::errc::result_out_of_range) {
-    throw Error(name + "=" + text + ": the value does not fit the " + type + " field " + name);
-  }
-  if (ec != std::errc{} || end != text.data() + text.size()) {
-    throw Error(name + "=" + text + ": the " + type + " field " + name +
-                " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
-  }
-  return value;
-}
-
-FieldValue parse_value(const Field& field, const std::string& text) {
-  switch (field.type) {
-    case FieldType::int32: {
-      long long value = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec == std::errc{} && end == text.data() + text.size() &&
-          value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()) {
-        return static_cast<std::int32_t>(value);
-      }
-      throw Error(field.name + "=" + text + ": the int32 field " + field.name +
-                  " takes a whole number from -2147483648 to 2147483647");
-    }
-    case FieldType::float32:
-      return parse_real<float>(field.name, text);
-    case FieldType::float64:
-      return parse_real<double>(field.name, text);
-    case FieldType::bytes:
-    case FieldType::record:
-      break;
-  }
-  // Bytes are a JSON string, as `get` prints them.
-  const simdjson::padded_string padded(text);
-  simdjson::dom::parser parser;
-  std::string_view string;
-  if (parser.parse(padded).get_string().get(string) != simdjson::SUCCESS) {
-    throw Error(field.name + "=" + text + ": the bytes of " + field.name +
-                " are a JSON string in quotes, each character U+0000 to U+00FF one byte");
-  }
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < string.size(); ++i) {
-    const auto lead = static_cast<std::uint8_t>(string[i]);
-    if (lead < 0x80) {
-      bytes.push_back(lead);
-    } else if ((lead & 0xFE) == 0xC2 && i + 1 < string.size()) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
-    } else {
-      throw Error(field.name + "=" + text + ": a character lies beyond U+00FF; each stands for one byte");
-    }
-  }
-  if (bytes.size() > field.size) {
-    throw Error(field.name + "=" + text + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
-                std::to_string(field.size) + " of " + field.name);
-  }
-  return bytes;
-}
 
 std::string type_text(const Field& field) {
   switch (field.type) {
@@ -427,7 +362,9 @@ int fields(const std::string& image_path, const std::string& pattern) {
       out += "not interpreted, " + std::to_string(field.size) + " bytes, " + std::to_string(nonzero) +
              " not zero\n";
     } else {
-      out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) + "\n";
+      const std::string document = document_name_of(image.kind, field.name);
+      out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) +
+             (document.empty() ? "" : "  (" + document + ")") + "\n";
     }
   });
   files.print(out);
@@ -438,13 +375,7 @@ int get(const std::string& image_path, const std::vector<std::string>& names) {
   Files files;
   const Image image = files.read_image(image_path);
   std::string out;
-  for (const std::string& name : names) {
-    try {
-      out += value_text(read_field(image.bytes, find_field(image.kind, name))) + "\n";
-    } catch (const zelk::out_of_range& e) {
-      throw Error(e.what());
-    }
-  }
+  for (const std::string& name : names) out += value_at(image, name) + "\n";
   files.print(out);
   return 0;
 }
@@ -454,25 +385,8 @@ int set(const std::string& image_path, const std::vector<std::string>& assignmen
   if (in_place == !output.empty()) throw Error("give either -o OUT or --in-place");
   Files files;
   Image image = files.read_image(image_path);
-  // Every assignment is checked before the first byte changes.
-  std::vector<std::pair<Field, FieldValue>> writes;
-  for (const std::string& assignment : assignments) {
-    const std::size_t eq = assignment.find('=');
-    if (eq == std::string::npos) throw Error(quoted(assignment) + ": expected NAME=VALUE");
-    Field field;
-    try {
-      field = find_field(image.kind, assignment.substr(0, eq));
-    } catch (const zelk::out_of_range& e) {
-      throw Error(e.what());
-    }
-    writes.emplace_back(field, parse_value(field, assignment.substr(eq + 1)));
-  }
-  for (const auto& [field, value] : writes) {
-    // A value that prints as the field already does keeps its bytes, so that
-    // setting what `get` printed changes nothing (a NaN keeps its payload).
-    if (value_text(read_field(image.bytes, field)) == value_text(value)) continue;
-    write_field(image.bytes, field, value);
-  }
+  // Every assignment is checked before the first byte is written.
+  assign(image, assignments);
   files.write({{in_place ? image_path : output, image.bytes, in_place}});
   return 0;
 }

@@ -425,6 +425,7 @@ void parse_document(const std::string& name, std::string_view text, ParsedDocume
 
 void Reader::fail(const Path& path, const std::string& message) const {
   const std::string at = path.str();
+  if (one_value_ && at.empty()) throw Error(name_ + ": " + message);
   throw Error(name_ + ": " + (at.empty() ? "/" : at) + ": " + message);
 }
 

@@ -56,6 +56,9 @@ std::string entries_text(std::size_t count);
 class Reader {
  public:
   Reader(std::string name, const UnheldNumbers& unheld) : name_(std::move(name)), unheld_(unheld) {}
+  // A reader of one value, whose messages name `name` without a path.
+  Reader(std::string name, const UnheldNumbers& unheld, bool one_value)
+      : name_(std::move(name)), unheld_(unheld), one_value_(one_value) {}
 
   [[noreturn]] void fail(const Path& path, const std::string& message) const;
 
@@ -86,6 +89,7 @@ class Reader {
 
   std::string name_;
   const UnheldNumbers& unheld_;
+  bool one_value_ = false;
 };
 
 // An object whose keys are all known up front: an unknown key (with the

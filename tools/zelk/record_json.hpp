@@ -125,7 +125,7 @@ template <class T>
 void write(JsonWriter& w, const RecordField& field, const std::vector<T>& values) {
   // A sequence of a declared extent is short and goes on one line; one that
   // can fill the pool has a line per entry.
-  w.begin_array(field.extent != 0);
+  w.begin_array(field.extent != 0 || field.type == RecordFieldType::int32_list);
   for (const T& v : values) write(w, field, v);
   w.end_array();
 }

@@ -49,7 +49,7 @@ class JsonWriter {
   void value(float number);   // non-finite: a string
   void value(double number);  // non-finite: a string
   void value(bool flag);
-  void value(std::string_view text);  // UTF-8
+  void value(std::string_view text);                               // UTF-8
   void value(const char* text) { value(std::string_view(text)); }  // never as a bool
   void bytes(std::span<const std::uint8_t> bytes);
   // A value written by another writer.

@@ -165,6 +165,30 @@ UserSettings read_user_settings(std::span<const std::uint8_t> image, std::span<c
   return settings;
 }
 
+UserRecords user_records(std::span<const std::uint8_t> image) {
+  const Bytes zero_factory(image_size(ImageKind::factory));
+  UserSettings s = read_user_settings(image, zero_factory);
+  UserRecords u;
+  u.system = s.system;
+  u.movers = s.movers;
+  u.floor = s.floor;
+  u.links = stored_links(image, s.tiles.size());
+  u.tiles = std::move(s.tiles);
+  u.feedback = std::move(s.feedback);
+  std::vector<LayoutValues> finalize;
+  for (const std::string_view name : kFinalizeFields) {
+    const FieldEntry& entry = user_entry(name);
+    LayoutValues values{&entry, {}};
+    for (std::size_t i = 0; i < entry.count; ++i) {
+      values.values.push_back(
+          read_field(image, Field{{}, entry.offset + i * entry.stride, entry.type, entry.stride, true}));
+    }
+    finalize.push_back(std::move(values));
+  }
+  u.finalize = std::move(finalize);
+  return u;
+}
+
 std::span<const UserSection> user_sections() { return kSections; }
 std::span<const std::string_view> finalize_fields() { return kFinalizeFields; }
 std::size_t feedback_slots() { return user_entry("feedback_codes").count; }
@@ -230,8 +254,8 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path) {
   }
   const Path links_path = path / "tavelLinkInfo";
   i = 0;
-  for (const JsonValue link : r.array_of_at_most(user.required("tavelLinkInfo"), links_path,
-                                                 link_slots(), "tile link records")) {
+  for (const JsonValue link :
+       r.array_of_at_most(user.required("tavelLinkInfo"), links_path, link_slots(), "tile link records")) {
     u.links.push_back(read_record<ZelkTavelLinkParams>(r, link, links_path / i++, context));
   }
   const std::size_t tile_count = u.floor.tavelCount > 0 ? static_cast<std::size_t>(u.floor.tavelCount) : 0;

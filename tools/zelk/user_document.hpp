@@ -47,6 +47,10 @@ void dump_user(JsonWriter& w, std::span<const std::uint8_t> image, const Bytes* 
 
 UserRecords read_user(const Reader& r, JsonValue value, const Path& path);
 
+// The records as the image holds them: what its dump without a factory
+// image would give (no extVars).
+UserRecords user_records(std::span<const std::uint8_t> image);
+
 // Stores the records in `image`, block by block: a block whose records the
 // image's Gets already return is left as it is. With `finalize`,
 // FinalizeUserSettings places the movers with the tile size of `factory` or

@@ -352,14 +352,47 @@ TEST_F(ZelkCli, DiffNamesEachDifferingFieldAndSummarisesStretches) {
   Image moved = traj;
   // Trajectory 1 takes blocks 1-2 for axis 0 and 3-4 for axis 2: point 1033 of axis 2 is block 4, slot 9.
   zelk::test::write_f32(moved, 17928 + 4096 * 4 + 4 * 9, 42.0F);
-  zelk::test::write_i32(moved, 8 + 280 * 1 + 76, 8);  // traj_desc[1].traj_id
+  zelk::test::write_f32(moved, 17928 + 4096 * 1700, 1.0F);  // a pool value that no entry holds
   save("t1.bin", traj);
   save("t2.bin", moved);
   const Outcome pool = zelk({"diff", path("t1.bin"), path("t2.bin")});
   EXPECT_EQ(pool.status, 1);
-  EXPECT_THAT(pool.out, HasSubstr("traj_desc[1].traj_id: 7 -> 8\n"));
-  EXPECT_THAT(pool.out, HasSubstr("trajectory 1 (id 7) point 1033 axis 2: 105.3 -> 42\n"));
+  EXPECT_EQ(pool.out,
+            "trajectories[id=7].trajPoints[1033][2]: 105.3 -> 42\n"
+            "point_pool[1700][0]: 0 -> 1\n");
+  // Each place is one that get takes, on either image.
+  EXPECT_EQ(
+      zelk({"get", path("t2.bin"), "trajectories[id=7].trajPoints[1033][2]", "point_pool[1700][0]"}).out,
+      "42\n1\n");
+
+  // Another id is another entry: one side's entry is absent on the other.
+  Image renamed = traj;
+  zelk::test::write_i32(renamed, 8 + 280 * 1 + 76, 8);  // traj_desc[1].traj_id
+  save("t3.bin", renamed);
+  EXPECT_EQ(zelk({"diff", path("t1.bin"), path("t3.bin")}).out,
+            "trajectories[id=7]: 2000 points, axes X Z -> absent\n"
+            "trajectories[id=8]: absent -> 2000 points, axes X Z\n");
   EXPECT_EQ(zelk({"diff", path("a.bin"), path("t1.bin")}).status, 2);
+}
+
+// Entries are matched by id, not by position: the same trajectories in
+// another order differ only where they stand and where their runs lie; a
+// value beyond the other side's points shows as absent there.
+TEST_F(ZelkCli, DiffMatchesEntriesByIdAndShowsOneSidedValuesAsAbsent) {
+  zelk::ZelkTrajectoryData longer = trajectory(7, 3, {true, true});
+  longer.trajPoints.push_back(longer.trajPoints.back());
+  save("a.bin", trajectory_image({trajectory(5, 2, {true}), trajectory(7, 3, {true, true})}));
+  save("b.bin", trajectory_image({longer, trajectory(5, 2, {true})}));
+  const Outcome run = zelk({"diff", path("a.bin"), path("b.bin")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "trajectories[id=5]: entry 0 -> entry 1\n"
+            "trajectories[id=7]: entry 1 -> entry 0\n"
+            "trajectories[id=7].trajPoints[3][0]: absent -> 0.2\n"
+            "trajectories[id=7].trajPoints[3][1]: absent -> 1.2\n"
+            "traj_desc[0].axis_start_block[1]: 0 -> 1\n"
+            "traj_desc[1].axis_start_block[0]: 1 -> 2\n"
+            "traj_desc[1].axis_start_block[1]: 2 -> 0\n");
 }
 
 // ---------------------------------------------------------------------------

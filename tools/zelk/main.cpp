@@ -154,13 +154,20 @@ int main(int argc, char** argv) {
   set->callback([&] { status = zelk::cli::set(image, assignments, output, in_place); });
 
   std::string other;
+  zelk::cli::DiffOptions diff_options;
   auto* diff = app.add_subcommand("diff", "The differences between two images of one kind, by field name");
   diff->add_option("A", image, "First image")->required();
   diff->add_option("B", other, "Second image")->required();
-  diff->add_flag("--json", json, "Print the differences as JSON");
+  diff->add_flag("--json", diff_options.json,
+                 "Print the differences as JSON: numbers as numbers, each place as its name and its path");
+  diff->add_flag("--stat", diff_options.stat, "Print how many differences each block and entry has");
+  diff->add_flag("-q,--quiet", diff_options.quiet, "Print nothing; the exit status tells");
   diff->footer(
-      "Exit status 0 when equal, 1 when different, 2 on error.\nExample:\n  zelk diff old.bin new.bin");
-  diff->callback([&] { status = zelk::cli::diff(image, other, json); });
+      "Motion tables are compared entry by entry, matched by id, and their places named as\n"
+      "trajectories[id=7].trajPoints[1033][2], which `zelk get` takes.\n"
+      "Exit status 0 when equal, 1 when different, 2 on error.\n"
+      "Examples:\n  zelk diff old.bin new.bin\n  zelk diff --stat old-trajectories.bin new-trajectories.bin");
+  diff->callback([&] { status = zelk::cli::diff(image, other, diff_options); });
 
   std::string kind;
   auto* schema = app.add_subcommand("schema", "The JSON Schema of a kind of document, which `build` reads");

@@ -123,24 +123,26 @@ void JsonWriter::before_value() {
   level.empty = false;
 }
 
-void JsonWriter::begin_object() {
+void JsonWriter::begin_object(bool one_line) {
+  const bool inside_line = !levels_.empty() && levels_.back().one_line;
   before_value();
   out_ += '{';
-  levels_.push_back({false, true});
+  levels_.push_back({one_line || inside_line, true});
 }
 
 void JsonWriter::end_object() {
-  const bool empty = levels_.back().empty;
+  const Level level = levels_.back();
   levels_.pop_back();
-  if (!empty) newline();
+  if (!level.empty && !level.one_line) newline();
   out_ += '}';
   if (levels_.empty() && depth_ == 0) out_ += '\n';
 }
 
 void JsonWriter::begin_array(bool one_line) {
+  const bool inside_line = !levels_.empty() && levels_.back().one_line;
   before_value();
   out_ += '[';
-  levels_.push_back({one_line, true});
+  levels_.push_back({one_line || inside_line, true});
 }
 
 void JsonWriter::end_array() {
@@ -208,5 +210,11 @@ void JsonWriter::raw(std::string_view json) {
 }
 
 std::string JsonWriter::take() { return std::move(out_); }
+
+std::string JsonWriter::drain() {
+  std::string text = std::move(out_);
+  out_.clear();
+  return text;
+}
 
 }  // namespace zelk::cli

@@ -38,7 +38,9 @@ class JsonWriter {
   // `depth`: the levels of indentation that the text will stand at, for a
   // value that another writer takes whole (raw).
   explicit JsonWriter(std::size_t depth = 0);
-  void begin_object();
+  // A one-line object (or any object inside a one-line array or object) puts
+  // its members on one line.
+  void begin_object(bool one_line = false);
   void end_object();
   // A one-line array puts its elements on the line of its key.
   void begin_array(bool one_line = false);
@@ -56,6 +58,9 @@ class JsonWriter {
   void raw(std::string_view json);
 
   std::string take();
+  // The text written so far, which the writer forgets; it goes on where it
+  // stood, so that a long document can be written out piece by piece.
+  std::string drain();
 
  private:
   struct Level {

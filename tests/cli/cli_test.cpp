@@ -15,6 +15,7 @@
 #include <zelk/zelk.hpp>
 
 #include "cli/cli_fixture.hpp"
+#include "cli/cli_images.hpp"
 
 namespace {
 
@@ -23,74 +24,13 @@ using testing::Not;
 using zelk::test::Image;
 using zelk::test::Outcome;
 
-const zelk::Logic kLogic;
-
-// A floor of 4 x 3 tiles with 8 movers, finalized with 0.24 m tiles.
-Image machine_user_image() {
-  Image image(zelk::test::kUserImageSize);
-  zelk::ZelkSysConfig system;
-  system.OperationMode = 1;
-  system.EIPAddress = {192, 168, 1, 20};
-  kLogic.UpdateSystemSettings(image, system);
-  zelk::ZelkGlidonConfig movers;
-  movers.GlidonType = 1;
-  movers.GlidonCount = 8;
-  movers.DefaultZmm = 2.0;
-  kLogic.UpdateGlidonSettings(image, movers);
-  zelk::ZelkTavelLayoutBase floor{12, 4, 3, 0.0};
-  std::vector<zelk::ZelkTavelGridPosition> tiles(12);
-  std::vector<zelk::ZelkTavelLinkParams> links(12);
-  for (std::int32_t i = 0; i < 12; ++i) {
-    tiles[static_cast<std::size_t>(i)] = {i % 4, i / 4, i == 0, 1, i + 1, 1 + i / 6};
-    links[static_cast<std::size_t>(i)].tvlID = i + 1;
-    links[static_cast<std::size_t>(i)].nodeID = i;
-  }
-  kLogic.UpdateTavelLayout(image, floor, tiles, links);
-  const std::int32_t feedback[] = {3, 5};
-  kLogic.UpdateFeedbackSettings(image, feedback);
-  kLogic.FinalizeUserSettings(image, 0.24);
-  return image;
-}
-
-std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-zelk::ZelkTrajectoryData trajectory(std::int32_t id, std::size_t points, std::array<bool, 7> axes) {
-  zelk::ZelkTrajectoryData t;
-  t.trajID = id;
-  t.timeIntervalSecs = 0.001;
-  t.activeAxis = axes;
-  t.description = text_bytes("path " + std::to_string(id));
-  t.trajPoints.resize(points);
-  for (std::size_t p = 0; p < points; ++p) {
-    for (std::size_t a = 0; a < 7; ++a) {
-      t.trajPoints[p].posData[a] = axes[a] ? 0.1 * static_cast<double>(p) + static_cast<double>(a) : 0.0;
-    }
-  }
-  return t;
-}
-
-Image trajectory_image(const std::vector<zelk::ZelkTrajectoryData>& records) {
-  Image image(zelk::test::kTrajImageSize);
-  kLogic.UpdateTrajectorySettings(image, static_cast<std::int32_t>(records.size()), records);
-  return image;
-}
-
-zelk::ZelkCamData cam(std::int32_t id, std::vector<double> values, std::vector<std::uint8_t> description) {
-  zelk::ZelkCamData c;
-  c.camID = id;
-  c.posIntervalm = 0.1;
-  c.velFactor = 2.0;
-  c.accelFactor = 3.0;
-  c.description = std::move(description);
-  c.camPoints = std::move(values);
-  return c;
-}
-
-Image cam_image(const std::vector<zelk::ZelkCamData>& records) {
-  Image image(zelk::test::kCamImageSize);
-  kLogic.UpdateCamSettings(image, static_cast<std::int32_t>(records.size()), records);
-  return image;
-}
+using zelk::test::cam;
+using zelk::test::cam_image;
+using zelk::test::kLogic;
+using zelk::test::machine_user_image;
+using zelk::test::text_bytes;
+using zelk::test::trajectory;
+using zelk::test::trajectory_image;
 
 class ZelkCli : public zelk::test::Cli {
  protected:
@@ -373,7 +313,7 @@ TEST_F(ZelkCli, GetAndSetWorkByNameAndChangeOnlyThoseBytes) {
   EXPECT_TRUE(load("u.bin") == image);  // the input is changed only in place
 
   const Outcome fields = zelk({"fields", path("p.bin"), "glidon_type[?]"});
-  EXPECT_THAT(fields.out, HasSubstr("glidon_type[3]  19204  int32  2\n"));
+  EXPECT_THAT(fields.out, HasSubstr("glidon_type[3]  19204  int32  2  (GlidonType)\n"));
   EXPECT_THAT(fields.out, Not(HasSubstr("glidon_type[10]")));
 }
 
@@ -412,14 +352,47 @@ TEST_F(ZelkCli, DiffNamesEachDifferingFieldAndSummarisesStretches) {
   Image moved = traj;
   // Trajectory 1 takes blocks 1-2 for axis 0 and 3-4 for axis 2: point 1033 of axis 2 is block 4, slot 9.
   zelk::test::write_f32(moved, 17928 + 4096 * 4 + 4 * 9, 42.0F);
-  zelk::test::write_i32(moved, 8 + 280 * 1 + 76, 8);  // traj_desc[1].traj_id
+  zelk::test::write_f32(moved, 17928 + 4096 * 1700, 1.0F);  // a pool value that no entry holds
   save("t1.bin", traj);
   save("t2.bin", moved);
   const Outcome pool = zelk({"diff", path("t1.bin"), path("t2.bin")});
   EXPECT_EQ(pool.status, 1);
-  EXPECT_THAT(pool.out, HasSubstr("traj_desc[1].traj_id: 7 -> 8\n"));
-  EXPECT_THAT(pool.out, HasSubstr("trajectory 1 (id 7) point 1033 axis 2: 105.3 -> 42\n"));
+  EXPECT_EQ(pool.out,
+            "trajectories[id=7].trajPoints[1033][2]: 105.3 -> 42\n"
+            "point_pool[1700][0]: 0 -> 1\n");
+  // Each place is one that get takes, on either image.
+  EXPECT_EQ(
+      zelk({"get", path("t2.bin"), "trajectories[id=7].trajPoints[1033][2]", "point_pool[1700][0]"}).out,
+      "42\n1\n");
+
+  // Another id is another entry: one side's entry is absent on the other.
+  Image renamed = traj;
+  zelk::test::write_i32(renamed, 8 + 280 * 1 + 76, 8);  // traj_desc[1].traj_id
+  save("t3.bin", renamed);
+  EXPECT_EQ(zelk({"diff", path("t1.bin"), path("t3.bin")}).out,
+            "trajectories[id=7]: 2000 points, axes X Z -> absent\n"
+            "trajectories[id=8]: absent -> 2000 points, axes X Z\n");
   EXPECT_EQ(zelk({"diff", path("a.bin"), path("t1.bin")}).status, 2);
+}
+
+// Entries are matched by id, not by position: the same trajectories in
+// another order differ only where they stand and where their runs lie; a
+// value beyond the other side's points shows as absent there.
+TEST_F(ZelkCli, DiffMatchesEntriesByIdAndShowsOneSidedValuesAsAbsent) {
+  zelk::ZelkTrajectoryData longer = trajectory(7, 3, {true, true});
+  longer.trajPoints.push_back(longer.trajPoints.back());
+  save("a.bin", trajectory_image({trajectory(5, 2, {true}), trajectory(7, 3, {true, true})}));
+  save("b.bin", trajectory_image({longer, trajectory(5, 2, {true})}));
+  const Outcome run = zelk({"diff", path("a.bin"), path("b.bin")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "trajectories[id=5]: entry 0 -> entry 1\n"
+            "trajectories[id=7]: entry 1 -> entry 0\n"
+            "trajectories[id=7].trajPoints[3][0]: absent -> 0.2\n"
+            "trajectories[id=7].trajPoints[3][1]: absent -> 1.2\n"
+            "traj_desc[0].axis_start_block[1]: 0 -> 1\n"
+            "traj_desc[1].axis_start_block[0]: 1 -> 2\n"
+            "traj_desc[1].axis_start_block[1]: 2 -> 0\n");
 }
 
 // ---------------------------------------------------------------------------

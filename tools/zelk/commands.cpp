@@ -15,7 +15,11 @@
 #include "document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
+#include "places.hpp"
+#include "schema.hpp"
+#include "suggest.hpp"
 #include "text.hpp"
+#include "user_document.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -30,20 +34,13 @@ std::string shown(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::string general(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
 // ---------------------------------------------------------------------------
 // info
 
 void info_user(JsonWriter& w, std::string& text, const Bytes& image) {
   const UserSettings settings = read_user_settings(image, Bytes(image_size(ImageKind::factory)));
   const auto& [sys, movers, floor, tiles, feedback] = settings;
-  const bool finalized = read_f64(image, find_field(ImageKind::user, "finalize_scalar").offset) == 10.0 &&
-                         read_i32(image, find_field(ImageKind::user, "finalize_word").offset) == 0;
+  const bool finalized = is_finalized(image);
 
   std::string address;
   for (const std::int32_t part : sys.EIPAddress)
@@ -116,7 +113,8 @@ void info_table(JsonWriter& w, std::string& text, const Bytes& image, const Tabl
       std::string axes;
       for (const std::int32_t axis : e.axes) axes += " " + std::to_string(axis);
       text += ", axes" + (axes.empty() ? std::string(" none") : axes) + ", " + std::to_string(e.points) +
-              " points every " + general(e.interval) + " s, duration " + general(length) + " s\n";
+              " points every " + general_number(e.interval) + " s, duration " + general_number(length) +
+              " s\n";
       w.key("axes");
       w.begin_array(true);
       for (const std::int32_t axis : e.axes) w.value(std::int64_t{axis});
@@ -126,8 +124,8 @@ void info_table(JsonWriter& w, std::string& text, const Bytes& image, const Tabl
       w.key("durationSecs");
       w.value(length);
     } else {
-      text += ", " + std::to_string(e.points) + " values every " + general(e.interval) + " m, span " +
-              general(length) + " m\n";
+      text += ", " + std::to_string(e.points) + " values every " + general_number(e.interval) + " m, span " +
+              general_number(length) + " m\n";
       w.key("posIntervalm");
       w.value(static_cast<float>(e.interval));
       w.key("spanm");
@@ -159,72 +157,6 @@ void info_factory(JsonWriter& w, std::string& text, const Bytes& image) {
 
 // ---------------------------------------------------------------------------
 // Values typed on the command line.
-
-template <class F>
-F parse_real(const std::string& name, const std::string& text) {
-  if (text == "NaN") return std::numeric_limits<F>::quiet_NaN();
-  if (text == "Infinity") return std::numeric_limits<F>::infinity();
-  if (text == "-Infinity") return -std::numeric_limits<F>::infinity();
-  F value{};
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  const char* type = sizeof(F) == 4 ? "float32" : "float64";
-  if (ec == std::errc::result_out_of_range) {
-    throw Error(name + "=" + text + ": the value does not fit the " + type + " field " + name);
-  }
-  if (ec != std::errc{} || end != text.data() + text.size()) {
-    throw Error(name + "=" + text + ": the " + type + " field " + name +
-                " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
-  }
-  return value;
-}
-
-FieldValue parse_value(const Field& field, const std::string& text) {
-  switch (field.type) {
-    case FieldType::int32: {
-      long long value = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec == std::errc{} && end == text.data() + text.size() &&
-          value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()) {
-        return static_cast<std::int32_t>(value);
-      }
-      throw Error(field.name + "=" + text + ": the int32 field " + field.name +
-                  " takes a whole number from -2147483648 to 2147483647");
-    }
-    case FieldType::float32:
-      return parse_real<float>(field.name, text);
-    case FieldType::float64:
-      return parse_real<double>(field.name, text);
-    case FieldType::bytes:
-    case FieldType::record:
-      break;
-  }
-  // Bytes are a JSON string, as `get` prints them.
-  const simdjson::padded_string padded(text);
-  simdjson::dom::parser parser;
-  std::string_view string;
-  if (parser.parse(padded).get_string().get(string) != simdjson::SUCCESS) {
-    throw Error(field.name + "=" + text + ": the bytes of " + field.name +
-                " are a JSON string in quotes, each character U+0000 to U+00FF one byte");
-  }
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < string.size(); ++i) {
-    const auto lead = static_cast<std::uint8_t>(string[i]);
-    if (lead < 0x80) {
-      bytes.push_back(lead);
-    } else if ((lead & 0xFE) == 0xC2 && i + 1 < string.size()) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
-    } else {
-      throw Error(field.name + "=" + text + ": a character lies beyond U+00FF; each stands for one byte");
-    }
-  }
-  if (bytes.size() > field.size) {
-    throw Error(field.name + "=" + text + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
-                std::to_string(field.size) + " of " + field.name);
-  }
-  return bytes;
-}
 
 std::string type_text(const Field& field) {
   switch (field.type) {
@@ -266,101 +198,55 @@ bool matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-// ---------------------------------------------------------------------------
-// diff
-
-// Which stored value a pool byte holds, from one image's descriptors.
-class PoolOwners {
- public:
-  PoolOwners(std::span<const std::uint8_t> image, const TableView& table) : table_(table) {
-    try {
-      entries_ = stored_entries(image, table);
-    } catch (const Error&) {
-      entries_.clear();  // a broken table owns no values; its descriptors differ by name
-    }
-    owner_.assign(table.pool_blocks, {-1, 0});
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      for (std::size_t j = 0; j < entries_[i].starts.size(); ++j) {
-        for (std::int64_t b = 0; b < entries_[i].blocks_per_run; ++b) {
-          owner_[static_cast<std::size_t>(entries_[i].starts[j] + b)] = {static_cast<std::int64_t>(i), j};
-        }
-      }
-    }
-  }
-
-  // "trajectory 2 (id 7) point 1033 axis 2", or "" for a byte no value holds.
-  [[nodiscard]] std::string name(std::size_t block, std::size_t slot) const {
-    const auto [entry, run] = owner_[block];
-    if (entry < 0) return {};
-    const StoredEntry& e = entries_[static_cast<std::size_t>(entry)];
-    const std::int64_t block_of_run = static_cast<std::int64_t>(block) - e.starts[run];
-    const std::int64_t index = block_of_run * 1024 + static_cast<std::int64_t>(slot);
-    if (index >= e.points) return {};
-    std::string out = std::string(table_.trajectories ? "trajectory " : "cam ") + std::to_string(entry) +
-                      " (id " + std::to_string(e.id) + ") " + (table_.trajectories ? "point " : "value ") +
-                      std::to_string(index);
-    if (table_.trajectories) out += " axis " + std::to_string(e.axes[run]);
-    return out;
-  }
-
- private:
-  const TableView& table_;
-  std::vector<StoredEntry> entries_;
-  std::vector<std::pair<std::int64_t, std::size_t>> owner_;
-};
-
-struct Difference {
-  std::string name;
-  std::string a;
-  std::string b;
-};
-
-struct StretchDifference {
-  std::string name;
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;  // first and last byte
-};
-
-std::string ranges_text(const std::vector<std::pair<std::size_t, std::size_t>>& ranges) {
-  std::string out;
-  std::size_t bytes = 0;
-  for (const auto& [first, last] : ranges) {
-    out += (out.empty() ? "" : ", ") + std::to_string(first);
-    if (last != first) out += "-" + std::to_string(last);
-    bytes += last - first + 1;
-  }
-  return out + " (" + std::to_string(bytes) + (bytes == 1 ? " byte)" : " bytes)");
-}
-
 }  // namespace
 
 int info(const std::vector<std::string>& images, bool json) {
   Files files;
+  const bool many = images.size() > 1;
   JsonWriter w;
   std::string text;
-  if (json && images.size() > 1) w.begin_array();
+  bool failed = false;
+  if (json && many) w.begin_array();
+  // Each image is reported on its own; one that cannot be read is told on
+  // standard error, and the others are still reported.
   for (const std::string& path : images) {
-    const Image image = files.read_image(path);
-    text +=
-        path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
-    w.begin_object();
-    w.key("file");
-    w.value(path);
-    w.key("kind");
-    w.value(kind_name(image.kind));
+    JsonWriter one(many ? 1 : 0);
+    std::string one_text;
     try {
-      if (image.kind == ImageKind::user) info_user(w, text, image.bytes);
-      if (image.kind == ImageKind::factory) info_factory(w, text, image.bytes);
-      for (const TableView& table : tables_of(image.kind)) info_table(w, text, image.bytes, table);
-    } catch (const Error& e) {
-      throw Error(quoted(path) + ": " + e.what());
+      const Image image = files.read_image(path);
+      one_text +=
+          path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
+      one.begin_object();
+      one.key("file");
+      one.value(path);
+      one.key("kind");
+      one.value(kind_name(image.kind));
+      try {
+        if (image.kind == ImageKind::user) info_user(one, one_text, image.bytes);
+        if (image.kind == ImageKind::factory) info_factory(one, one_text, image.bytes);
+        for (const TableView& table : tables_of(image.kind)) info_table(one, one_text, image.bytes, table);
+      } catch (const std::exception& e) {
+        throw Error(quoted(path) + ": " + e.what());
+      }
+      one.end_object();
     } catch (const std::exception& e) {
-      throw Error(quoted(path) + ": " + e.what());
+      print_error("info", e.what());
+      failed = true;
+      one = JsonWriter(many ? 1 : 0);
+      one.begin_object();
+      one.key("file");
+      one.value(path);
+      one.key("error");
+      one.value(std::string_view(e.what()));
+      one.end_object();
+      one_text.clear();
     }
-    w.end_object();
+    text += one_text;
+    w.raw(one.take());
   }
-  if (json && images.size() > 1) w.end_array();
-  files.print(json ? w.take() + (images.size() > 1 ? "\n" : "") : text);
-  return 0;
+  if (json && many) w.end_array();
+  files.print(json ? w.take() + (many ? "\n" : "") : text);
+  return failed ? 2 : 0;
 }
 
 int dump(const std::string& image_path, const std::string& output, const std::string& factory_path) {
@@ -460,8 +346,12 @@ int fields(const std::string& image_path, const std::string& pattern) {
       if (pool_summarised && field.name.find("point_pool[0][0]") == std::string::npos) return;
       pool_summarised = true;
       const std::string pool = field.name.substr(0, field.name.find("[0][0]"));
-      out += pool + "  " + std::to_string(field.offset) +
-             "  float32 blocks of 1024 values (list them with a pattern such as '" + pool + "[0]*')\n";
+      std::size_t block_values = 0;
+      for (const TableView& table : tables_of(image.kind)) {
+        if (table.prefix + "point_pool" == pool) block_values = table.block_values;
+      }
+      out += pool + "  " + std::to_string(field.offset) + "  float32 blocks of " +
+             std::to_string(block_values) + " values (list them with a pattern such as '" + pool + "[0]*')\n";
       return;
     }
     if (!pattern.empty() && !matches(pattern, field.name)) return;
@@ -472,7 +362,9 @@ int fields(const std::string& image_path, const std::string& pattern) {
       out += "not interpreted, " + std::to_string(field.size) + " bytes, " + std::to_string(nonzero) +
              " not zero\n";
     } else {
-      out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) + "\n";
+      const std::string document = document_name_of(image.kind, field.name);
+      out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) +
+             (document.empty() ? "" : "  (" + document + ")") + "\n";
     }
   });
   files.print(out);
@@ -483,13 +375,7 @@ int get(const std::string& image_path, const std::vector<std::string>& names) {
   Files files;
   const Image image = files.read_image(image_path);
   std::string out;
-  for (const std::string& name : names) {
-    try {
-      out += value_text(read_field(image.bytes, find_field(image.kind, name))) + "\n";
-    } catch (const zelk::out_of_range& e) {
-      throw Error(e.what());
-    }
-  }
+  for (const std::string& name : names) out += value_at(image, name) + "\n";
   files.print(out);
   return 0;
 }
@@ -499,131 +385,25 @@ int set(const std::string& image_path, const std::vector<std::string>& assignmen
   if (in_place == !output.empty()) throw Error("give either -o OUT or --in-place");
   Files files;
   Image image = files.read_image(image_path);
-  // Every assignment is checked before the first byte changes.
-  std::vector<std::pair<Field, FieldValue>> writes;
-  for (const std::string& assignment : assignments) {
-    const std::size_t eq = assignment.find('=');
-    if (eq == std::string::npos) throw Error(quoted(assignment) + ": expected NAME=VALUE");
-    Field field;
-    try {
-      field = find_field(image.kind, assignment.substr(0, eq));
-    } catch (const zelk::out_of_range& e) {
-      throw Error(e.what());
-    }
-    writes.emplace_back(field, parse_value(field, assignment.substr(eq + 1)));
-  }
-  for (const auto& [field, value] : writes) {
-    // A value that prints as the field already does keeps its bytes, so that
-    // setting what `get` printed changes nothing (a NaN keeps its payload).
-    if (value_text(read_field(image.bytes, field)) == value_text(value)) continue;
-    write_field(image.bytes, field, value);
-  }
+  // Every assignment is checked before the first byte is written.
+  assign(image, assignments);
   files.write({{in_place ? image_path : output, image.bytes, in_place}});
   return 0;
 }
 
-int diff(const std::string& a_path, const std::string& b_path, bool json) {
+int schema(const std::string& kind, const std::string& output) {
+  const std::optional<DocumentKind> known = document_kind_named(kind);
+  if (!known) {
+    std::vector<std::string> names;
+    for (const DocumentKind k : document_kinds()) names.emplace_back(document_kind_name(k));
+    throw Error("\"" + kind + "\" is no kind of document (user, trajectory, cam, v113, machine)" +
+                did_you_mean(kind, names));
+  }
   Files files;
-  const Image a = files.read_image(a_path);
-  const Image b = files.read_image(b_path);
-  if (a.kind != b.kind) {
-    throw Error(quoted(a_path) + " is a " + kind_title(a.kind) + " image and " + quoted(b_path) + " a " +
-                kind_title(b.kind) + " image");
-  }
-  if (a.bytes == b.bytes) {
-    if (json) files.print("{\n  \"equal\": true\n}\n");
-    return 0;
-  }
-  const std::vector<TableView> tables = tables_of(a.kind);
-  std::vector<std::pair<PoolOwners, PoolOwners>> owners;
-  owners.reserve(tables.size());
-  for (const TableView& table : tables)
-    owners.emplace_back(PoolOwners(a.bytes, table), PoolOwners(b.bytes, table));
-
-  std::vector<Difference> fields_differ;
-  std::vector<StretchDifference> stretches;
-  for (std::size_t offset = 0; offset < a.bytes.size();) {
-    // Whole equal stretches are skipped without a lookup.
-    const auto first = std::mismatch(a.bytes.begin() + static_cast<std::ptrdiff_t>(offset), a.bytes.end(),
-                                     b.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
-    if (first.first == a.bytes.end()) break;
-    offset = static_cast<std::size_t>(first.first - a.bytes.begin());
-    const Field field = field_at(a.kind, offset);
-    if (!field.interpreted) {
-      StretchDifference s{field.name, {}};
-      for (std::size_t i = offset; i < field.offset + field.size; ++i) {
-        if (a.bytes[i] == b.bytes[i]) continue;
-        if (!s.ranges.empty() && s.ranges.back().second + 1 == i) {
-          s.ranges.back().second = i;
-        } else {
-          s.ranges.emplace_back(i, i);
-        }
-      }
-      stretches.push_back(std::move(s));
-    } else {
-      std::string name = field.name;
-      for (std::size_t t = 0; t < tables.size(); ++t) {
-        const TableView& table = tables[t];
-        if (offset < table.pool || offset >= table.pool + table.pool_blocks * table.block_bytes) continue;
-        const std::size_t block = (offset - table.pool) / table.block_bytes;
-        const std::size_t slot = (offset - table.pool) % table.block_bytes / 4;
-        std::string owner = owners[t].first.name(block, slot);
-        if (owner.empty()) owner = owners[t].second.name(block, slot);
-        if (!owner.empty()) name = (tables.size() > 1 ? table.prefix : std::string()) + owner;
-      }
-      fields_differ.push_back(
-          {name, value_text(read_field(a.bytes, field)), value_text(read_field(b.bytes, field))});
-    }
-    offset = field.offset + field.size;
-  }
-
-  if (json) {
-    JsonWriter w;
-    w.begin_object();
-    w.key("equal");
-    w.value(false);
-    w.key("fields");
-    w.begin_array();
-    for (const Difference& d : fields_differ) {
-      w.begin_object();
-      w.key("name");
-      w.value(d.name);
-      w.key("a");
-      w.value(d.a);
-      w.key("b");
-      w.value(d.b);
-      w.end_object();
-    }
-    w.end_array();
-    w.key("notInterpreted");
-    w.begin_array();
-    for (const StretchDifference& s : stretches) {
-      w.begin_object();
-      w.key("name");
-      w.value(s.name);
-      w.key("ranges");
-      w.begin_array();
-      for (const auto& [first, last] : s.ranges) {
-        w.begin_array(true);
-        w.value(static_cast<std::int64_t>(first));
-        w.value(static_cast<std::int64_t>(last));
-        w.end_array();
-      }
-      w.end_array();
-      w.end_object();
-    }
-    w.end_array();
-    w.end_object();
-    files.print(w.take());
-  } else {
-    std::string out;
-    for (const Difference& d : fields_differ) out += d.name + ": " + d.a + " -> " + d.b + "\n";
-    for (const StretchDifference& s : stretches) {
-      out += s.name + " (not interpreted): bytes " + ranges_text(s.ranges) + " differ\n";
-    }
-    files.print(out);
-  }
-  return 1;
+  const std::string text = document_schema(*known);
+  const Bytes bytes(text.begin(), text.end());
+  files.write({{output.empty() ? "-" : output, bytes}});
+  return 0;
 }
 
 int migrate_from_v113(const std::string& image_path, const std::string& traj, const std::string& cam) {

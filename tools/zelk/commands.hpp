@@ -16,7 +16,10 @@ int fields(const std::string& image, const std::string& pattern);
 int get(const std::string& image, const std::vector<std::string>& names);
 int set(const std::string& image, const std::vector<std::string>& assignments, const std::string& output,
         bool in_place);
-int diff(const std::string& a, const std::string& b, bool json);
+
+// The JSON Schema of documents of `kind` ("user", "trajectory", "cam",
+// "v113" or "machine").
+int schema(const std::string& kind, const std::string& output);
 int migrate_from_v113(const std::string& image, const std::string& traj, const std::string& cam);
 int migrate_to_v113(const std::string& traj, const std::string& cam, const std::string& output,
                     const std::string& base);

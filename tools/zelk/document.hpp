@@ -1,13 +1,14 @@
 // The JSON document of an image's records, and building images from one.
 //
 // A document has a "kind" ("user", "trajectory", "cam", "v113" or "machine")
-// and a "version" (1), then the sections its kind holds: "user" (the records
-// of the user image's Gets, the tile link records and the finalize fields),
-// "trajectories" and "cams". A "machine" document holds any of the three and
-// builds one image per section.
+// and a "version" (1), optionally the "$schema" that describes it, then the
+// sections its kind holds: "user" (the records of the user image's Gets, the
+// tile link records and the finalize fields), "trajectories" and "cams". A
+// "machine" document holds any of the three and builds one image per section.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,16 @@
 namespace zelk::cli {
 
 inline constexpr int kDocumentVersion = 1;
+
+enum class DocumentKind { user, trajectory, cam, v113, machine };
+
+std::string_view document_kind_name(DocumentKind kind);
+std::optional<DocumentKind> document_kind_named(std::string_view name);
+std::span<const DocumentKind> document_kinds();
+// The sections a document of the kind holds: all of them, or (machine) any.
+std::vector<std::string_view> document_sections(DocumentKind kind);
+// The file name of the kind's JSON Schema, which each dump names in "$schema".
+std::string schema_name(DocumentKind kind);
 
 // The document of `image`; the factory image adds what the Gets take from it.
 std::string dump_document(const Image& image, const Bytes* factory);

@@ -513,8 +513,26 @@ void Files::write(const std::vector<Output>& outputs) const {
 }
 
 void Files::print(std::string_view text) const {
-  refuse_inputs(resolve({"-", {}}), inputs_);
+  check_standard_output();
   write_standard_output(text);
+}
+
+void Files::check_standard_output() const { refuse_inputs(resolve({"-", {}}), inputs_); }
+
+void OutputStream::write(std::string_view text) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  pending_ += text;
+  if (pending_.size() >= kPiece) flush();
+}
+
+void OutputStream::flush() {
+  write_standard_output(pending_);
+  pending_.clear();
+}
+
+void print_error(std::string_view command, std::string_view message) {
+  const std::string line = "zelk " + std::string(command) + ": " + std::string(message) + "\n";
+  (void)write_fully(STDERR_FILENO, line.data(), line.size());
 }
 
 void write_standard_output(std::string_view text) {

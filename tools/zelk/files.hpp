@@ -69,6 +69,9 @@ class Files {
   void write(const std::vector<Output>& outputs) const;
   // Text for standard output, which must not be one of the inputs either.
   void print(std::string_view text) const;
+  // Refuses standard output if it is one of the inputs, before a command
+  // starts to stream its text there.
+  void check_standard_output() const;
 
   struct Input {
     std::string path;
@@ -83,6 +86,21 @@ class Files {
 
   std::vector<Input> inputs_;
   bool read_standard_input_ = false;
+};
+
+// One line on standard error: "zelk COMMAND: MESSAGE".
+void print_error(std::string_view command, std::string_view message);
+
+// Text streamed to standard output in pieces, so that what a command prints
+// need not be held whole; every write is checked.
+class OutputStream {
+ public:
+  explicit OutputStream(const Files& files) { files.check_standard_output(); }
+  void write(std::string_view text);
+  void flush();
+
+ private:
+  std::string pending_;
 };
 
 // Standard output, every write checked: a failure is an Error.

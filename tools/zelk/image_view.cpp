@@ -4,11 +4,7 @@ namespace zelk::cli {
 namespace {
 
 Field at(std::size_t offset, FieldType type) {
-  return {{}, offset, type, type == FieldType::float64 ? 8U : 4U, true};
-}
-
-std::size_t offset_of(std::span<const FieldEntry> entries, std::string_view name) {
-  return entry_named(entries, name).offset;
+  return {{}, offset, type, type == FieldType::float64 ? sizeof(double) : sizeof(float), true};
 }
 
 TableView view(bool trajectories, std::string prefix, std::size_t base, std::span<const FieldEntry> entries) {
@@ -16,14 +12,15 @@ TableView view(bool trajectories, std::string prefix, std::size_t base, std::spa
   const FieldEntry& pool = entry_named(entries, "point_pool");
   return {trajectories,
           std::move(prefix),
-          base + offset_of(entries, trajectories ? "traj_count" : "cam_count"),
+          base + entry_named(entries, trajectories ? "traj_count" : "cam_count").offset,
           base + descriptors.offset,
           descriptors.stride,
           descriptors.count,
           descriptors.members,
           base + pool.offset,
           pool.count,
-          pool.stride};
+          pool.stride,
+          pool.members.front().count};
 }
 
 [[noreturn]] void breaks(const TableView& table, const std::string& field, std::int64_t value,
@@ -51,7 +48,12 @@ double read_f64(std::span<const std::uint8_t> image, std::size_t offset) {
 }
 
 std::size_t TableView::member(std::size_t index, std::string_view name) const {
-  return descriptor + index * descriptor_size + offset_of(members, name);
+  return descriptor + index * descriptor_size + entry_named(members, name).offset;
+}
+
+std::int64_t TableView::blocks_for(std::int64_t points) const {
+  const auto values = static_cast<std::int64_t>(block_values);
+  return (points - 1) / values + 1;
 }
 
 std::vector<TableView> tables_of(ImageKind kind) {
@@ -74,16 +76,15 @@ std::vector<TableView> tables_of(ImageKind kind) {
   return {};
 }
 
-std::int64_t blocks_for(std::int64_t points) { return (points - 1) / 1024 + 1; }
-
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table) {
   const std::string count_name = table.trajectories ? "traj_count" : "cam_count";
   const std::int32_t count = read_i32(image, table.count);
   if (count < 0 || static_cast<std::size_t>(count) > table.slots) {
     breaks(table, count_name, count, "lies outside 0 to " + std::to_string(table.slots));
   }
-  const auto pool_values = static_cast<std::int64_t>(table.pool_blocks * 1024);
+  const auto pool_values = static_cast<std::int64_t>(table.pool_values());
   const auto pool_blocks = static_cast<std::int64_t>(table.pool_blocks);
+  const FieldEntry& text = entry_named(table.members, "description");
   std::vector<StoredEntry> entries(static_cast<std::size_t>(count));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     StoredEntry& e = entries[i];
@@ -93,12 +94,12 @@ std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, con
     if (e.points < 0 || e.points > pool_values) {
       breaks(table, at_desc + "point_count", e.points, "lies outside 0 to " + std::to_string(pool_values));
     }
-    e.blocks_per_run = blocks_for(e.points);
+    e.blocks_per_run = table.blocks_for(e.points);
     e.interval = static_cast<double>(
         read_f32(image, table.member(i, table.trajectories ? "time_interval" : "pos_interval")));
-    const std::size_t text = table.member(i, "description");
-    e.description.assign(image.begin() + static_cast<std::ptrdiff_t>(text),
-                         image.begin() + static_cast<std::ptrdiff_t>(text + 200));
+    const std::size_t first = table.member(i, "description");
+    e.description.assign(image.begin() + static_cast<std::ptrdiff_t>(first),
+                         image.begin() + static_cast<std::ptrdiff_t>(first + text.size()));
     const auto check_run = [&](const std::string& field, std::int32_t start) {
       if (start < 0 || start + e.blocks_per_run > pool_blocks) {
         breaks(table, at_desc + field, start,
@@ -107,14 +108,20 @@ std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, con
       }
     };
     if (table.trajectories) {
+      const FieldEntry& axis_ids = entry_named(table.members, "axis_id");
+      const auto axis_slots = static_cast<std::int32_t>(axis_ids.count);
       const std::int32_t axes = read_i32(image, table.member(i, "axis_count"));
-      if (axes < 0 || axes > 7) breaks(table, at_desc + "axis_count", axes, "lies outside 0 to 7");
+      if (axes < 0 || axes > axis_slots) {
+        breaks(table, at_desc + "axis_count", axes, "lies outside 0 to " + std::to_string(axis_slots));
+      }
       for (std::size_t j = 0; j < static_cast<std::size_t>(axes); ++j) {
-        const std::int32_t axis = read_i32(image, table.member(i, "axis_id") + 4 * j);
-        if (axis < 0 || axis > 6) {
-          breaks(table, at_desc + "axis_id[" + std::to_string(j) + "]", axis, "lies outside 0 to 6");
+        const std::int32_t axis = read_i32(image, table.member(i, "axis_id") + axis_ids.stride * j);
+        if (axis < 0 || axis >= axis_slots) {
+          breaks(table, at_desc + "axis_id[" + std::to_string(j) + "]", axis,
+                 "lies outside 0 to " + std::to_string(axis_slots - 1));
         }
-        const std::int32_t start = read_i32(image, table.member(i, "axis_start_block") + 4 * j);
+        const FieldEntry& starts = entry_named(table.members, "axis_start_block");
+        const std::int32_t start = read_i32(image, table.member(i, "axis_start_block") + starts.stride * j);
         check_run("axis_start_block[" + std::to_string(j) + "]", start);
         e.axes.push_back(axis);
         e.starts.push_back(start);
@@ -126,16 +133,6 @@ std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, con
     }
   }
   return entries;
-}
-
-UserSettings read_user_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory) {
-  const Logic logic;
-  UserSettings settings;
-  logic.GetSystemSettings(image, settings.system);
-  logic.GetGlidonSettings(image, factory, settings.movers);
-  logic.GetTavelLayout(image, settings.floor, settings.tiles);
-  logic.GetFeedbackSettings(image, settings.feedback);
-  return settings;
 }
 
 }  // namespace zelk::cli

@@ -1,13 +1,15 @@
-// Reading the fields of an image through the library's field catalogue.
+// Where the motion tables lie in an image, and the runs of the pool that each
+// stored entry claims: what `info`, `report`, `plot` and `diff` need of a
+// table beyond its records. The rest of the tool reaches a table's bytes only
+// through this interface.
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 #include <zelk/fields.hpp>
-#include <zelk/zelk.hpp>
 
 #include "files.hpp"
 
@@ -33,14 +35,19 @@ struct TableView {
   std::size_t pool;  // absolute offset of block 0
   std::size_t pool_blocks;
   std::size_t block_bytes;
+  std::size_t block_values;  // float32 slots of a block
 
+  // The absolute offset of member `name` of descriptor `index`.
   [[nodiscard]] std::size_t member(std::size_t index, std::string_view name) const;
+  [[nodiscard]] std::size_t pool_values() const { return pool_blocks * block_values; }
+  // The blocks of one run of `points` values: at least one.
+  [[nodiscard]] std::int64_t blocks_for(std::int64_t points) const;
 };
 
 // The motion tables of a trajectory, cam or v1.13 image (none for the others).
 std::vector<TableView> tables_of(ImageKind kind);
 
-// One stored descriptor as the layout has it, and its runs of the pool.
+// One stored descriptor's identity and its runs of the pool.
 struct StoredEntry {
   std::int32_t id = 0;
   std::int32_t points = 0;
@@ -49,24 +56,14 @@ struct StoredEntry {
   std::vector<std::int32_t> axes;    // trajectory: stored axis numbers
   std::vector<std::int32_t> starts;  // first block of each run
   std::int64_t blocks_per_run = 0;
+
+  [[nodiscard]] std::int64_t blocks() const {
+    return blocks_per_run * static_cast<std::int64_t>(starts.size());
+  }
 };
 
 // The stored count and entries, or an Error naming the field that breaks
 // the layout. Reads descriptors only, never the pool.
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table);
-
-std::int64_t blocks_for(std::int64_t points);
-
-// What the Gets of a user image return. The factory image gives only the
-// two read-only mover limits; a zero one gives zeros there.
-struct UserSettings {
-  ZelkSysConfig system;
-  ZelkGlidonConfig movers;
-  ZelkTavelLayoutBase floor;
-  std::vector<ZelkTavelGridPosition> tiles;
-  std::vector<std::int32_t> feedback;
-};
-
-UserSettings read_user_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory);
 
 }  // namespace zelk::cli

@@ -1,6 +1,9 @@
-// zelk: inspect, dump, build, patch, compare and migrate controller images.
+// zelk: inspect, dump, build, patch, compare, migrate and draw controller images.
+
+#include <zelk/zelk.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <sstream>
@@ -8,25 +11,70 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "diff.hpp"
+#include "document.hpp"
 #include "files.hpp"
 #include "report.hpp"
+#include "suggest.hpp"
 
 namespace {
 
 constexpr int kFailure = 2;
 
+std::string version_text() {
+  const std::int32_t library = zelk_version();
+  return "zelk " ZELK_TOOL_VERSION " (library " + std::to_string(library / 10000) + "." +
+         std::to_string(library / 100 % 100) + "." + std::to_string(library % 100) + ", documents version " +
+         std::to_string(zelk::cli::kDocumentVersion) + ")";
+}
+
+std::vector<std::string> command_names(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+  return names;
+}
+
+// The command that the arguments name: the first that is not an option.
+std::string named_command(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!arg.starts_with("-")) return arg;
+  }
+  return {};
+}
+
+std::vector<std::string> option_names(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   zelk::cli::clean_up_on_signals();
+  std::string lengths;
+  for (const zelk::ImageKind kind :
+       {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory, zelk::ImageKind::cam,
+        zelk::ImageKind::v113}) {
+    lengths += (lengths.empty() ? "" : ", ") + zelk::cli::kind_title(kind) + " " +
+               std::to_string(zelk::image_size(kind));
+  }
   CLI::App app{
       "zelk: inspect, dump, build, patch, compare, migrate and draw the controller's configuration images.\n"
-      "Image kinds are told by their length: user 244016, factory 469704, trajectory 7357960,\n"
-      "cam 1062920, v1.13 8541684 bytes. A file named - is standard input or output.\n"
-      "Exit status: 0 success, 1 `diff` found differences, 2 any error.",
+      "Image kinds are told by their length in bytes: " +
+          lengths +
+          ".\n"
+          "A file named - is standard input or output.\n"
+          "Exit status: 0 success, 1 `diff` found differences, 2 any error.",
       "zelk"};
   app.require_subcommand(1, 1);
-  app.footer("Run `zelk COMMAND --help` for a command's options and an example.");
+  app.set_version_flag("--version", version_text(),
+                       "Print the versions of zelk, its library and its documents");
+  app.footer("Run `zelk help COMMAND` or `zelk COMMAND --help` for a command's options and an example.");
   int status = 0;
 
   std::vector<std::string> images;
@@ -106,13 +154,27 @@ int main(int argc, char** argv) {
   set->callback([&] { status = zelk::cli::set(image, assignments, output, in_place); });
 
   std::string other;
+  zelk::cli::DiffOptions diff_options;
   auto* diff = app.add_subcommand("diff", "The differences between two images of one kind, by field name");
   diff->add_option("A", image, "First image")->required();
   diff->add_option("B", other, "Second image")->required();
-  diff->add_flag("--json", json, "Print the differences as JSON");
+  diff->add_flag("--json", diff_options.json,
+                 "Print the differences as JSON: numbers as numbers, each place as its name and its path");
+  diff->add_flag("--stat", diff_options.stat, "Print how many differences each block and entry has");
+  diff->add_flag("-q,--quiet", diff_options.quiet, "Print nothing; the exit status tells");
   diff->footer(
-      "Exit status 0 when equal, 1 when different, 2 on error.\nExample:\n  zelk diff old.bin new.bin");
-  diff->callback([&] { status = zelk::cli::diff(image, other, json); });
+      "Motion tables are compared entry by entry, matched by id, and their places named as\n"
+      "trajectories[id=7].trajPoints[1033][2], which `zelk get` takes.\n"
+      "Exit status 0 when equal, 1 when different, 2 on error.\n"
+      "Examples:\n  zelk diff old.bin new.bin\n  zelk diff --stat old-trajectories.bin new-trajectories.bin");
+  diff->callback([&] { status = zelk::cli::diff(image, other, diff_options); });
+
+  std::string kind;
+  auto* schema = app.add_subcommand("schema", "The JSON Schema of a kind of document, which `build` reads");
+  schema->add_option("KIND", kind, "user, trajectory, cam, v113 or machine")->required();
+  schema->add_option("-o,--output", output, "Write the schema to FILE instead of standard output");
+  schema->footer("Example:\n  zelk schema user -o zelk-user-1.schema.json");
+  schema->callback([&] { status = zelk::cli::schema(kind, output); });
 
   std::string traj;
   std::string cam;
@@ -172,27 +234,67 @@ int main(int argc, char** argv) {
                         table, factory, output);
   });
 
-  const auto fail = [&](const std::exception& e) {
-    const std::string command =
-        app.get_subcommands().empty() ? "" : " " + app.get_subcommands().front()->get_name();
-    std::fprintf(stderr, "zelk%s: %s\n", command.c_str(), e.what());
+  std::string topic;
+  std::string main_help;
+  auto* help = app.add_subcommand("help", "Explain a command: its arguments, options and an example");
+  help->add_option("COMMAND", topic, "The command to explain; without it, the list of commands");
+  help->footer("Example:\n  zelk help diff");
+  help->callback([&] {
+    if (topic.empty()) {
+      zelk::cli::write_standard_output(main_help);
+      return;
+    }
+    const CLI::App* command = nullptr;
+    for (const CLI::App* sub : app.get_subcommands({})) {
+      if (sub->get_name() == topic) command = sub;
+    }
+    if (command == nullptr) {
+      throw zelk::cli::Error("unknown command \"" + topic + "\"" +
+                             zelk::cli::did_you_mean(topic, command_names(app)) + " (see zelk --help)");
+    }
+    zelk::cli::write_standard_output(command->help("zelk"));
+  });
+
+  main_help = app.help();
+
+  // The command's name leads every message about it.
+  const std::string command = named_command(argc, argv);
+  const auto fail = [&](const std::string& message) {
+    std::fprintf(stderr, "zelk%s: %s\n", command.empty() ? "" : (" " + command).c_str(), message.c_str());
     return kFailure;
   };
   try {
+    const std::vector<std::string> commands = command_names(app);
+    if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end()) {
+      std::fprintf(stderr, "zelk: unknown command \"%s\"%s (see zelk --help)\n", command.c_str(),
+                   zelk::cli::did_you_mean(command, commands).c_str());
+      return kFailure;
+    }
     try {
       app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-      // Help goes to standard output through the same checked writes.
+    } catch (const CLI::Success& e) {
+      // Help and the version go to standard output through the same checked writes.
       std::ostringstream out;
       std::ostringstream err;
-      const int code = app.exit(e, out, err);
-      std::fputs(err.str().c_str(), stderr);
+      app.exit(e, out, err);
       zelk::cli::write_standard_output(out.str());
-      status = code == 0 ? 0 : kFailure;
+    } catch (const CLI::ParseError& e) {
+      std::string message = e.what();
+      // An option that no command knows: the nearest that this one does.
+      const CLI::App* sub = nullptr;
+      for (const CLI::App* candidate : app.get_subcommands({})) {
+        if (candidate->get_name() == command) sub = candidate;
+      }
+      if (sub != nullptr && dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+        const std::size_t colon = message.rfind(": ");
+        const std::string extra = colon == std::string::npos ? std::string() : message.substr(colon + 2);
+        if (extra.starts_with("-")) message += zelk::cli::did_you_mean(extra, option_names(*sub));
+      }
+      return fail(message + (command.empty() ? " (see zelk --help)" : " (see zelk help " + command + ")"));
     }
     zelk::cli::close_standard_output();
   } catch (const std::exception& e) {
-    return fail(e);
+    return fail(e.what());
   }
   return status;
 }

@@ -6,22 +6,17 @@
 #include <zelk/zelk.hpp>
 
 #include "files.hpp"
+#include "floor_analysis.hpp"
+#include "floor_map.hpp"
 #include "image_view.hpp"
+#include "plots.hpp"
 #include "svg.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {
 namespace {
 
-constexpr std::size_t kMoverSlots = 150;
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string general(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
 
 Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -29,8 +24,9 @@ std::optional<Image> read_factory(Files& files, const std::string& path) {
   if (path.empty()) return std::nullopt;
   Image image = files.read_image(path);
   if (image.kind != ImageKind::factory) {
-    throw Error(quoted(path) + ": --factory takes a factory image (469704 bytes), not a " +
-                kind_title(image.kind) + " image");
+    throw Error(quoted(path) + ": --factory takes a factory image (" +
+                std::to_string(image_size(ImageKind::factory)) + " bytes), not a " + kind_title(image.kind) +
+                " image");
   }
   return image;
 }
@@ -41,10 +37,12 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
   logic.GetTavelLayout(user, in.base, in.tiles);
   in.mover_count = read_i32(user, find_field(ImageKind::user, "glidon_count").offset);
   in.mover_type = read_i32(user, find_field(ImageKind::user, "glidon_type[0]").offset);
-  for (std::size_t i = 0; i < kMoverSlots; ++i) {
-    const std::string slot = "[" + std::to_string(i) + "]";
-    in.init_x.push_back(read_f64(user, find_field(ImageKind::user, "glidon_init_x" + slot).offset));
-    in.init_y.push_back(read_f64(user, find_field(ImageKind::user, "glidon_init_y" + slot).offset));
+  const std::span<const FieldEntry> catalogue = field_catalogue(ImageKind::user);
+  const FieldEntry& init_x = entry_named(catalogue, "glidon_init_x");
+  const FieldEntry& init_y = entry_named(catalogue, "glidon_init_y");
+  for (std::size_t i = 0; i < init_x.count; ++i) {
+    in.init_x.push_back(read_f64(user, init_x.offset + i * init_x.stride));
+    in.init_y.push_back(read_f64(user, init_y.offset + i * init_y.stride));
   }
   if (factory) {
     in.has_factory = true;
@@ -79,7 +77,7 @@ std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const Table
     for (std::size_t i = 0; i < records.size(); ++i) {
       ZelkTrajectoryData& t = records[i];
       Entry e{i, t.trajID, t.timeIntervalSecs, std::move(t.description), {}, false, {}};
-      for (std::size_t axis = 0; axis < 7; ++axis) {
+      for (std::size_t axis = 0; axis < t.activeAxis.size(); ++axis) {
         if (!t.activeAxis[axis]) continue;
         Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), {}};
         s.values.reserve(t.trajPoints.size());
@@ -88,8 +86,8 @@ std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const Table
       }
       e.has_xy = t.activeAxis[0] && t.activeAxis[1];
       const std::size_t n = t.trajPoints.size();
-      e.summary = std::to_string(n) + " points every " + general(e.interval) + " s, duration " +
-                  general(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
+      e.summary = std::to_string(n) + " points every " + general_number(e.interval) + " s, duration " +
+                  general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
       t.trajPoints = {};
       entries.push_back(std::move(e));
     }
@@ -105,9 +103,10 @@ std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const Table
       const std::size_t n = c.camPoints.size();
       Entry e{i, c.camID, c.posIntervalm, std::move(c.description), {}, false, {}};
       e.series.push_back(Series{"value", 0, std::move(c.camPoints)});
-      e.summary = std::to_string(n) + " values every " + general(e.interval) + " m, span " +
-                  general(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " m, velocity factor " +
-                  number_text(c.velFactor) + ", acceleration factor " + number_text(c.accelFactor);
+      e.summary = std::to_string(n) + " values every " + general_number(e.interval) + " m, span " +
+                  general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) +
+                  " m, velocity factor " + number_text(c.velFactor) + ", acceleration factor " +
+                  number_text(c.accelFactor);
       entries.push_back(std::move(e));
     }
   }
@@ -240,7 +239,8 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   page.heading(3, "Movers");
   std::vector<std::vector<std::string>> rows;
   const std::size_t count =
-      in.mover_count <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(in.mover_count), kMoverSlots);
+      in.mover_count <= 0 ? 0
+                          : std::min<std::size_t>(static_cast<std::size_t>(in.mover_count), in.init_x.size());
   for (std::size_t i = 0; i < count; ++i) {
     std::vector<std::string> row{std::to_string(i + 1), number_text(in.init_x[i]), number_text(in.init_y[i])};
     if (i < floor.movers.size()) {

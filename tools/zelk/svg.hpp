@@ -1,21 +1,35 @@
-// The pictures of `zelk report` and `zelk plot`, as SVG elements.
+// The parts that every picture of `report` and `plot` is drawn with: SVG
+// elements as text, the palettes, and numbers in pixels.
 //
 // Every element that a reader or a test looks for carries an id and data-
-// attributes with its numbers; all text is real text. Plots draw at most two
-// vertices per pixel column: each column keeps the smallest and the largest
-// value of the points that fall into it, so a single-point spike survives.
+// attributes with its numbers; all text is real text.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <zelk/zelk.hpp>
 
-#include "image_view.hpp"
-
 namespace zelk::cli {
+
+// The axes of a trajectory point, as the pictures name them.
+extern const std::array<std::string_view, Vorn_Constants::MAXDOF> kAxisNames;
+
+// A palette made for colour-blind readers; vermilion is kept for warnings.
+inline constexpr std::array<std::string_view, 7> kZoneColours = {"#56B4E9", "#E69F00", "#009E73", "#F0E442",
+                                                                 "#CC79A7", "#0072B2", "#BBBBBB"};
+inline constexpr std::string_view kWarning = "#D55E00";
+// One colour and one dash pattern per axis, so that a black-and-white print
+// still tells the lines apart.
+inline constexpr std::array<std::string_view, 7> kAxisColours = {"#0072B2", "#D55E00", "#009E73", "#CC79A7",
+                                                                 "#E69F00", "#56B4E9", "#000000"};
+inline constexpr std::array<std::string_view, 7> kAxisDashes = {"none", "6 3", "2 2", "8 3 2 3",
+                                                                "4 4",  "1 3", "10 2"};
 
 // Text for XML content and attribute values: markup characters escaped,
 // malformed UTF-8 and characters XML cannot hold shown as U+FFFD.
@@ -24,68 +38,79 @@ std::string xml_text(std::string_view text);
 // A description as the tool prints it (a JSON string of its bytes), escaped.
 std::string description_text(std::span<const std::uint8_t> bytes);
 
-// The floor: tiles at their grid positions, filled by zone, the master node
-// marked, and the movers at their initial positions with their sizes.
-struct FloorInput {
-  ZelkTavelLayoutBase base;
-  std::vector<ZelkTavelGridPosition> tiles;
-  std::int32_t mover_count = 0;  // glidon_count as stored
-  std::int32_t mover_type = 0;   // glidon_type slot 0
-  std::vector<double> init_x;    // glidon_init_x, all 150 slots
-  std::vector<double> init_y;
-  bool has_factory = false;
-  ZelkExtVars ext;        // from the factory image when has_factory
-  std::string id_prefix;  // of every element id, to keep ids unique in a report
+// A coordinate in pixels, to a tenth.
+std::string px(double value);
+std::string tick_text(double value);
+// ` name="value"`; the value is already escaped.
+std::string attr(std::string_view name, const std::string& value);
+std::string text_element(double x, double y, const std::string& text, const std::string& extra = {});
+std::string style_block();
+// Ticks from lo to hi along one side of a plot area.
+std::string ticks(double lo, double hi, double from, double to, double at, bool horizontal);
+// The opening of a picture of `width` x `height` pixels with its style and background.
+std::string svg_open(const std::string& id, const std::string& cls, double width, double height,
+                     const std::string& attributes);
+
+inline bool finite(double v) { return std::isfinite(v); }
+
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void add(double v) {
+    if (!finite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  [[nodiscard]] bool empty() const { return lo > hi; }
+  // A range of one value still spans something, so that its line is drawn.
+  void widen() {
+    if (empty()) {
+      lo = 0.0;
+      hi = 1.0;
+    } else if (lo == hi) {
+      lo -= 1.0;
+      hi += 1.0;
+    }
+  }
 };
 
-struct MoverState {
-  std::size_t slot = 0;  // index in glidon_init_x
-  double x = 0.0;
-  double y = 0.0;
-  double width = 0.0;  // 0 when the size is unknown
-  double height = 0.0;
-  bool size_known = false;
-  bool outside = false;               // its centre lies on no tile
-  std::vector<std::size_t> overlaps;  // slots of the movers it overlaps
+// A path in tenths of a pixel, drawn under transform="scale(0.1)", so that
+// its coordinates are short integers; it starts again after a gap.
+class PathWriter {
+ public:
+  void gap() { open_ = false; }
+  void vertex(double x, double y) {
+    const long x10 = std::lround(x * 10.0);
+    const long y10 = std::lround(y * 10.0);
+    if (!open_) {
+      d_ += "M" + std::to_string(x10) + " " + std::to_string(y10);
+      open_ = true;
+    } else if (x10 == x10_) {
+      d_ += "v" + std::to_string(y10 - y10_);
+    } else {
+      const long dy = y10 - y10_;
+      d_ += "l" + std::to_string(x10 - x10_) + (dy < 0 ? "" : " ") + std::to_string(dy);
+    }
+    x10_ = x10;
+    y10_ = y10;
+    ++vertices_;
+  }
+  [[nodiscard]] const std::string& d() const { return d_; }
+  [[nodiscard]] std::size_t vertices() const { return vertices_; }
+
+ private:
+  std::string d_;
+  bool open_ = false;
+  long x10_ = 0;
+  long y10_ = 0;
+  std::size_t vertices_ = 0;
 };
 
-struct Floor {
-  double tile_size = 0.0;  // metres, or 1 grid step when no tile size is known
-  bool in_metres = false;
-  std::vector<MoverState> movers;  // drawn only in metres
-  std::vector<std::string> notes;  // what the picture cannot show, and why
+struct Area {
+  double left;
+  double top;
+  double width;
+  double height;
 };
-
-Floor analyse_floor(const FloorInput& input);
-std::string floor_svg(const FloorInput& input, const Floor& floor);
-
-// One motion-table entry against time (trajectory) or position (cam).
-struct Series {
-  std::string name;  // "X", ..., "value"
-  int axis = 0;      // axis number, 0 for a cam
-  std::vector<double> values;
-};
-
-struct PlotInput {
-  std::string id;          // element id of the picture: "trajectory-0-time"
-  std::string title;       // already escaped
-  std::string entry_kind;  // "trajectory" or "cam"
-  std::size_t entry = 0;
-  std::int32_t entry_id = 0;
-  double interval = 0.0;  // seconds or metres between points
-  std::string x_label;    // "time (s)" or "position (m)"
-  std::vector<Series> series;
-  int columns = 480;  // pixel columns of the plot area
-};
-
-std::string line_plot_svg(const PlotInput& input);
-// The X-Y path of a trajectory whose X and Y axes are both active.
-std::string xy_path_svg(const PlotInput& input, const std::vector<double>& x, const std::vector<double>& y);
-
-// The pool's blocks and the runs that each entry uses.
-std::string pool_bar_svg(const std::string& id, const TableView& table,
-                         const std::vector<StoredEntry>& entries, int width);
-
-extern const std::array<std::string_view, 7> kAxisNames;
 
 }  // namespace zelk::cli

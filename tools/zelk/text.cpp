@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace zelk::cli {
 namespace {
@@ -76,6 +77,12 @@ std::string number_text(double value) {
   return out;
 }
 
+std::string general_number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes) {
   out += '"';
   for (const std::uint8_t byte : bytes) append_escaped(out, byte);
@@ -97,11 +104,11 @@ std::string value_text(const FieldValue& value) {
   return out;
 }
 
-JsonWriter::JsonWriter() { out_.reserve(1 << 16); }
+JsonWriter::JsonWriter(std::size_t depth) : depth_(depth) { out_.reserve(1 << 16); }
 
 void JsonWriter::newline() {
   out_ += '\n';
-  out_.append(2 * levels_.size(), ' ');
+  out_.append(2 * (levels_.size() + depth_), ' ');
 }
 
 void JsonWriter::before_value() {
@@ -116,24 +123,26 @@ void JsonWriter::before_value() {
   level.empty = false;
 }
 
-void JsonWriter::begin_object() {
+void JsonWriter::begin_object(bool one_line) {
+  const bool inside_line = !levels_.empty() && levels_.back().one_line;
   before_value();
   out_ += '{';
-  levels_.push_back({false, true});
+  levels_.push_back({one_line || inside_line, true});
 }
 
 void JsonWriter::end_object() {
-  const bool empty = levels_.back().empty;
+  const Level level = levels_.back();
   levels_.pop_back();
-  if (!empty) newline();
+  if (!level.empty && !level.one_line) newline();
   out_ += '}';
-  if (levels_.empty()) out_ += '\n';
+  if (levels_.empty() && depth_ == 0) out_ += '\n';
 }
 
 void JsonWriter::begin_array(bool one_line) {
+  const bool inside_line = !levels_.empty() && levels_.back().one_line;
   before_value();
   out_ += '[';
-  levels_.push_back({one_line, true});
+  levels_.push_back({one_line || inside_line, true});
 }
 
 void JsonWriter::end_array() {
@@ -195,6 +204,17 @@ void JsonWriter::bytes(std::span<const std::uint8_t> bytes) {
   append_byte_string(out_, bytes);
 }
 
+void JsonWriter::raw(std::string_view json) {
+  before_value();
+  out_ += json;
+}
+
 std::string JsonWriter::take() { return std::move(out_); }
+
+std::string JsonWriter::drain() {
+  std::string text = std::move(out_);
+  out_.clear();
+  return text;
+}
 
 }  // namespace zelk::cli

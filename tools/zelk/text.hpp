@@ -22,6 +22,9 @@ void append_number(std::string& out, double value);
 std::string number_text(float value);
 std::string number_text(double value);
 
+// A number for people to read: six significant digits ("%.6g").
+std::string general_number(double value);
+
 // Bytes as a JSON string whose code points U+0000 to U+00FF are the bytes.
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes);
 // The bytes without the zero bytes that pad them at the end.
@@ -32,8 +35,12 @@ std::string value_text(const FieldValue& value);
 
 class JsonWriter {
  public:
-  JsonWriter();
-  void begin_object();
+  // `depth`: the levels of indentation that the text will stand at, for a
+  // value that another writer takes whole (raw).
+  explicit JsonWriter(std::size_t depth = 0);
+  // A one-line object (or any object inside a one-line array or object) puts
+  // its members on one line.
+  void begin_object(bool one_line = false);
   void end_object();
   // A one-line array puts its elements on the line of its key.
   void begin_array(bool one_line = false);
@@ -44,10 +51,16 @@ class JsonWriter {
   void value(float number);   // non-finite: a string
   void value(double number);  // non-finite: a string
   void value(bool flag);
-  void value(std::string_view text);  // UTF-8
+  void value(std::string_view text);                               // UTF-8
+  void value(const char* text) { value(std::string_view(text)); }  // never as a bool
   void bytes(std::span<const std::uint8_t> bytes);
+  // A value written by another writer.
+  void raw(std::string_view json);
 
   std::string take();
+  // The text written so far, which the writer forgets; it goes on where it
+  // stood, so that a long document can be written out piece by piece.
+  std::string drain();
 
  private:
   struct Level {
@@ -62,6 +75,7 @@ class JsonWriter {
   std::string out_;
   std::vector<Level> levels_;
   bool after_key_ = false;
+  std::size_t depth_ = 0;
 };
 
 }  // namespace zelk::cli

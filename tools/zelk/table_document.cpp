@@ -1,0 +1,121 @@
+#include "table_document.hpp"
+
+#include <algorithm>
+
+namespace zelk::cli {
+namespace {
+
+template <class Record>
+void dump_records(JsonWriter& w, const std::vector<Record>& records, const TableView& table) {
+  const RecordContext context = table_context(table);
+  w.key(section_key(table));
+  w.begin_array();
+  for (const Record& record : records) write_record(w, record, context);
+  w.end_array();
+}
+
+template <class Record>
+std::vector<Record> read_records(const Reader& r, JsonValue value, const Path& path, const TableView& table) {
+  const RecordContext context = table_context(table);
+  const std::string slots = std::string(table.trajectories ? "trajectory" : "cam") + " descriptors";
+  std::vector<Record> out;
+  std::size_t i = 0;
+  for (const JsonValue item : r.array_of_at_most(value, path, table.slots, slots)) {
+    out.push_back(read_record<Record>(r, item, path / i++, context));
+  }
+  return out;
+}
+
+std::size_t point_count(const ZelkTrajectoryData& t) { return t.trajPoints.size(); }
+std::size_t point_count(const ZelkCamData& c) { return c.camPoints.size(); }
+
+std::int64_t run_blocks(const TableView& table, const ZelkTrajectoryData& t) {
+  const auto axes = std::count(t.activeAxis.begin(), t.activeAxis.end(), true);
+  return axes * table.blocks_for(static_cast<std::int64_t>(t.trajPoints.size()));
+}
+std::int64_t run_blocks(const TableView& table, const ZelkCamData& c) {
+  return table.blocks_for(static_cast<std::int64_t>(c.camPoints.size()));
+}
+
+template <class Record, class Get, class Update>
+void build_table(const Reader& r, const Path& path, const std::vector<Record>& records, Bytes& image,
+                 const TableView& table, Get get, Update update) {
+  const Logic logic;
+  try {
+    std::vector<Record> stored;
+    (logic.*get)(image, stored);
+    if (same_records(stored, records)) return;
+  } catch (const std::exception&) {
+    // a base whose table no Get reads is rewritten
+  }
+  try {
+    (logic.*update)(image, static_cast<std::int32_t>(records.size()), records);
+  } catch (const std::exception& e) {
+    // A refused record is named by its path; a refused count by the table's.
+    const auto too_long = std::find_if(records.begin(), records.end(), [&](const Record& record) {
+      return point_count(record) > table.pool_values();
+    });
+    r.fail(too_long == records.end() ? path : path / static_cast<std::size_t>(too_long - records.begin()),
+           e.what());
+  }
+  // The Update stops, without an error, at the first record that the pool
+  // cannot hold; a build refuses that rather than drop records.
+  const auto stored = static_cast<std::size_t>(read_i32(image, table.count));
+  if (stored != records.size()) {
+    std::int64_t used = 0;
+    for (std::size_t i = 0; i < stored; ++i) used += run_blocks(table, records[i]);
+    r.fail(path / stored, "needs " + std::to_string(run_blocks(table, records[stored])) +
+                              " blocks of point_pool, but the records before it take " +
+                              std::to_string(used) + " of its " + std::to_string(table.pool_blocks));
+  }
+}
+
+}  // namespace
+
+const char* section_key(const TableView& table) { return table.trajectories ? "trajectories" : "cams"; }
+
+RecordContext table_context(const TableView& table) {
+  RecordContext context;
+  context.sequence_limit = table.pool_values();
+  context.sequence_slots = "values of point_pool";
+  return context;
+}
+
+void dump_trajectories(JsonWriter& w, const std::vector<ZelkTrajectoryData>& records,
+                       const TableView& table) {
+  dump_records(w, records, table);
+}
+void dump_cams(JsonWriter& w, const std::vector<ZelkCamData>& records, const TableView& table) {
+  dump_records(w, records, table);
+}
+
+std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, JsonValue value, const Path& path,
+                                                  const TableView& table) {
+  return read_records<ZelkTrajectoryData>(r, value, path, table);
+}
+std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path,
+                                   const TableView& table) {
+  return read_records<ZelkCamData>(r, value, path, table);
+}
+
+void build_trajectories(const Reader& r, const Path& path, const std::vector<ZelkTrajectoryData>& records,
+                        Bytes& image, const TableView& table, bool v113) {
+  if (v113) {
+    build_table(r, path, records, image, table, &Logic::GetTrajectorySettingsV113,
+                &Logic::UpdateTrajectorySettingsV113);
+  } else {
+    build_table(r, path, records, image, table, &Logic::GetTrajectorySettings,
+                &Logic::UpdateTrajectorySettings);
+  }
+}
+
+void build_cams(const Reader& r, const Path& path, const std::vector<ZelkCamData>& records, Bytes& image,
+                const TableView& table, bool v113) {
+  if (v113) {
+    build_table(r, path, records, image, table, &Logic::GetCamSettingsV113, &Logic::UpdateCamSettingsV113);
+  } else {
+    build_table(r, path, records, image, table, &Logic::GetCamSettings, &Logic::UpdateCamSettings);
+  }
+}
+
+}  // namespace zelk::cli

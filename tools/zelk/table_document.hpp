@@ -1,0 +1,38 @@
+// The "trajectories" and "cams" sections of a document: the records of the
+// motion tables' Gets.
+#pragma once
+
+#include <vector>
+#include <zelk/zelk.hpp>
+
+#include "files.hpp"
+#include "image_view.hpp"
+#include "json_reader.hpp"
+#include "record_json.hpp"
+#include "text.hpp"
+
+namespace zelk::cli {
+
+// The section key of a table's records: "trajectories" or "cams".
+const char* section_key(const TableView& table);
+
+// The rules of a table's records: the pool's values bound a sequence.
+RecordContext table_context(const TableView& table);
+
+void dump_trajectories(JsonWriter& w, const std::vector<ZelkTrajectoryData>& records, const TableView& table);
+void dump_cams(JsonWriter& w, const std::vector<ZelkCamData>& records, const TableView& table);
+
+std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, JsonValue value, const Path& path,
+                                                  const TableView& table);
+std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path,
+                                   const TableView& table);
+
+// Stores the records in the table of `image` through the Update, unless its
+// Get already returns them; a table that the pool cannot hold whole is
+// refused, not cut. `v113` chooses the …V113 operations.
+void build_trajectories(const Reader& r, const Path& path, const std::vector<ZelkTrajectoryData>& records,
+                        Bytes& image, const TableView& table, bool v113);
+void build_cams(const Reader& r, const Path& path, const std::vector<ZelkCamData>& records, Bytes& image,
+                const TableView& table, bool v113);
+
+}  // namespace zelk::cli

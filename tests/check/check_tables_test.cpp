@@ -17,7 +17,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 using zelk::ImageKind;
 using zelk::test::check::lines;
 using zelk::test::check::Machine;

@@ -19,7 +19,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing::HasSubstr;
 using zelk::ImageKind;
 using zelk::test::check::Floor;
 using zelk::test::check::lines;

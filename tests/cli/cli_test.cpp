@@ -514,7 +514,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a version beyond 64 bits",
                 "{\"kind\": \"cam\", \"version\": 18446744073709551616, \"cams\": []}",
                 "/version: this zelk reads version 1, got 18446744073709551616"},
-        Refusal{"UTF-16", "\xFF\xFE{\0}\0",
+        Refusal{"UTF-16", std::string("\xFF\xFE{\0}\0", 6),
                 "doc.json: the text is UTF-16 (it begins with the byte-order mark FF FE)"},
         Refusal{"not UTF-8", "{\"kind\": \"cam\",\n \"version\": \"\xE9\"}",
                 "doc.json:2:14: not JSON: a byte that is not UTF-8"},

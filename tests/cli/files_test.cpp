@@ -119,6 +119,8 @@ TEST_F(ZelkFiles, OtherKindsOfOutputAreRefusedUntouched) {
   const std::string socket_path = path("socket");
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  // bind takes every address family through the one sockaddr type.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(sock);
   const auto before = listing();

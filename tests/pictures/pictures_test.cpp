@@ -57,8 +57,9 @@ class Pictures : public zelk::test::Cli {
     zelk::test::write_f64(factory, kTavelSizeOffset, kTileSize);
     save("factory.bin", factory);
     std::filesystem::create_directories(path("machine"));
-    const Outcome built = zelk({"build", ZELK_SOURCE_DIR "/examples/machine.json", "-o", path("machine"),
-                                "--factory", path("factory.bin"), "--finalize"});
+    const std::string example = ZELK_SOURCE_DIR "/examples/machine.json";
+    const Outcome built =
+        zelk({"build", example, "-o", path("machine"), "--factory", path("factory.bin"), "--finalize"});
     ASSERT_EQ(built.status, 0) << built.err;
   }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 #include <zelk/fields.hpp>
+#include <zelk/inspect.hpp>
 
 #include "files.hpp"
 
@@ -62,8 +63,9 @@ struct StoredEntry {
   }
 };
 
-// The stored count and entries, or an Error naming the field that breaks
-// the layout. Reads descriptors only, never the pool.
+// The stored entries, read by the library's reader of a table's runs
+// (zelk::read_table_runs): an image that the table's Get refuses raises that
+// Get's failure. Reads descriptors only, never the pool.
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table);
 
 }  // namespace zelk::cli

@@ -52,6 +52,8 @@ from ._types import *  # noqa: F401,F403  records, failures, kinds, declaration
 from ._types import ImageKind
 from ._zelk import *  # noqa: F401,F403  the operations and the constants
 from ._image import Entries, Image, open  # noqa: A004  zelk.open opens an image
+from ._check import (CheckFinding, CheckResult, CheckRule, CheckSeverity, SkippedCheck, check_configuration,
+                     check_rules)
 from ._frames import AXIS_NAMES, from_frame, summary, to_frame
 import typing as _typing
 

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import collections.abc
+import dataclasses
 import enum
 import os
 import pathlib
@@ -304,6 +305,47 @@ def get_cam_settings(vorn_user_config: Buffer) -> list[ZelkCamData]:
 def get_cam_settings_v113(vorn_user_config: Buffer) -> list[ZelkCamData]:
     """GetCamSettingsV113: the same from a v1.13 combined image."""
 
+# Checking a configuration.
+
+class CheckSeverity(str, enum.Enum):
+    ERROR = "error"
+    WARNING = "warning"
+
+@dataclasses.dataclass(frozen=True, slots=True)
+class CheckFinding:
+    """A rule that an image breaks; entry and id are None where the finding has none."""
+    rule: str
+    severity: CheckSeverity
+    image: ImageKind
+    field: str
+    entry: int | None
+    id: int | None
+    message: str
+
+@dataclasses.dataclass(frozen=True, slots=True)
+class SkippedCheck:
+    rule: str
+    image: ImageKind
+    reason: str
+
+@dataclasses.dataclass(frozen=True, slots=True)
+class CheckResult:
+    findings: tuple[CheckFinding, ...]
+    skipped: tuple[SkippedCheck, ...]
+
+class CheckRule(typing.NamedTuple):
+    id: str
+    severity: CheckSeverity
+    summary: str
+
+def check_configuration(user: Buffer | None = None, factory: Buffer | None = None,
+                        trajectory: Buffer | None = None, cam: Buffer | None = None,
+                        v113: Buffer | None = None) -> CheckResult:
+    """The findings of every rule on the images given, each read in place and never written."""
+
+def check_rules() -> tuple[CheckRule, ...]:
+    """Every rule: (id, severity, summary), in the order in which findings are given."""
+
 # Files, tables and DataFrames.
 
 AXIS_NAMES: tuple[str, ...]
@@ -335,6 +377,9 @@ class Image:
     def __len__(self) -> int: ...
     def update_trajectories(self, records: Sequence[ZelkTrajectoryData]) -> int: ...
     def update_cams(self, records: Sequence[ZelkCamData]) -> int: ...
+    def check(self, *, user: Image | Buffer | None = None, factory: Image | Buffer | None = None,
+              trajectory: Image | Buffer | None = None, cam: Image | Buffer | None = None,
+              v113: Image | Buffer | None = None) -> CheckResult: ...
     def summary(self) -> pandas.DataFrame: ...
     def save(self, path: str | os.PathLike[str] | None = None) -> pathlib.Path: ...
     def close(self) -> None: ...

@@ -13,6 +13,7 @@ from pathlib import Path
 from typing import TYPE_CHECKING, Any, Union, overload
 
 from . import _zelk
+from ._check import CheckResult, check_configuration
 from ._types import ArgumentTypeError, ImageKind, MissingArgumentError, OutOfRangeError
 
 if TYPE_CHECKING:
@@ -151,6 +152,18 @@ class Image:
     def update_cams(self, records: Sequence[ZelkCamData]) -> int:
         """Rebuilds the cam table from `records`; as update_trajectories."""
         return self._update("cams", records)
+
+    def check(self, *, user: Any = None, factory: Any = None, trajectory: Any = None, cam: Any = None,
+              v113: Any = None) -> CheckResult:
+        """``check_configuration`` of this image, as its kind, with the other
+        images of its machine (Images or buffers): ``user.check(factory=f)``,
+        ``table.check(user=u)`` for the speed rules."""
+        images = {"user": user, "factory": factory, "trajectory": trajectory, "cam": cam, "v113": v113}
+        if images[self.kind.value] is not None:
+            raise TypeError(f"check: this image is the {self.kind.value} image; {self.kind.value}= gives another")
+        images[self.kind.value] = self
+        return check_configuration(**{name: image.buffer if isinstance(image, Image) else image
+                                      for name, image in images.items()})
 
     def summary(self) -> pandas.DataFrame:
         """One row per entry of each table (see ``zelk.summary``)."""

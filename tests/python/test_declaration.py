@@ -128,3 +128,25 @@ def test_the_stub_declares_every_constant_and_kind_and_the_signature_of_every_fu
             with_default = [p.name for p in parameters.values() if p.default is not p.empty]
             assert with_default == [a.arg for a in stubbed][len(stubbed) - len(node.args.defaults)
                                                               - len(node.args.kw_defaults):], node.name
+
+
+def test_the_stub_declares_the_checks_records_as_the_module_defines_them():
+    classes = {node.name: node for node in stub().body if isinstance(node, ast.ClassDef)}
+    for cls in (zelk.CheckFinding, zelk.SkippedCheck, zelk.CheckResult, zelk.CheckRule):
+        annotated = [(n.target.id, ast.unparse(n.annotation)) for n in classes[cls.__name__].body
+                     if isinstance(n, ast.AnnAssign)]
+        # Postponed annotations are strings; a NamedTuple keeps them as forward references.
+        runtime = [(name, getattr(a, "__forward_arg__", a)) for name, a in cls.__annotations__.items()]
+        assert annotated == runtime, cls.__name__
+    for cls in (zelk.CheckFinding, zelk.SkippedCheck, zelk.CheckResult):
+        params = cls.__dataclass_params__
+        decorator = ast.unparse(classes[cls.__name__].decorator_list[0])
+        assert (params.frozen, "__slots__" in vars(cls)) == (True, True)
+        assert decorator == "dataclasses.dataclass(frozen=True, slots=True)", cls.__name__
+    severity = classes["CheckSeverity"]
+    assert [(n.targets[0].id, ast.literal_eval(n.value)) for n in severity.body if isinstance(n, ast.Assign)] == [
+        (s.name, s.value) for s in zelk.CheckSeverity]
+    # The one method of an image that the stub must keep in step with.
+    check = next(n for n in classes["Image"].body if isinstance(n, ast.FunctionDef) and n.name == "check")
+    assert [a.arg for a in check.args.args + check.args.kwonlyargs] == list(
+        inspect.signature(zelk.Image.check).parameters)

@@ -70,8 +70,19 @@ def tables(path: str) -> int:
         return len(frame) + len(summary) + len(image.entries) + len(points)
 
 
+
+def errors_found(user: bytes, factory: bytearray) -> list[str]:
+    result: zelk.CheckResult = zelk.check_configuration(user=user, factory=factory)
+    errors = [f"{f.image.value}: {f.rule}: {f.field}: {f.message}" for f in result.findings
+              if f.severity is zelk.CheckSeverity.ERROR]
+    entries: list[int] = [f.entry for f in result.findings if f.entry is not None]
+    reasons = [s.reason for s in zelk.open(user).check(factory=factory).skipped]
+    rules: dict[str, zelk.CheckSeverity] = {rule.id: rule.severity for rule in zelk.check_rules()}
+    return errors + [str(e) for e in entries] + reasons + list(rules)
+
 if __name__ == "__main__":
     image = bytearray(zelk.ZelkTrajSize)
     zelk.update_trajectory_settings(image, 1, [zelk.ZelkTrajectoryData(
         active_axis=[True] * 7, traj_points=np.ones((3, 7)))])
     print(stored_x(bytes(image)), round_trip(), user_image(), failures(), kinds(bytes(image)))
+    print(errors_found(bytes(zelk.ZelkUCSize), bytearray(zelk.ZelkFCSize)))

@@ -67,16 +67,18 @@
 #include <malloc.h>
 #endif
 
-#include "image/image_layouts.hpp"
+#include "bench_layout.hpp"
 #include "zelk/zelk.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace detail = zelk::detail;
+using zelk::bench::Range;
 
-constexpr std::size_t kBlockValues = detail::kBlockValues;
-constexpr std::size_t kAxes = detail::kAxes;
+constexpr auto kBlockValues = static_cast<std::size_t>(zelk::Vorn_Constants::MAXTRAJLEN);
+constexpr auto kAxes = static_cast<std::size_t>(zelk::Vorn_Constants::MAXDOF);
+const zelk::bench::TableGeometry kTrajGeometry = zelk::bench::table_geometry(zelk::ImageKind::trajectory);
+const zelk::bench::TableGeometry kCamGeometry = zelk::bench::table_geometry(zelk::ImageKind::cam);
 
 // Copies of each input and output, from --zelk_copies (see above).
 std::size_t g_copies = 1;
@@ -188,13 +190,12 @@ class FreshImage {
 };
 
 // Every byte of a table that holds no value: what an Update's floor zeroes.
-std::vector<detail::layout::Bytes> gaps_between(const detail::MotionTableLayout& table,
-                                                std::vector<detail::layout::Bytes> values) {
+std::vector<Range> gaps_between(const zelk::bench::TableGeometry& table, std::vector<Range> values) {
   std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.offset < b.offset; });
-  const detail::layout::Bytes cleared = table.cleared();
-  std::vector<detail::layout::Bytes> gaps;
+  const Range cleared = table.cleared();
+  std::vector<Range> gaps;
   std::size_t from = cleared.offset;
-  for (const detail::layout::Bytes& run : values) {
+  for (const Range& run : values) {
     if (run.offset > from) gaps.push_back({from, run.offset - from});
     from = std::max(from, run.offset + run.size);
   }
@@ -202,8 +203,8 @@ std::vector<detail::layout::Bytes> gaps_between(const detail::MotionTableLayout&
   return gaps;
 }
 
-void zero(Bytes& image, const std::vector<detail::layout::Bytes>& gaps) {
-  for (const detail::layout::Bytes& gap : gaps) std::memset(image.data() + gap.offset, 0, gap.size);
+void zero(Bytes& image, const std::vector<Range>& gaps) {
+  for (const Range& gap : gaps) std::memset(image.data() + gap.offset, 0, gap.size);
 }
 
 // ---------------------------------------------------------------------------
@@ -220,7 +221,7 @@ struct TrajCase {
   std::vector<std::vector<zelk::ZelkTrajectoryData>> records;  // g_copies copies
   std::vector<StoredTrajectory> stored;
   std::vector<std::vector<double>> axis_major;  // every value, axis by axis, as the pool holds them
-  std::vector<detail::layout::Bytes> gaps;      // the table's bytes that hold no value
+  std::vector<Range> gaps;                      // the table's bytes that hold no value
   std::size_t values = 0;
   std::size_t points = 0;
   std::vector<Bytes> images;  // the table after the Update, for the Gets
@@ -242,7 +243,7 @@ TrajCase make_traj_case(const std::vector<TrajShape>& shapes) {
   TrajCase c;
   std::vector<zelk::ZelkTrajectoryData> records;
   std::vector<double> axis_major;
-  std::vector<detail::layout::Bytes> runs;
+  std::vector<Range> runs;
   std::size_t next_block = 0;
   for (const TrajShape& shape : shapes) {
     for (std::size_t t = 0; t < shape.trajectories; ++t) {
@@ -259,7 +260,7 @@ TrajCase make_traj_case(const std::vector<TrajShape>& shapes) {
       for (std::size_t a = 0; a < shape.axes; ++a) {
         record.activeAxis[a] = true;
         stored.starts.push_back(next_block);
-        runs.push_back({detail::traj_table.block(next_block), sizeof(float) * shape.points});
+        runs.push_back({kTrajGeometry.block(next_block), sizeof(float) * shape.points});
         next_block += blocks_for(shape.points);
         for (std::size_t p = 0; p < shape.points; ++p) axis_major.push_back(sample(index, p, a));
       }
@@ -269,8 +270,8 @@ TrajCase make_traj_case(const std::vector<TrajShape>& shapes) {
       c.stored.push_back(std::move(stored));
     }
   }
-  c.gaps = gaps_between(detail::traj_table, runs);
-  c.images = images(detail::traj_table.size);
+  c.gaps = gaps_between(kTrajGeometry, runs);
+  c.images = images(kTrajGeometry.size);
   for (Bytes& image : c.images)
     zelk::Logic().UpdateTrajectorySettings(image, static_cast<std::int32_t>(records.size()), records);
   c.records.assign(g_copies, records);
@@ -295,7 +296,7 @@ const TrajCase& traj_64_trajectories() {
   return c;
 }
 
-constexpr std::size_t kTrajTable = detail::traj_table.cleared().size;
+const std::size_t kTrajTable = kTrajGeometry.cleared().size;
 
 // The run of each stored axis of each trajectory, in `image`.
 template <class Byte>
@@ -303,7 +304,7 @@ std::vector<std::array<Byte*, kAxes>> traj_runs(const TrajCase& c, std::span<Byt
   std::vector<std::array<Byte*, kAxes>> runs(c.stored.size());
   for (std::size_t t = 0; t < c.stored.size(); ++t) {
     for (std::size_t a = 0; a < c.stored[t].axes; ++a)
-      runs[t][a] = image.data() + detail::traj_table.block(c.stored[t].starts[a]);
+      runs[t][a] = image.data() + kTrajGeometry.block(c.stored[t].starts[a]);
   }
   return runs;
 }
@@ -311,7 +312,7 @@ std::vector<std::array<Byte*, kAxes>> traj_runs(const TrajCase& c, std::span<Byt
 void traj_update(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
   const zelk::Logic logic;
-  std::vector<Bytes> out = images(detail::traj_table.size);
+  std::vector<Bytes> out = images(kTrajGeometry.size);
   const auto count = static_cast<std::int32_t>(c.stored.size());
   run_timed(state, [&](std::size_t copy) {
     logic.UpdateTrajectorySettings(out[copy], count, c.records[copy]);
@@ -326,7 +327,7 @@ void traj_update_cold(benchmark::State& state, const TrajCase& (*make)()) {
   const zelk::Logic logic;
   const auto count = static_cast<std::int32_t>(c.stored.size());
   run_timed(state, [&](std::size_t copy) {
-    Fresh image(detail::traj_table.size);
+    Fresh image(kTrajGeometry.size);
     logic.UpdateTrajectorySettings(image, count, c.records[copy]);
     benchmark::DoNotOptimize(&image);
   });
@@ -337,14 +338,14 @@ void traj_update_cold(benchmark::State& state, const TrajCase& (*make)()) {
 // follow each other; nothing else is written.
 void traj_update_conversion_floor(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
-  std::vector<Bytes> out = images(detail::traj_table.size);
+  std::vector<Bytes> out = images(kTrajGeometry.size);
   run_timed(state, [&](std::size_t copy) {
     std::uint8_t* image = out[copy].data();
     const double* values = c.axis_major[copy].data();
     for (const StoredTrajectory& stored : c.stored) {
       if (stored.axes == 0) continue;
       narrow(values + stored.axis_major, stored.axes * stored.points,
-             image + detail::traj_table.block(stored.starts[0]));
+             image + kTrajGeometry.block(stored.starts[0]));
     }
     benchmark::DoNotOptimize(image);
   });
@@ -374,7 +375,7 @@ template <std::size_t Axes>
 
 void traj_update_transpose_floor(benchmark::State& state, const TrajCase& (*make)()) {
   const TrajCase& c = make();
-  std::vector<Bytes> out = images(detail::traj_table.size);
+  std::vector<Bytes> out = images(kTrajGeometry.size);
   std::vector<std::vector<std::array<std::uint8_t*, kAxes>>> runs;
   runs.reserve(out.size());
   for (Bytes& image : out) runs.push_back(traj_runs(c, std::span(image)));
@@ -418,7 +419,7 @@ void traj_get_conversion_floor(benchmark::State& state, const TrajCase& (*make)(
       if (stored.axes == 0) continue;
       const std::size_t n = stored.axes * stored.points;
       fresh[t] = std::make_unique_for_overwrite<double[]>(n);
-      widen(image + detail::traj_table.block(stored.starts[0]), n, fresh[t].get());
+      widen(image + kTrajGeometry.block(stored.starts[0]), n, fresh[t].get());
     }
     kept[copy] = std::move(fresh);
     benchmark::DoNotOptimize(kept[copy].data());
@@ -532,7 +533,7 @@ CamCase make_cam_case(std::size_t cams, std::size_t points) {
     c.values += points;
     records.push_back(std::move(record));
   }
-  c.images = images(detail::cam_table.size);
+  c.images = images(kCamGeometry.size);
   for (Bytes& image : c.images)
     zelk::Logic().UpdateCamSettings(image, static_cast<std::int32_t>(records.size()), records);
   c.records.assign(g_copies, records);
@@ -550,12 +551,12 @@ const CamCase& cam_64_cams() {
   return c;
 }
 
-constexpr std::size_t kCamTable = detail::cam_table.cleared().size;
+const std::size_t kCamTable = kCamGeometry.cleared().size;
 
 void cam_update(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
   const zelk::Logic logic;
-  std::vector<Bytes> out = images(detail::cam_table.size);
+  std::vector<Bytes> out = images(kCamGeometry.size);
   const auto count = static_cast<std::int32_t>(c.starts.size());
   run_timed(state, [&](std::size_t copy) {
     logic.UpdateCamSettings(out[copy], count, c.records[copy]);
@@ -570,7 +571,7 @@ void cam_update_cold(benchmark::State& state, const CamCase& (*make)()) {
   const zelk::Logic logic;
   const auto count = static_cast<std::int32_t>(c.starts.size());
   run_timed(state, [&](std::size_t copy) {
-    Fresh image(detail::cam_table.size);
+    Fresh image(kCamGeometry.size);
     logic.UpdateCamSettings(image, count, c.records[copy]);
     benchmark::DoNotOptimize(&image);
   });
@@ -579,11 +580,11 @@ void cam_update_cold(benchmark::State& state, const CamCase& (*make)()) {
 
 void cam_update_conversion_floor(benchmark::State& state, const CamCase& (*make)()) {
   const CamCase& c = make();
-  std::vector<Bytes> out = images(detail::cam_table.size);
+  std::vector<Bytes> out = images(kCamGeometry.size);
   run_timed(state, [&](std::size_t copy) {
     for (std::size_t i = 0; i < c.starts.size(); ++i) {
       const std::vector<double>& values = c.records[copy][i].camPoints;
-      narrow(values.data(), values.size(), out[copy].data() + detail::cam_table.block(c.starts[i]));
+      narrow(values.data(), values.size(), out[copy].data() + kCamGeometry.block(c.starts[i]));
     }
     benchmark::DoNotOptimize(out[copy].data());
   });
@@ -609,7 +610,7 @@ void cam_get_conversion_floor(benchmark::State& state, const CamCase& (*make)())
     for (std::size_t i = 0; i < c.starts.size(); ++i) {
       const std::size_t n = c.records[copy][i].camPoints.size();
       fresh[i] = std::make_unique_for_overwrite<double[]>(n);
-      widen(c.images[copy].data() + detail::cam_table.block(c.starts[i]), n, fresh[i].get());
+      widen(c.images[copy].data() + kCamGeometry.block(c.starts[i]), n, fresh[i].get());
     }
     kept[copy] = std::move(fresh);
     benchmark::DoNotOptimize(kept[copy].data());

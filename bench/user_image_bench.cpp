@@ -9,23 +9,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/image_layouts.hpp"
+#include "bench_layout.hpp"
 #include "zelk/zelk.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace uc = zelk::detail::user_config;
-namespace fc = zelk::detail::factory_config;
+using zelk::bench::bytes_of;
+constexpr zelk::ImageKind kUser = zelk::ImageKind::user;
+constexpr zelk::ImageKind kFactory = zelk::ImageKind::factory;
 
-constexpr std::int32_t kTiles = 200;
-constexpr std::int32_t kMovers = 150;
+constexpr std::int32_t kTiles = zelk::Vorn_Constants::MAXTILE;
+constexpr std::int32_t kMovers = zelk::Vorn_Constants::MAXMOVER;
 constexpr double kTavelSize = 0.24;
-
-template <class... Fields>
-constexpr std::int64_t bytes_of(Fields... fields) {
-  return static_cast<std::int64_t>((fields.size + ... + 0));
-}
 
 void report(benchmark::State& state, std::int64_t items, std::int64_t bytes) {
   const auto iterations = static_cast<std::int64_t>(state.iterations());
@@ -117,8 +113,8 @@ void BM_User_UpdateSystemSettings(benchmark::State& state) {
   }
   report(
       state, 1,
-      bytes_of(uc::operation_mode, uc::control_mode, uc::fieldbus_type, uc::system_sync_mode,
-               uc::fb_interface_type, uc::fb_device_name, uc::xid_mode, uc::sys_unit_type, uc::eip_address));
+      bytes_of(kUser, {"operation_mode", "control_mode", "fieldbus_type", "system_sync_mode",
+                       "fb_interface_type", "fb_device_name", "xid_mode", "sys_unit_type", "eip_address"}));
 }
 BENCHMARK(BM_User_UpdateSystemSettings);
 
@@ -132,8 +128,8 @@ void BM_User_GetSystemSettings(benchmark::State& state) {
   }
   report(
       state, 1,
-      bytes_of(uc::operation_mode, uc::control_mode, uc::fieldbus_type, uc::system_sync_mode,
-               uc::fb_interface_type, uc::fb_device_name, uc::xid_mode, uc::sys_unit_type, uc::eip_address));
+      bytes_of(kUser, {"operation_mode", "control_mode", "fieldbus_type", "system_sync_mode",
+                       "fb_interface_type", "fb_device_name", "xid_mode", "sys_unit_type", "eip_address"}));
 }
 BENCHMARK(BM_User_GetSystemSettings);
 
@@ -146,9 +142,9 @@ void BM_User_UpdateGlidonSettings(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   report(state, 1,
-         bytes_of(uc::glidon_count, uc::max_z_speed, uc::max_rx_speed, uc::max_ry_speed, uc::max_rz_speed,
-                  uc::default_z, uc::default_rx, uc::default_ry, uc::default_rz, uc::cg_scaling_factor,
-                  uc::max_estop_accel, uc::glidon_type));
+         bytes_of(kUser, {"glidon_count", "max_z_speed", "max_rx_speed", "max_ry_speed", "max_rz_speed",
+                          "default_z", "default_rx", "default_ry", "default_rz", "cg_scaling_factor",
+                          "max_estop_accel", "glidon_type"}));
 }
 BENCHMARK(BM_User_UpdateGlidonSettings);
 
@@ -162,10 +158,10 @@ void BM_User_GetGlidonSettings(benchmark::State& state) {
     benchmark::DoNotOptimize(settings);
   }
   report(state, 1,
-         bytes_of(uc::glidon_count, uc::glidon_type[0], uc::max_z_speed, uc::max_ry_speed, uc::max_rz_speed,
-                  uc::default_z, uc::default_rx, uc::default_ry, uc::default_rz, uc::cg_scaling_factor,
-                  uc::max_estop_accel, uc::default_xy_accel, uc::default_xy_speed, fc::max_xy_accel,
-                  fc::max_xy_speed));
+         bytes_of(kUser, {"glidon_count", "glidon_type[0]", "max_z_speed", "max_ry_speed", "max_rz_speed",
+                          "default_z", "default_rx", "default_ry", "default_rz", "cg_scaling_factor",
+                          "max_estop_accel", "default_xy_accel", "default_xy_speed"}) +
+             bytes_of(kFactory, {"max_xy_accel", "max_xy_speed"}));
 }
 BENCHMARK(BM_User_GetGlidonSettings);
 
@@ -178,8 +174,8 @@ void BM_User_GetExtVars(benchmark::State& state) {
     logic.GetExtVars(image, factory, ext);
     benchmark::DoNotOptimize(ext);
   }
-  report(state, static_cast<std::int64_t>(fc::glidon_size_x.count),
-         bytes_of(fc::tavel_size, fc::glidon_size_x, fc::glidon_size_y));
+  report(state, static_cast<std::int64_t>(zelk::bench::entry(kFactory, "glidon_size_x").count),
+         bytes_of(kFactory, {"tavel_size", "glidon_size_x", "glidon_size_y"}));
 }
 BENCHMARK(BM_User_GetExtVars);
 
@@ -192,8 +188,8 @@ void BM_User_UpdateTavelLayout(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   report(state, kTiles,
-         bytes_of(uc::tavel_count, uc::layout_x_size, uc::layout_y_size, uc::gap_pair, uc::tavel_grid_block,
-                  uc::tavel_link_block));
+         bytes_of(kUser, {"tavel_count", "layout_x_size", "layout_y_size", "gap_pair", "tavel_grid_x",
+                          "tavel_grid_y", "tavel_link"}));
 }
 BENCHMARK(BM_User_UpdateTavelLayout);
 
@@ -208,10 +204,10 @@ void BM_User_GetTavelLayout(benchmark::State& state) {
   }
   // The grid, and the ids and zone word of each link record.
   report(state, kTiles,
-         bytes_of(uc::tavel_count, uc::layout_x_size, uc::layout_y_size, uc::gap_position,
-                  uc::tavel_grid_block) +
-             kTiles * bytes_of(zelk::detail::tile_link::tvl_id, zelk::detail::tile_link::node_id,
-                               zelk::detail::tile_link::zone_id));
+         bytes_of(kUser, {"tavel_count", "layout_x_size", "layout_y_size", "gap_position", "tavel_grid_x",
+                          "tavel_grid_y"}) +
+             kTiles * bytes_of(kUser, {"tavel_link[0].tvl_id", "tavel_link[0].node_id",
+                                       "tavel_link[0].config_words[127]"}));
 }
 BENCHMARK(BM_User_GetTavelLayout);
 
@@ -223,9 +219,9 @@ void BM_User_FinalizeUserSettings(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   report(state, kMovers,
-         bytes_of(uc::glidon_count, uc::tavel_count, uc::glidon_type[0], uc::operation_mode,
-                  uc::finalize_scalar, uc::finalize_word, uc::glidon_init_block) +
-             kMovers * bytes_of(uc::tavel_grid_x[0], uc::tavel_grid_y[0]));
+         bytes_of(kUser, {"glidon_count", "tavel_count", "glidon_type[0]", "operation_mode",
+                          "finalize_scalar", "finalize_word", "glidon_init_x", "glidon_init_y"}) +
+             kMovers * bytes_of(kUser, {"tavel_grid_x[0]", "tavel_grid_y[0]"}));
 }
 BENCHMARK(BM_User_FinalizeUserSettings);
 
@@ -237,7 +233,7 @@ void BM_User_UpdateFeedbackSettings(benchmark::State& state) {
     logic.UpdateFeedbackSettings(image, codes);
     benchmark::ClobberMemory();
   }
-  report(state, 7, bytes_of(uc::feedback_count, uc::feedback_block));
+  report(state, zelk::Vorn_Constants::MAXERRCODEBATCH, bytes_of(kUser, {"feedback_count", "feedback_codes"}));
 }
 BENCHMARK(BM_User_UpdateFeedbackSettings);
 
@@ -249,7 +245,7 @@ void BM_User_GetFeedbackSettings(benchmark::State& state) {
     logic.GetFeedbackSettings(image, codes);
     benchmark::DoNotOptimize(codes.data());
   }
-  report(state, 7, bytes_of(uc::feedback_count, uc::feedback_block));
+  report(state, zelk::Vorn_Constants::MAXERRCODEBATCH, bytes_of(kUser, {"feedback_count", "feedback_codes"}));
 }
 BENCHMARK(BM_User_GetFeedbackSettings);
 

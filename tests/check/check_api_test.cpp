@@ -229,8 +229,14 @@ class Sweep {
   std::vector<std::size_t> offsets_;
 };
 
+// Appended piece by piece: GCC 12 reports -Wrestrict on its own std::string
+// concatenation (GCC bug 105329).
 std::string at_link(std::size_t r, const char* member) {
-  return "tavel_link[" + std::to_string(r) + "]." + member;
+  std::string name = "tavel_link[";
+  name += std::to_string(r);
+  name += "].";
+  name += member;
+  return name;
 }
 
 TEST(Check, HostileImagesGiveFindingsNotExceptions) {

@@ -29,7 +29,7 @@ TEST(ImageBuffer, HoldsZeroBytesOfTheSizeAskedFor) {
 // refused, not a small mapping under a buffer that claims the size.
 TEST(ImageBuffer, ASizeNoMappingCanHoldIsRefused) {
   constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
-  for (const std::size_t size : {kMost, kMost - 1, kMost - (std::size_t{2} << 20), std::size_t{1} << 63})
+  for (const std::size_t size : {kMost, kMost - 1, kMost - (std::size_t{2} << 20), kMost / 2 + 1})
     EXPECT_THROW(ImageBuffer{size}, std::bad_alloc) << size;
 }
 

@@ -55,17 +55,16 @@ std::string zone_patterns(const Zones& zones, const std::string& prefix, double 
     const std::string side = number_text(8.0 * unit);
     const std::string line =
         " stroke=\"#000\" stroke-opacity=\"0.55\" stroke-width=\"" + number_text(1.2 * unit) + "\"";
-    out += "<pattern id=\"" + prefix + "zone-fill-" + std::to_string(index) +
-           "\" patternUnits=\"userSpaceOnUse\" width=\"" + side + "\" height=\"" + side + "\">";
-    out += "<rect width=\"" + side + "\" height=\"" + side + "\" fill=\"" + std::string(zones.colour(zone)) +
-           "\"/>";
-    if (pattern == "hatch" || pattern == "cross") {
-      out += "<path d=\"M0 0L" + side + " " + side + "\"" + line + "/>";
-    }
-    if (pattern == "cross") out += "<path d=\"M" + side + " 0L0 " + side + "\"" + line + "/>";
+    const std::string dot = number_text(4.0 * unit);
+    append(out, {"<pattern id=\"", prefix, "zone-fill-", std::to_string(index),
+                 "\" patternUnits=\"userSpaceOnUse\" width=\"", side, "\" height=\"", side, "\">"});
+    append(out, {"<rect width=\"", side, "\" height=\"", side, "\" fill=\"", zones.colour(zone), "\"/>"});
+    if (pattern == "hatch" || pattern == "cross")
+      append(out, {"<path d=\"M0 0L", side, " ", side, "\"", line, "/>"});
+    if (pattern == "cross") append(out, {"<path d=\"M", side, " 0L0 ", side, "\"", line, "/>"});
     if (pattern == "dots") {
-      out += "<circle cx=\"" + number_text(4.0 * unit) + "\" cy=\"" + number_text(4.0 * unit) + "\" r=\"" +
-             number_text(1.6 * unit) + "\" fill=\"#000\" fill-opacity=\"0.55\"/>";
+      append(out, {"<circle cx=\"", dot, "\" cy=\"", dot, "\" r=\"", number_text(1.6 * unit),
+                   "\" fill=\"#000\" fill-opacity=\"0.55\"/>"});
     }
     out += "</pattern>\n";
   }
@@ -197,22 +196,22 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     const double y0 = tile.TavelYGridPosition * s;
     const std::string number = std::to_string(tile.Logic_ID);
     const bool finding = floor.tile_outside[i] || floor.tile_shared[i];
-    out += "<rect id=\"" + input.id_prefix + "tile-" + number + "\" class=\"tile" +
-           (tile.IsMasterNode ? " master" : "") + (floor.tile_outside[i] ? " outside" : "") +
-           (floor.tile_shared[i] ? " shared" : "") + "\"" + attr("data-tile", number) +
-           attr("data-grid-x", std::to_string(tile.TavelXGridPosition)) +
-           attr("data-grid-y", std::to_string(tile.TavelYGridPosition)) +
-           attr("data-zone", std::to_string(tile.ZoneXID)) +
-           attr("data-master", tile.IsMasterNode ? "true" : "false") + attr("x", number_text(x0)) +
-           attr("y", number_text(y0)) + attr("width", number_text(s)) + attr("height", number_text(s)) +
-           attr("fill", fill_of(zones, tile.ZoneXID, input.id_prefix)) + " stroke=\"" +
-           (finding ? std::string(kWarning) : "#000") + "\" stroke-width=\"" + (finding ? "3" : "1") + "\"" +
-           (finding ? " stroke-dasharray=\"6 3\"" : "") +
-           " vector-effect=\"non-scaling-stroke\"><title>tile " + number + ", zone " +
-           std::to_string(tile.ZoneXID) + ", grid (" + std::to_string(tile.TavelXGridPosition) + ", " +
-           std::to_string(tile.TavelYGridPosition) + ")" + (tile.IsMasterNode ? ", master node" : "") +
-           (floor.tile_outside[i] ? ", outside the layout" : "") +
-           (floor.tile_shared[i] ? ", on a cell with another tile" : "") + "</title></rect>\n";
+    append(out, {"<rect id=\"", input.id_prefix, "tile-", number, "\" class=\"tile",
+                 tile.IsMasterNode ? " master" : "", floor.tile_outside[i] ? " outside" : "",
+                 floor.tile_shared[i] ? " shared" : "", "\""});
+    append(out, {attr("data-tile", number), attr("data-grid-x", std::to_string(tile.TavelXGridPosition)),
+                 attr("data-grid-y", std::to_string(tile.TavelYGridPosition)),
+                 attr("data-zone", std::to_string(tile.ZoneXID)),
+                 attr("data-master", tile.IsMasterNode ? "true" : "false"), attr("x", number_text(x0)),
+                 attr("y", number_text(y0)), attr("width", number_text(s)), attr("height", number_text(s)),
+                 attr("fill", fill_of(zones, tile.ZoneXID, input.id_prefix))});
+    append(out,
+           {" stroke=\"", finding ? kWarning : "#000", "\" stroke-width=\"", finding ? "3" : "1", "\"",
+            finding ? " stroke-dasharray=\"6 3\"" : "", " vector-effect=\"non-scaling-stroke\"><title>tile ",
+            number, ", zone ", std::to_string(tile.ZoneXID), ", grid (",
+            std::to_string(tile.TavelXGridPosition), ", ", std::to_string(tile.TavelYGridPosition), ")",
+            tile.IsMasterNode ? ", master node" : "", floor.tile_outside[i] ? ", outside the layout" : "",
+            floor.tile_shared[i] ? ", on a cell with another tile" : "", "</title></rect>\n"});
   }
   // Each zone as a region: its border where the next cell holds no tile of
   // the zone.
@@ -220,11 +219,13 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   for (const ZelkTavelGridPosition& tile : input.tiles) {
     cells.emplace(std::pair{tile.TavelXGridPosition, tile.TavelYGridPosition}, tile.ZoneXID);
   }
-  for (const auto& [zone, index] : zones.index) {
+  for (const auto& zone_entry : zones.index) {
+    const std::int32_t zone = zone_entry.first;
     std::string d;
     for (const auto& [cell, cell_zone] : cells) {
       if (cell_zone != zone) continue;
-      const auto [gx, gy] = cell;
+      const std::int32_t gx = cell.first;
+      const std::int32_t gy = cell.second;
       const auto other = [&](std::int32_t dx, std::int32_t dy) {
         const auto found = cells.find({gx + dx, gy + dy});
         return found == cells.end() || found->second != zone;
@@ -232,15 +233,17 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
       const double x0 = gx * s;
       const double y0 = gy * s;
       const auto edge = [&](double ax, double ay, double bx, double by) {
-        d += "M" + number_text(ax) + " " + number_text(ay) + "L" + number_text(bx) + " " + number_text(by);
+        append(d, {"M", number_text(ax), " ", number_text(ay), "L", number_text(bx), " ", number_text(by)});
       };
       if (other(-1, 0)) edge(x0, y0, x0, y0 + s);
       if (other(1, 0)) edge(x0 + s, y0, x0 + s, y0 + s);
       if (other(0, -1)) edge(x0, y0, x0 + s, y0);
       if (other(0, 1)) edge(x0, y0 + s, x0 + s, y0 + s);
     }
-    out += "<path class=\"zone-outline\"" + attr("data-zone", std::to_string(zone)) + " d=\"" + d +
-           "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\" vector-effect=\"non-scaling-stroke\"/>\n";
+    append(
+        out,
+        {"<path class=\"zone-outline\"", attr("data-zone", std::to_string(zone)), " d=\"", d,
+         "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\" vector-effect=\"non-scaling-stroke\"/>\n"});
   }
   // The master node's border on top of its neighbours' borders.
   for (const ZelkTavelGridPosition& tile : input.tiles) {
@@ -271,12 +274,12 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                               number_text(m.y) + ") m" + (m.outside ? ", outside every tile" : "") +
                               (overlaps.empty() ? "" : ", overlaps " + overlaps) + "</title>";
     if (m.size_known) {
-      out += "<rect" + common + attr("x", number_text(m.x - m.width / 2.0)) +
-             attr("y", number_text(m.y - m.height / 2.0)) + attr("width", number_text(m.width)) +
-             attr("height", number_text(m.height)) + ">" + title + "</rect>\n";
+      append(out, {"<rect", common, attr("x", number_text(m.x - m.width / 2.0)),
+                   attr("y", number_text(m.y - m.height / 2.0)), attr("width", number_text(m.width)),
+                   attr("height", number_text(m.height)), ">", title, "</rect>\n"});
     } else {
-      out += "<circle" + common + attr("cx", number_text(m.x)) + attr("cy", number_text(m.y)) +
-             attr("r", number_text(5.0 / k)) + ">" + title + "</circle>\n";
+      append(out, {"<circle", common, attr("cx", number_text(m.x)), attr("cy", number_text(m.y)),
+                   attr("r", number_text(5.0 / k)), ">", title, "</circle>\n"});
     }
   }
 
@@ -305,9 +308,9 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     if (text_width(text, font) > room) text = "tile " + number;
     if (text_width(text, font) > room) text = number;
     if (text_width(text, font) > room || font + 4.0 > tile_px) continue;
+    const std::string label_id = input.id_prefix + "tile-" + number + "-label";
     out += text_element(x0 + 3, top + font + 2, text,
-                        " class=\"label tile-label\"" + font_attr + " id=\"" + input.id_prefix + "tile-" +
-                            number + "-label\"");
+                        " class=\"label tile-label\"" + font_attr + attr("id", label_id));
   }
   for (const auto& [zone, index] : zones.index) {
     // The zone's tile nearest to the middle of its tiles.

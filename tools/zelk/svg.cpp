@@ -177,8 +177,4 @@ std::string svg_open(const std::string& id, const std::string& cls, double width
   return out;
 }
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 }  // namespace zelk::cli

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <span>
 #include <string>
@@ -60,10 +61,13 @@ std::string ticks(const std::vector<double>& values, double lo, double hi, doubl
 // aria-label and its title.
 std::string svg_open(const std::string& id, const std::string& cls, double width, double height,
                      const std::string& attributes, const std::string& label);
-// A word with its count: "1 point", "2 points".
-std::string counted(std::size_t n, std::string_view one, std::string_view many);
 
 inline bool finite(double v) { return std::isfinite(v); }
+
+// Appends the parts in order, without a temporary for each concatenation.
+inline void append(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) out += part;
+}
 
 struct Range {
   double lo = std::numeric_limits<double>::infinity();

@@ -289,7 +289,7 @@ TEST_F(ZelkCli, InfoSummarisesEachImage) {
   EXPECT_THAT(info.out, HasSubstr("tiles: 12 on a 4 x 3 layout"));
   EXPECT_THAT(info.out, HasSubstr("feedback list: 3 5"));
   EXPECT_THAT(info.out, HasSubstr("finalized: yes"));
-  EXPECT_THAT(info.out, HasSubstr("1 trajectories, 4 of 1792 blocks used"));
+  EXPECT_THAT(info.out, HasSubstr("1 trajectory, 4 of 1792 blocks used"));
   EXPECT_THAT(info.out,
               HasSubstr("0: id 7 \"path 7\", axes 0 2, 2000 points every 0.001 s, duration 1.999 s"));
   const Outcome json = zelk({"info", "--json", path("t.bin")});

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -61,6 +64,83 @@ inline int run_chromium(const std::string& chromium, const std::string& action,
   const int raw = std::system(command.c_str());
   std::filesystem::remove_all(profile);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+inline std::string resolved(std::string_view text);
+
+// The measurements that the page itself takes in Chromium, as JSON: the
+// viewport's width and the document's scroll width, the floor maps' tiles,
+// movers and labels and how many pairs of labels overlap, and the pictures
+// without an accessible name. At a width below Chromium's smallest window
+// the page is measured in a frame of that width.
+inline constexpr const char* kMeasureScript = R"(<script>
+(function () {
+  function boxes(selector) {
+    return [].slice.call(document.querySelectorAll(selector)).map(function (e) {
+      return e.getBoundingClientRect();
+    });
+  }
+  function overlapping(a, b, same) {
+    var n = 0;
+    for (var i = 0; i < a.length; ++i) {
+      for (var j = same ? i + 1 : 0; j < b.length; ++j) {
+        var w = Math.min(a[i].right, b[j].right) - Math.max(a[i].left, b[j].left);
+        var h = Math.min(a[i].bottom, b[j].bottom) - Math.max(a[i].top, b[j].top);
+        if (w > 0.5 && h > 0.5) ++n;
+      }
+    }
+    return n;
+  }
+  var tileLabels = boxes('.tile-label'), zoneLabels = boxes('.zone-label');
+  var unnamed = [].slice.call(document.querySelectorAll('svg')).filter(function (e) {
+    return e.getAttribute('role') !== 'img' || !e.getAttribute('aria-label');
+  }).length;
+  var wide = [].slice.call(document.querySelectorAll('body *')).filter(function (e) {
+    return e.getBoundingClientRect().right > innerWidth + 0.5 && !e.closest('.scroll');
+  }).slice(0, 5).map(function (e) { return e.tagName + '#' + e.id + '.' + e.getAttribute('class'); });
+  var result = JSON.stringify({width: innerWidth, scrollWidth: document.documentElement.scrollWidth,
+    tiles: document.querySelectorAll('.tile').length, movers: document.querySelectorAll('.mover').length,
+    tileLabels: tileLabels.length, zoneLabels: zoneLabels.length,
+    tileLabelOverlaps: overlapping(tileLabels, tileLabels, true),
+    zoneOverTileLabels: overlapping(zoneLabels, tileLabels, false), unnamedPictures: unnamed, wide: wide});
+  if (window.parent !== window) window.parent.postMessage(result, '*');
+  else document.body.setAttribute('data-measure', result);
+})();
+</script>)";
+
+// The page at `file` measured in a viewport `width` pixels wide: the JSON
+// of kMeasureScript, or "" if Chromium failed.
+inline std::string measured(const std::string& chromium, const std::filesystem::path& file, int width,
+                            const std::filesystem::path& scratch) {
+  std::ifstream in(file, std::ios::binary);
+  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t end = page.rfind("</body>");
+  if (end == std::string::npos) return {};
+  page.insert(end, kMeasureScript);
+  const std::filesystem::path copy = scratch / "measured.html";
+  std::ofstream(copy, std::ios::binary) << page;
+  std::filesystem::path opened = copy;
+  constexpr int kSmallestWindow = 600;
+  if (width < kSmallestWindow) {
+    opened = scratch / "frame.html";
+    std::ofstream(opened, std::ios::binary)
+        << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"measured.html\" "
+           "style=\"border:0;width:"
+        << width << "px;height:900px\"></iframe><script>addEventListener('message', function (e) {"
+        << "document.body.setAttribute('data-measure', e.data); });</script></body></html>";
+  }
+  const std::filesystem::path out = scratch / "measured.dom";
+  const int status =
+      run_chromium(chromium, "--dump-dom", opened, scratch, out,
+                   std::to_string(std::max(width, kSmallestWindow)) + ",900 --virtual-time-budget=3000");
+  if (status != 0) return {};
+  std::ifstream dom(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(dom)), std::istreambuf_iterator<char>());
+  const std::string key = "data-measure=\"";
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return {};
+  return resolved(
+      std::string_view(text).substr(at + key.size(), text.find('"', at + key.size()) - at - key.size()));
 }
 
 // One start tag of a document: its name and attributes, entities resolved.

@@ -189,10 +189,9 @@ TEST_F(Pictures, ExampleFloorShowsEveryTileAndMoverWhereTheLayoutPutsThem) {
 TEST_F(Pictures, ScreenshotOfTheExampleIsARealPicture) {
   require_chromium();
   build_example();
-  ASSERT_EQ(
-      zelk({"report", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("report.html")})
-          .status,
-      0);
+  // Named as the user names them, so that the picture shows no machine's paths.
+  ASSERT_EQ(bash("$ZELK report machine/user.bin --factory factory.bin -o report.html").status, 0);
+  EXPECT_THAT(read_text(path("report.html")), Not(HasSubstr(path(""))));
   const std::string shot = path("report.png");
   ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("report.html"), path(""),
                                      path("shot.out"), "1000,680"),

@@ -86,8 +86,10 @@ void info_table(JsonWriter& w, std::string& text, const Bytes& image, const Tabl
   std::int64_t used = 0;
   for (const StoredEntry& e : entries) used += e.blocks_per_run * static_cast<std::int64_t>(e.starts.size());
   const char* what = table.trajectories ? "trajectories" : "cams";
-  text += "  " + std::to_string(entries.size()) + " " + what + ", " + std::to_string(used) + " of " +
-          std::to_string(table.pool_blocks) + " blocks used\n";
+  text += "  " +
+          (table.trajectories ? counted(entries.size(), "trajectory", what)
+                              : counted(entries.size(), "cam", what)) +
+          ", " + std::to_string(used) + " of " + counted(table.pool_blocks, "block", "blocks") + " used\n";
   w.key(what);
   w.begin_object();
   w.key("count");
@@ -112,9 +114,9 @@ void info_table(JsonWriter& w, std::string& text, const Bytes& image, const Tabl
     if (table.trajectories) {
       std::string axes;
       for (const std::int32_t axis : e.axes) axes += " " + std::to_string(axis);
-      text += ", axes" + (axes.empty() ? std::string(" none") : axes) + ", " + std::to_string(e.points) +
-              " points every " + general_number(e.interval) + " s, duration " + general_number(length) +
-              " s\n";
+      text += ", axes" + (axes.empty() ? std::string(" none") : axes) + ", " +
+              counted(static_cast<std::size_t>(e.points), "point", "points") + " every " +
+              general_number(e.interval) + " s, duration " + general_number(length) + " s\n";
       w.key("axes");
       w.begin_array(true);
       for (const std::int32_t axis : e.axes) w.value(std::int64_t{axis});
@@ -124,8 +126,8 @@ void info_table(JsonWriter& w, std::string& text, const Bytes& image, const Tabl
       w.key("durationSecs");
       w.value(length);
     } else {
-      text += ", " + std::to_string(e.points) + " values every " + general_number(e.interval) + " m, span " +
-              general_number(length) + " m\n";
+      text += ", " + counted(static_cast<std::size_t>(e.points), "value", "values") + " every " +
+              general_number(e.interval) + " m, span " + general_number(length) + " m\n";
       w.key("posIntervalm");
       w.value(static_cast<float>(e.interval));
       w.key("spanm");

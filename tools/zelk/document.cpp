@@ -22,6 +22,7 @@ DocumentKind kind_of_document(const Reader& r, JsonValue kind_value, const Path&
     if (const std::optional<DocumentKind> known = document_kind_named(kind)) return *known;
   }
   std::vector<std::string> names;
+  names.reserve(kDocumentKinds.size());
   for (const DocumentKind k : kDocumentKinds) names.emplace_back(document_kind_name(k));
   r.fail(path, "expected \"user\", \"trajectory\", \"cam\", \"v113\" or \"machine\", got " +
                    r.got(kind_value, path) + (kind.empty() ? "" : did_you_mean(kind, names)));

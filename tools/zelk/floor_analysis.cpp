@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "text.hpp"
 
@@ -10,7 +11,97 @@ namespace {
 
 constexpr double kTouching = 1e-9;  // metres: movers that only touch do not overlap
 
+// The tiles' own findings: outside the declared layout, or on one cell.
+void tile_findings(const FloorInput& input, Floor& floor) {
+  const std::size_t n = input.tiles.size();
+  floor.tile_outside.assign(n, false);
+  floor.tile_shared.assign(n, false);
+  std::vector<std::size_t> outside;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> cells;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ZelkTavelGridPosition& t = input.tiles[i];
+    if (t.TavelXGridPosition < 0 || t.TavelYGridPosition < 0 ||
+        t.TavelXGridPosition >= input.base.layoutXSize || t.TavelYGridPosition >= input.base.layoutYSize) {
+      floor.tile_outside[i] = true;
+      outside.push_back(static_cast<std::size_t>(t.Logic_ID));
+    }
+    cells[{t.TavelXGridPosition, t.TavelYGridPosition}].push_back(i);
+  }
+  if (!outside.empty()) {
+    floor.findings.push_back(std::string(outside.size() == 1 ? "tile " : "tiles ") + numbers_text(outside) +
+                             (outside.size() == 1 ? " lies" : " lie") + " outside the " +
+                             std::to_string(input.base.layoutXSize) + " x " +
+                             std::to_string(input.base.layoutYSize) + " layout");
+  }
+  for (const auto& [cell, tiles] : cells) {
+    if (tiles.size() < 2) continue;
+    std::vector<std::size_t> numbers;
+    for (const std::size_t i : tiles) {
+      floor.tile_shared[i] = true;
+      numbers.push_back(static_cast<std::size_t>(input.tiles[i].Logic_ID));
+    }
+    floor.findings.push_back("tiles " + numbers_text(numbers) + " share grid cell (" +
+                             std::to_string(cell.first) + ", " + std::to_string(cell.second) + ")");
+  }
+}
+
+// The movers' findings: off every tile, and overlaps; movers that stand at
+// one place are told once.
+void mover_findings(Floor& floor) {
+  std::vector<std::size_t> outside;
+  for (const MoverState& m : floor.movers) {
+    if (m.outside) outside.push_back(m.slot + 1);
+  }
+  std::map<std::pair<double, double>, std::vector<std::size_t>> places;
+  for (const MoverState& m : floor.movers) {
+    if (!m.overlaps.empty()) places[{m.x, m.y}].push_back(m.slot);
+  }
+  std::vector<std::string> overlaps;
+  for (const auto& [place, slots] : places) {
+    if (slots.size() < 3) continue;
+    overlaps.push_back(std::to_string(slots.size()) + " movers at (" + number_text(place.first) + ", " +
+                       number_text(place.second) + ") overlap each other");
+  }
+  for (const MoverState& m : floor.movers) {
+    for (const std::size_t other : m.overlaps) {
+      if (other < m.slot) continue;
+      const MoverState& o = floor.movers[other];
+      if (o.x == m.x && o.y == m.y && places[{m.x, m.y}].size() >= 3) continue;  // told with its place
+      overlaps.push_back("mover " + std::to_string(m.slot + 1) + " overlaps mover " +
+                         std::to_string(other + 1));
+    }
+  }
+  if (outside.size() == 1) {
+    floor.findings.push_back("mover " + numbers_text(outside) + " lies outside every tile");
+  } else if (!outside.empty()) {
+    floor.findings.push_back("movers " + numbers_text(outside) + " lie outside every tile");
+  }
+  floor.findings.insert(floor.findings.end(), overlaps.begin(), overlaps.end());
+}
+
 }  // namespace
+
+std::string numbers_text(const std::vector<std::size_t>& numbers) {
+  std::vector<std::size_t> sorted = numbers;
+  std::sort(sorted.begin(), sorted.end());
+  // Runs of three or more consecutive numbers as "a to b".
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+    if (j - i >= 2) {
+      parts.push_back(std::to_string(sorted[i]) + " to " + std::to_string(sorted[j]));
+    } else {
+      for (std::size_t k = i; k <= j; ++k) parts.push_back(std::to_string(sorted[k]));
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  }
+  return out;
+}
 
 Floor analyse_floor(const FloorInput& input) {
   Floor floor;
@@ -32,6 +123,7 @@ Floor analyse_floor(const FloorInput& input) {
     floor.notes.push_back("glidon_count " + std::to_string(stored) + " exceeds the " + slots +
                           " mover positions: the first " + slots + " are shown.");
   }
+  tile_findings(input, floor);
   if (!floor.in_metres) return floor;
 
   const bool shape_known = input.mover_type >= 0 &&
@@ -86,6 +178,7 @@ Floor analyse_floor(const FloorInput& input) {
       }
     }
   }
+  mover_findings(floor);
   return floor;
 }
 

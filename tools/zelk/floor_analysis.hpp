@@ -38,8 +38,17 @@ struct Floor {
   bool in_metres = false;
   std::vector<MoverState> movers;  // drawn only in metres
   std::vector<std::string> notes;  // what the picture cannot show, and why
+  std::vector<bool> tile_outside;  // per tile: it lies outside the layout's declared size
+  std::vector<bool> tile_shared;   // per tile: another tile stands on its grid cell
+  // What is wrong with the floor, as sentences without their full stop,
+  // grouped where many share one cause ("150 movers at (0, 0) overlap each
+  // other"): the one list that the map and the page show.
+  std::vector<std::string> findings;
 };
 
 Floor analyse_floor(const FloorInput& input);
+
+// "1", "1 and 2", "1, 2 and 3", "1 to 150": numbers as a reader takes them.
+std::string numbers_text(const std::vector<std::size_t>& numbers);
 
 }  // namespace zelk::cli

@@ -3,11 +3,90 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "svg.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {
+namespace {
+
+// A tile never gets fewer pixels than this, so that its number, a mover's
+// number and its zone fit in it: a floor of many tiles grows instead.
+constexpr double kMinTilePixels = 48.0;
+// The natural picture is sized for this much map; more tiles make it larger.
+constexpr double kMapWidth = 560.0;
+constexpr double kMapHeight = 420.0;
+// A text's width in pixels, per character and pixel of font size: a little
+// more than the sans-serif fonts' widest digits and letters take.
+constexpr double kCharWidth = 0.64;
+constexpr std::size_t kShownFindings = 12;
+constexpr std::size_t kLegendZones = 28;
+// The zones' fills: the palette's colours, then the same with a pattern, so
+// that past seven zones no two look alike.
+constexpr std::array<std::string_view, 4> kZonePatterns = {"", "hatch", "dots", "cross"};
+
+double text_width(std::string_view text, double font) {
+  return static_cast<double>(text.size()) * kCharWidth * font;
+}
+
+struct Zones {
+  std::map<std::int32_t, std::size_t> index;  // zone id -> its place in the order
+  [[nodiscard]] std::string_view colour(std::int32_t zone) const {
+    return kZoneColours[index.at(zone) % kZoneColours.size()];
+  }
+  [[nodiscard]] std::string_view pattern(std::int32_t zone) const {
+    return kZonePatterns[index.at(zone) / kZoneColours.size() % kZonePatterns.size()];
+  }
+};
+
+std::string fill_of(const Zones& zones, std::int32_t zone, const std::string& prefix) {
+  if (zones.pattern(zone).empty()) return std::string(zones.colour(zone));
+  return "url(#" + prefix + "zone-fill-" + std::to_string(zones.index.at(zone)) + ")";
+}
+
+// The pattern fills of the zones past the palette, in layout units (`unit`
+// is one pixel of the map).
+std::string zone_patterns(const Zones& zones, const std::string& prefix, double unit) {
+  std::string out;
+  for (const auto& [zone, index] : zones.index) {
+    const std::string_view pattern = zones.pattern(zone);
+    if (pattern.empty()) continue;
+    const std::string side = number_text(8.0 * unit);
+    const std::string line =
+        " stroke=\"#000\" stroke-opacity=\"0.55\" stroke-width=\"" + number_text(1.2 * unit) + "\"";
+    const std::string dot = number_text(4.0 * unit);
+    append(out, {"<pattern id=\"", prefix, "zone-fill-", std::to_string(index),
+                 "\" patternUnits=\"userSpaceOnUse\" width=\"", side, "\" height=\"", side, "\">"});
+    append(out, {"<rect width=\"", side, "\" height=\"", side, "\" fill=\"", zones.colour(zone), "\"/>"});
+    if (pattern == "hatch" || pattern == "cross")
+      append(out, {"<path d=\"M0 0L", side, " ", side, "\"", line, "/>"});
+    if (pattern == "cross") append(out, {"<path d=\"M", side, " 0L0 ", side, "\"", line, "/>"});
+    if (pattern == "dots") {
+      append(out, {"<circle cx=\"", dot, "\" cy=\"", dot, "\" r=\"", number_text(1.6 * unit),
+                   "\" fill=\"#000\" fill-opacity=\"0.55\"/>"});
+    }
+    out += "</pattern>\n";
+  }
+  return out;
+}
+
+// A swatch of the legend: its fill as the map draws it.
+std::string swatch(double x, double y, const std::string& fill,
+                   const std::string& extra = " stroke=\"#000\"") {
+  return "<rect x=\"" + px(x) + "\" y=\"" + px(y) + "\" width=\"16\" height=\"14\" fill=\"" + fill + "\"" +
+         extra + "/>\n";
+}
+
+// The master node's mark: a diamond of a fixed size in pixels.
+std::string master_mark(double cx, double cy, double size, const std::string& extra = {}) {
+  const double h = size / 2.0;
+  return "<path class=\"master-mark\"" + extra + " d=\"M" + px(cx) + " " + px(cy - h) + "L" + px(cx + h) +
+         " " + px(cy) + "L" + px(cx) + " " + px(cy + h) + "L" + px(cx - h) + " " + px(cy) +
+         "Z\" fill=\"#000\" stroke=\"#fff\" stroke-width=\"1.5\"><title>master node</title></path>\n";
+}
+
+}  // namespace
 
 std::string floor_svg(const FloorInput& input, const Floor& floor) {
   const double s = floor.tile_size;
@@ -32,59 +111,52 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   }
   if (xr.lo == xr.hi) xr.hi = xr.lo + s;
   if (yr.lo == yr.hi) yr.hi = yr.lo + s;
-  const double k = std::min(560.0 / (xr.hi - xr.lo), 420.0 / (yr.hi - yr.lo));
+  // Pixels per layout unit: the map's natural size, or more where the tiles
+  // would get fewer pixels than they need.
+  const double k =
+      std::max(std::min(kMapWidth / (xr.hi - xr.lo), kMapHeight / (yr.hi - yr.lo)), kMinTilePixels / s);
   const Area area{70.0, 40.0, (xr.hi - xr.lo) * k, (yr.hi - yr.lo) * k};
   const auto X = [&](double x) { return area.left + (x - xr.lo) * k; };
   const auto Y = [&](double y) { return area.top + (yr.hi - y) * k; };
   const std::string unit = floor.in_metres ? "m" : "grid steps";
+  const double tile_px = s * k;
 
-  // Zones in order, each with its colour.
-  std::map<std::int32_t, std::string_view> zone_colour;
-  for (const ZelkTavelGridPosition& tile : input.tiles) zone_colour.emplace(tile.ZoneXID, "");
+  Zones zones;
+  for (const ZelkTavelGridPosition& tile : input.tiles) zones.index.emplace(tile.ZoneXID, 0);
   std::size_t next = 0;
-  for (auto& [zone, colour] : zone_colour) colour = kZoneColours[next++ % kZoneColours.size()];
+  for (auto& [zone, index] : zones.index) index = next++;
 
-  std::vector<std::string> warnings;
-  for (const MoverState& m : floor.movers) {
-    if (m.outside) warnings.push_back("mover " + std::to_string(m.slot + 1) + " lies outside every tile");
-    for (const std::size_t other : m.overlaps) {
-      if (other > m.slot) {
-        warnings.push_back("mover " + std::to_string(m.slot + 1) + " overlaps mover " +
-                           std::to_string(other + 1));
-      }
-    }
-  }
+  const std::vector<std::string>& findings = floor.findings;
   const double legend_x = area.left + area.width + 30.0;
   const double map_bottom = area.top + area.height;
   const double lines_top = map_bottom + 56.0;
-  const std::size_t shown_warnings = std::min<std::size_t>(warnings.size(), 12);
+  const std::size_t shown_findings = std::min(findings.size(), kShownFindings);
   const std::size_t text_lines =
-      floor.notes.size() + (warnings.empty() ? 0 : 1 + shown_warnings + (warnings.size() > shown_warnings));
-  const double width = std::max(legend_x + 190.0, 640.0);
+      floor.notes.size() + (findings.empty() ? 0 : 1 + shown_findings + (findings.size() > shown_findings));
+  const std::size_t legend_zones = std::min(zones.index.size(), kLegendZones);
+  const double width = std::max(legend_x + 210.0, 640.0);
   const double height = std::max(lines_top + 18.0 * static_cast<double>(text_lines) + 10.0,
-                                 area.top + 40.0 + 20.0 * static_cast<double>(zone_colour.size() + 4));
+                                 area.top + 40.0 + 20.0 * static_cast<double>(legend_zones + 5));
 
-  std::string out;
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + input.id_prefix +
-         "floor-map\" class=\"floor-map\" width=\"" + px(width) + "\" height=\"" + px(height) +
-         "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\"" +
-         attr("data-tiles", std::to_string(input.tiles.size())) +
-         attr("data-movers", std::to_string(floor.movers.size())) + attr("data-tile-size", number_text(s)) +
-         attr("data-unit", unit) + attr("data-warnings", std::to_string(warnings.size())) + ">\n";
-  out += style_block();
-  out += "<rect x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" + px(height) + "\" fill=\"#fff\"/>\n";
-  out += text_element(area.left, 22,
-                      "Floor: " + std::to_string(input.tiles.size()) + " tiles, " +
-                          std::to_string(floor.movers.size()) + " movers",
-                      " class=\"title\"");
+  const std::string label = "Floor: " + counted(input.tiles.size(), "tile", "tiles") + ", " +
+                            counted(floor.movers.size(), "mover", "movers") +
+                            (findings.empty() ? "" : ", " + counted(findings.size(), "finding", "findings"));
+  std::string out = svg_open(input.id_prefix + "floor-map", "floor-map", width, height,
+                             attr("data-tiles", std::to_string(input.tiles.size())) +
+                                 attr("data-movers", std::to_string(floor.movers.size())) +
+                                 attr("data-tile-size", number_text(s)) + attr("data-unit", unit) +
+                                 attr("data-warnings", std::to_string(findings.size())),
+                             label);
+  out += text_element(area.left, 22, label, " class=\"title\"");
 
-  // Axes, with a tick at every tile boundary (fewer on a wide floor).
+  // Axes, with a tick at tile boundaries, no closer than 40 pixels.
   const auto axis_ticks = [&](double lo, double hi, bool horizontal) {
     std::string t;
     const long first = std::lround(std::ceil(lo / s - 1e-9));
     const long last = std::lround(std::floor(hi / s + 1e-9));
-    const long step = std::max<long>(1, (last - first) / 12 + 1);
-    for (long g = first; g <= last; g += step) {
+    const long step = std::max<long>(1, std::lround(std::ceil(40.0 / tile_px)));
+    for (long g = first; g <= last; ++g) {
+      if (g % step != 0) continue;
       const double v = static_cast<double>(g) * s;
       if (horizontal) {
         t += "<line class=\"axis\" x1=\"" + px(X(v)) + "\" y1=\"" + px(map_bottom) + "\" x2=\"" + px(X(v)) +
@@ -116,24 +188,62 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   const std::string to_picture = " transform=\"matrix(" + number_text(k) + " 0 0 " + number_text(-k) + " " +
                                  number_text(area.left - xr.lo * k) + " " +
                                  number_text(area.top + yr.hi * k) + ")\"";
+  out += "<defs>\n" + zone_patterns(zones, input.id_prefix, 1.0 / k) + "</defs>\n";
   out += "<g class=\"tiles\"" + to_picture + ">\n";
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     const ZelkTavelGridPosition& tile = input.tiles[i];
     const double x0 = tile.TavelXGridPosition * s;
     const double y0 = tile.TavelYGridPosition * s;
     const std::string number = std::to_string(tile.Logic_ID);
-    out += "<rect id=\"" + input.id_prefix + "tile-" + number + "\" class=\"tile" +
-           (tile.IsMasterNode ? " master" : "") + "\"" + attr("data-tile", number) +
-           attr("data-grid-x", std::to_string(tile.TavelXGridPosition)) +
-           attr("data-grid-y", std::to_string(tile.TavelYGridPosition)) +
-           attr("data-zone", std::to_string(tile.ZoneXID)) +
-           attr("data-master", tile.IsMasterNode ? "true" : "false") + attr("x", number_text(x0)) +
-           attr("y", number_text(y0)) + attr("width", number_text(s)) + attr("height", number_text(s)) +
-           attr("fill", std::string(zone_colour[tile.ZoneXID])) +
-           " stroke=\"#000\" stroke-width=\"1\" vector-effect=\"non-scaling-stroke\"><title>tile " + number +
-           ", zone " + std::to_string(tile.ZoneXID) + ", grid (" + std::to_string(tile.TavelXGridPosition) +
-           ", " + std::to_string(tile.TavelYGridPosition) + ")" + (tile.IsMasterNode ? ", master node" : "") +
-           "</title></rect>\n";
+    const bool finding = floor.tile_outside[i] || floor.tile_shared[i];
+    append(out, {"<rect id=\"", input.id_prefix, "tile-", number, "\" class=\"tile",
+                 tile.IsMasterNode ? " master" : "", floor.tile_outside[i] ? " outside" : "",
+                 floor.tile_shared[i] ? " shared" : "", "\""});
+    append(out, {attr("data-tile", number), attr("data-grid-x", std::to_string(tile.TavelXGridPosition)),
+                 attr("data-grid-y", std::to_string(tile.TavelYGridPosition)),
+                 attr("data-zone", std::to_string(tile.ZoneXID)),
+                 attr("data-master", tile.IsMasterNode ? "true" : "false"), attr("x", number_text(x0)),
+                 attr("y", number_text(y0)), attr("width", number_text(s)), attr("height", number_text(s)),
+                 attr("fill", fill_of(zones, tile.ZoneXID, input.id_prefix))});
+    append(out,
+           {" stroke=\"", finding ? kWarning : "#000", "\" stroke-width=\"", finding ? "3" : "1", "\"",
+            finding ? " stroke-dasharray=\"6 3\"" : "", " vector-effect=\"non-scaling-stroke\"><title>tile ",
+            number, ", zone ", std::to_string(tile.ZoneXID), ", grid (",
+            std::to_string(tile.TavelXGridPosition), ", ", std::to_string(tile.TavelYGridPosition), ")",
+            tile.IsMasterNode ? ", master node" : "", floor.tile_outside[i] ? ", outside the layout" : "",
+            floor.tile_shared[i] ? ", on a cell with another tile" : "", "</title></rect>\n"});
+  }
+  // Each zone as a region: its border where the next cell holds no tile of
+  // the zone.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> cells;
+  for (const ZelkTavelGridPosition& tile : input.tiles) {
+    cells.emplace(std::pair{tile.TavelXGridPosition, tile.TavelYGridPosition}, tile.ZoneXID);
+  }
+  for (const auto& zone_entry : zones.index) {
+    const std::int32_t zone = zone_entry.first;
+    std::string d;
+    for (const auto& [cell, cell_zone] : cells) {
+      if (cell_zone != zone) continue;
+      const std::int32_t gx = cell.first;
+      const std::int32_t gy = cell.second;
+      const auto other = [&](std::int32_t dx, std::int32_t dy) {
+        const auto found = cells.find({gx + dx, gy + dy});
+        return found == cells.end() || found->second != zone;
+      };
+      const double x0 = gx * s;
+      const double y0 = gy * s;
+      const auto edge = [&](double ax, double ay, double bx, double by) {
+        append(d, {"M", number_text(ax), " ", number_text(ay), "L", number_text(bx), " ", number_text(by)});
+      };
+      if (other(-1, 0)) edge(x0, y0, x0, y0 + s);
+      if (other(1, 0)) edge(x0 + s, y0, x0 + s, y0 + s);
+      if (other(0, -1)) edge(x0, y0, x0 + s, y0);
+      if (other(0, 1)) edge(x0, y0 + s, x0 + s, y0 + s);
+    }
+    append(
+        out,
+        {"<path class=\"zone-outline\"", attr("data-zone", std::to_string(zone)), " d=\"", d,
+         "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\" vector-effect=\"non-scaling-stroke\"/>\n"});
   }
   // The master node's border on top of its neighbours' borders.
   for (const ZelkTavelGridPosition& tile : input.tiles) {
@@ -164,74 +274,130 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                               number_text(m.y) + ") m" + (m.outside ? ", outside every tile" : "") +
                               (overlaps.empty() ? "" : ", overlaps " + overlaps) + "</title>";
     if (m.size_known) {
-      out += "<rect" + common + attr("x", number_text(m.x - m.width / 2.0)) +
-             attr("y", number_text(m.y - m.height / 2.0)) + attr("width", number_text(m.width)) +
-             attr("height", number_text(m.height)) + ">" + title + "</rect>\n";
+      append(out, {"<rect", common, attr("x", number_text(m.x - m.width / 2.0)),
+                   attr("y", number_text(m.y - m.height / 2.0)), attr("width", number_text(m.width)),
+                   attr("height", number_text(m.height)), ">", title, "</rect>\n"});
     } else {
-      out += "<circle" + common + attr("cx", number_text(m.x)) + attr("cy", number_text(m.y)) +
-             attr("r", number_text(5.0 / k)) + ">" + title + "</circle>\n";
+      append(out, {"<circle", common, attr("cx", number_text(m.x)), attr("cy", number_text(m.y)),
+                   attr("r", number_text(5.0 / k)), ">", title, "</circle>\n"});
     }
   }
+
+  // Labels in pixels, each only where it fits: a tile's number at its top
+  // left, a mover's at its centre, one label per zone at the bottom of its
+  // middle tile. A tile of three rows holds all three.
   out += "</g>\n<g class=\"labels\">\n";
-  const double tile_px = s * k;
-  const double font = std::clamp(tile_px / 5.0, 7.0, 12.0);
-  const std::string font_attr = " class=\"label\" font-size=\"" + px(font) + "\"";
-  for (const ZelkTavelGridPosition& tile : input.tiles) {
+  const double font = std::clamp(tile_px / 6.0, 8.0, 12.0);
+  const double mover_font = std::clamp(tile_px / 4.0, 8.0, 14.0);
+  const bool rows_fit = 2.0 * font + mover_font + 12.0 <= tile_px;
+  const std::string font_attr = " font-size=\"" + px(font) + "\"";
+  std::set<std::pair<std::int32_t, std::int32_t>> labelled;
+  for (std::size_t i = 0; i < input.tiles.size(); ++i) {
+    const ZelkTavelGridPosition& tile = input.tiles[i];
     const double x0 = X(tile.TavelXGridPosition * s);
     const double top = Y((tile.TavelYGridPosition + 1.0) * s);
-    const double bottom = Y(tile.TavelYGridPosition * s);
     const std::string number = std::to_string(tile.Logic_ID);
-    out += text_element(x0 + 3, top + font + 2, "tile " + number + (tile.IsMasterNode ? " (master)" : ""),
-                        font_attr + " id=\"" + input.id_prefix + "tile-" + number + "-label\"");
-    out += text_element(x0 + 3, bottom - 4, "zone " + std::to_string(tile.ZoneXID), font_attr);
+    if (tile.IsMasterNode) {
+      // Beside the border that marks it, a mark of its own at any scale.
+      out += master_mark(x0 + tile_px - 8.0, top + 8.0, std::min(12.0, tile_px / 3.0));
+    }
+    // Two tiles on one cell: the first is labelled, the finding tells the rest.
+    if (!labelled.insert({tile.TavelXGridPosition, tile.TavelYGridPosition}).second) continue;
+    const double room = tile_px - 6.0 - (tile.IsMasterNode ? 14.0 : 0.0);
+    std::string text = "tile " + number + (tile.IsMasterNode ? " (master)" : "");
+    if (text_width(text, font) > room) text = "tile " + number;
+    if (text_width(text, font) > room) text = number;
+    if (text_width(text, font) > room || font + 4.0 > tile_px) continue;
+    const std::string label_id = input.id_prefix + "tile-" + number + "-label";
+    out += text_element(x0 + 3, top + font + 2, text,
+                        " class=\"label tile-label\"" + font_attr + attr("id", label_id));
+  }
+  for (const auto& [zone, index] : zones.index) {
+    // The zone's tile nearest to the middle of its tiles.
+    double cx = 0.0;
+    double cy = 0.0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < input.tiles.size(); ++i) {
+      if (input.tiles[i].ZoneXID != zone || floor.tile_shared[i]) continue;
+      cx += input.tiles[i].TavelXGridPosition;
+      cy += input.tiles[i].TavelYGridPosition;
+      ++n;
+    }
+    if (n == 0) continue;
+    cx /= static_cast<double>(n);
+    cy /= static_cast<double>(n);
+    const ZelkTavelGridPosition* middle = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < input.tiles.size(); ++i) {
+      const ZelkTavelGridPosition& t = input.tiles[i];
+      if (t.ZoneXID != zone || floor.tile_shared[i]) continue;
+      const double d = std::hypot(t.TavelXGridPosition - cx, t.TavelYGridPosition - cy);
+      if (d < best) {
+        best = d;
+        middle = &t;
+      }
+    }
+    const std::string text = "zone " + std::to_string(zone);
+    if (!rows_fit || text_width(text, font) > tile_px - 6.0) continue;
+    out +=
+        text_element(X((middle->TavelXGridPosition + 0.5) * s), Y(middle->TavelYGridPosition * s) - 4, text,
+                     " class=\"label zone-label\" text-anchor=\"middle\"" + font_attr +
+                         attr("data-zone", std::to_string(zone)));
   }
   for (const MoverState& m : floor.movers) {
     if (!finite(m.x) || !finite(m.y)) continue;
     const std::string number = std::to_string(m.slot + 1);
-    out +=
-        text_element(X(m.x), Y(m.y) + 5, number,
-                     " class=\"label\" font-size=\"14\" font-weight=\"bold\" text-anchor=\"middle\" id=\"" +
-                         input.id_prefix + "mover-" + number + "-label\"");
+    const double room = m.size_known ? std::min(m.width, m.height) * k : tile_px / 2.0;
+    if (text_width(number, mover_font) > room || mover_font > room) continue;
+    out += text_element(X(m.x), Y(m.y) + mover_font * 0.36, number,
+                        " class=\"label mover-label\" font-size=\"" + px(mover_font) +
+                            "\" font-weight=\"bold\" text-anchor=\"middle\" id=\"" + input.id_prefix +
+                            "mover-" + number + "-label\"");
   }
+
   out += "</g>\n<g class=\"legend\">\n";
   double ly = area.top + 4;
-  for (const auto& [zone, colour] : zone_colour) {
-    out += "<rect x=\"" + px(legend_x) + "\" y=\"" + px(ly) + "\" width=\"16\" height=\"14\" fill=\"" +
-           std::string(colour) + "\" stroke=\"#000\"/>\n";
+  std::size_t listed = 0;
+  for (const auto& [zone, index] : zones.index) {
+    if (listed++ == legend_zones) break;
+    out += swatch(legend_x, ly, fill_of(zones, zone, input.id_prefix));
     out += text_element(legend_x + 22, ly + 11, "zone " + std::to_string(zone));
     ly += 20;
   }
-  out += "<rect x=\"" + px(legend_x) + "\" y=\"" + px(ly) +
-         "\" width=\"16\" height=\"14\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"4\"/>\n";
+  if (zones.index.size() > legend_zones) {
+    out += text_element(legend_x + 22, ly + 11,
+                        "and " + counted(zones.index.size() - legend_zones, "more zone", "more zones"));
+    ly += 20;
+  }
+  out += swatch(legend_x, ly, "#fff", " stroke=\"#000\" stroke-width=\"4\"");
+  out += master_mark(legend_x + 8, ly + 7, 10);
   out += text_element(legend_x + 22, ly + 11, "master node");
   ly += 20;
   if (!floor.movers.empty()) {
-    out += "<rect x=\"" + px(legend_x) + "\" y=\"" + px(ly) +
-           "\" width=\"16\" height=\"14\" fill=\"#fff\" stroke=\"#000\" stroke-width=\"1.5\"/>\n";
+    out += swatch(legend_x, ly, "#fff", " stroke=\"#000\" stroke-width=\"1.5\"");
     out += text_element(legend_x + 22, ly + 11, "mover");
     ly += 20;
-    out += "<rect x=\"" + px(legend_x) + "\" y=\"" + px(ly) +
-           "\" width=\"16\" height=\"14\" fill=\"#fff\" stroke=\"" + std::string(kWarning) +
-           "\" stroke-width=\"3\" stroke-dasharray=\"6 3\"/>\n";
-    out += text_element(legend_x + 22, ly + 11, "overlapping or off the floor");
   }
+  out += swatch(legend_x, ly, "#fff",
+                " stroke=\"" + std::string(kWarning) + "\" stroke-width=\"3\" stroke-dasharray=\"6 3\"");
+  out += text_element(legend_x + 22, ly + 11, "a finding: see below");
   out += "</g>\n<g id=\"" + input.id_prefix + "floor-notes\" class=\"notes\">\n";
   double ty = lines_top;
   for (const std::string& note : floor.notes) {
     out += text_element(area.left, ty, xml_text(note));
     ty += 18;
   }
-  if (!warnings.empty()) {
+  if (!findings.empty()) {
     out += text_element(area.left, ty,
                         "Warnings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
     ty += 18;
-    for (std::size_t i = 0; i < shown_warnings; ++i) {
-      out += text_element(area.left + 12, ty, warnings[i], " class=\"warning\"");
+    for (std::size_t i = 0; i < shown_findings; ++i) {
+      out += text_element(area.left + 12, ty, xml_text(findings[i]), " class=\"warning\"");
       ty += 18;
     }
-    if (warnings.size() > shown_warnings) {
+    if (findings.size() > shown_findings) {
       out += text_element(area.left + 12, ty,
-                          "and " + std::to_string(warnings.size() - shown_warnings) + " more");
+                          "and " + std::to_string(findings.size() - shown_findings) + " more");
     }
   }
   out += "</g>\n</svg>\n";

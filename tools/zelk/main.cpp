@@ -37,7 +37,7 @@ std::vector<std::string> command_names(const CLI::App& app) {
 // The command that the arguments name: the first that is not an option.
 std::string named_command(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
     if (!arg.starts_with("-")) return arg;
   }
   return {};
@@ -54,7 +54,7 @@ std::vector<std::string> option_names(const CLI::App& command) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   zelk::cli::clean_up_on_signals();
   std::string lengths;
   for (const zelk::ImageKind kind :
@@ -297,4 +297,16 @@ int main(int argc, char** argv) {
     return fail(e.what());
   }
   return status;
+}
+
+int main(int argc, char** argv) {
+  // What escapes a command was reported there; anything else is reported here.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelk: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zelk: an unknown failure\n");
+  }
+  return kFailure;
 }

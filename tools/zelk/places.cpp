@@ -167,6 +167,7 @@ std::vector<std::string> layout_generic_names(ImageKind kind) {
     return text;
   };
   std::vector<std::string> bare_known;
+  bare_known.reserve(known.size());
   for (const std::string& n : known) bare_known.push_back(bare(n));
   std::vector<std::string> nearest;
   for (const std::string& n : closest_names(bare(generic_name(name)), bare_known)) {

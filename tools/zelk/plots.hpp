@@ -1,9 +1,12 @@
 // The plots of a motion table: one entry's values against time (trajectory)
 // or position (cam), the X-Y path of a trajectory, and the pool's blocks.
 //
-// Plots draw at most two vertices per pixel column: each column keeps the
-// smallest and the largest value of the points that fall into it, so a
-// single-point spike survives.
+// Plots against time or position draw one panel per quantity (positions in
+// metres, rotations in radians) with round ticks, and at most two vertices
+// per pixel column: each column keeps the smallest and the largest value of
+// the points that fall into it, so a single-point spike survives; a point
+// with no neighbour is a dot. The X-Y path keeps its geometry instead: every
+// point within 0.4 px of what is drawn, its start and end marked.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +18,9 @@
 namespace zelk::cli {
 
 struct Series {
-  std::string name;  // "X", ..., "value"
-  int axis = 0;      // axis number, 0 for a cam
+  std::string name;      // "X", ..., "value"
+  int axis = 0;          // axis number, 0 for a cam
+  std::string quantity;  // with its unit, "position (m)": series of one quantity share a panel
   std::vector<double> values;
 };
 

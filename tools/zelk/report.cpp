@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -54,6 +55,14 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
 // ---------------------------------------------------------------------------
 // Motion tables as records, through the library's Gets.
 
+// What an axis's values are: X, Y and Z positions in metres, RX, RY and RZ
+// rotations in radians; the seventh axis has its own, unnamed unit.
+std::string axis_quantity(std::size_t axis) {
+  if (axis < 3) return "position (m)";
+  if (axis < 6) return "rotation (rad)";
+  return "7th axis";
+}
+
 struct Entry {
   std::size_t index = 0;
   std::int32_t id = 0;
@@ -79,14 +88,14 @@ std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const Table
       Entry e{i, t.trajID, t.timeIntervalSecs, std::move(t.description), {}, false, {}};
       for (std::size_t axis = 0; axis < t.activeAxis.size(); ++axis) {
         if (!t.activeAxis[axis]) continue;
-        Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), {}};
+        Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis), {}};
         s.values.reserve(t.trajPoints.size());
         for (const Zelk7DofData& p : t.trajPoints) s.values.push_back(p.posData[axis]);
         e.series.push_back(std::move(s));
       }
       e.has_xy = t.activeAxis[0] && t.activeAxis[1];
       const std::size_t n = t.trajPoints.size();
-      e.summary = std::to_string(n) + " points every " + general_number(e.interval) + " s, duration " +
+      e.summary = counted(n, "point", "points") + " every " + general_number(e.interval) + " s, duration " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
       t.trajPoints = {};
       entries.push_back(std::move(e));
@@ -102,8 +111,8 @@ std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const Table
       ZelkCamData& c = records[i];
       const std::size_t n = c.camPoints.size();
       Entry e{i, c.camID, c.posIntervalm, std::move(c.description), {}, false, {}};
-      e.series.push_back(Series{"value", 0, std::move(c.camPoints)});
-      e.summary = std::to_string(n) + " values every " + general_number(e.interval) + " m, span " +
+      e.series.push_back(Series{"value", 0, "value", std::move(c.camPoints)});
+      e.summary = counted(n, "value", "values") + " every " + general_number(e.interval) + " m, span " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) +
                   " m, velocity factor " + number_text(c.velFactor) + ", acceleration factor " +
                   number_text(c.accelFactor);
@@ -150,8 +159,11 @@ const char* const kStyle =
     "td.number{text-align:right;font-variant-numeric:tabular-nums}th{background:#eee}"
     ".entries,.pictures{display:flex;flex-wrap:wrap;gap:12px}.entry{border:1px solid #ccc;padding:6px}"
     ".entry p{margin:2px 0 4px;font-size:13px}ul.warnings li{color:#A33C00;font-weight:bold}"
-    "svg{display:block}figure{margin:8px 0}.note{font-style:italic}"
-    "@media print{.entry,figure,table{break-inside:avoid}}";
+    "svg{display:block;max-width:100%;height:auto}figure{margin:8px 0}.note{font-style:italic}"
+    ".scroll{max-width:100%;overflow-x:auto}h1,h2,h3,p,li{overflow-wrap:anywhere}"
+    ".entry{max-width:100%;box-sizing:border-box}"
+    "@media print{h2,h3{break-after:avoid}.entry,figure,.table-part{break-inside:avoid}"
+    "thead{display:table-header-group}.scroll{overflow:visible}}";
 
 class Page {
  public:
@@ -163,19 +175,23 @@ class Page {
   void paragraph(const std::string& text, const std::string& cls = {}) {
     out_ += "<p" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + ">" + text + "</p>\n";
   }
-  // Rows of (name, value, unit); the texts are already escaped.
-  void table(const std::string& id, const std::vector<std::string>& head,
+  // A table under its heading, which stays with it in print; rows of
+  // (name, value, unit), the texts already escaped. A wide table scrolls in
+  // its own box rather than widen the page.
+  void table(const std::string& heading, const std::string& id, const std::vector<std::string>& head,
              const std::vector<std::vector<std::string>>& rows) {
-    out_ += "<table id=\"" + id + "\"><tr>";
+    out_ += "<div class=\"table-part\">\n";
+    if (!heading.empty()) out_ += "<h3>" + heading + "</h3>\n";
+    out_ += "<div class=\"scroll\"><table id=\"" + id + "\"><thead><tr>";
     for (const std::string& h : head) out_ += "<th>" + h + "</th>";
-    out_ += "</tr>\n";
+    out_ += "</tr></thead>\n<tbody>\n";
     for (const auto& row : rows) {
       out_ += "<tr>";
       for (std::size_t i = 0; i < row.size(); ++i)
         out_ += (i == 0 ? "<td>" : "<td class=\"number\">") + row[i] + "</td>";
       out_ += "</tr>\n";
     }
-    out_ += "</table>\n";
+    out_ += "</tbody></table></div>\n</div>\n";
   }
   std::string take() { return std::move(out_); }
 
@@ -196,19 +212,13 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   const Floor floor = analyse_floor(in);
   page.raw("<figure>\n" + floor_svg(in, floor) + "</figure>\n");
   for (const std::string& note : floor.notes) page.paragraph(xml_text(note), "note");
-  std::vector<std::string> warnings;
-  for (const MoverState& m : floor.movers) {
-    if (m.outside) warnings.push_back("Mover " + std::to_string(m.slot + 1) + " lies outside every tile.");
-    for (const std::size_t other : m.overlaps) {
-      if (other > m.slot) {
-        warnings.push_back("Mover " + std::to_string(m.slot + 1) + " overlaps mover " +
-                           std::to_string(other + 1) + ".");
-      }
-    }
-  }
-  if (!warnings.empty()) {
+  // The findings of the floor, the same list that the map shows.
+  if (!floor.findings.empty()) {
     page.raw("<ul class=\"warnings\" id=\"" + prefix + "warnings\">\n");
-    for (const std::string& w : warnings) page.raw("<li>" + w + "</li>\n");
+    for (std::string w : floor.findings) {
+      w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+      page.raw("<li>" + xml_text(w) + ".</li>\n");
+    }
     page.raw("</ul>\n");
   }
 
@@ -220,9 +230,8 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   logic.GetGlidonSettings(user, factory ? factory->bytes : no_factory, movers);
   logic.GetFeedbackSettings(user, feedback);
 
-  page.heading(3, "Floor");
   const std::string tile_size = floor.in_metres ? number_text(floor.tile_size) : "unknown";
-  page.table(prefix + "layout", {"Field", "Value", "Unit"},
+  page.table("Floor", prefix + "layout", {"Field", "Value", "Unit"},
              {{"tavelCount", std::to_string(in.base.tavelCount), "tiles"},
               {"layoutXSize", std::to_string(in.base.layoutXSize), ""},
               {"layoutYSize", std::to_string(in.base.layoutYSize), ""},
@@ -234,9 +243,8 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
                      std::to_string(t.TavelYGridPosition), std::to_string(t.ZoneXID),
                      yes_no(t.IsMasterNode)});
   }
-  page.table(prefix + "tiles", {"Tile", "Grid X", "Grid Y", "Zone", "Master node"}, tiles);
+  page.table("", prefix + "tiles", {"Tile", "Grid X", "Grid Y", "Zone", "Master node"}, tiles);
 
-  page.heading(3, "Movers");
   std::vector<std::vector<std::string>> rows;
   const std::size_t count =
       in.mover_count <= 0 ? 0
@@ -256,12 +264,11 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
     }
     rows.push_back(row);
   }
-  page.table(prefix + "movers",
+  page.table("Movers", prefix + "movers",
              {"Mover", "Initial X (m)", "Initial Y (m)", "Size (m)", "On a tile", "Overlaps"}, rows);
 
-  page.heading(3, "Mover settings");
   const std::string ro = factory ? "" : " (no factory image)";
-  page.table(prefix + "mover-settings", {"Field", "Value", "Unit"},
+  page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "Unit"},
              {{"GlidonType", std::to_string(movers.GlidonType), "shape index"},
               {"GlidonCount", std::to_string(movers.GlidonCount), "movers"},
               {"CGScalingFactor", std::to_string(movers.CGScalingFactor), ""},
@@ -279,11 +286,10 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
               {"DefaultXYAccelRO", number_text(movers.DefaultXYAccelRO), ""}});
   page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
 
-  page.heading(3, "System settings");
   std::string address;
   for (const std::int32_t part : sys.EIPAddress)
     address += (address.empty() ? "" : ".") + std::to_string(part);
-  page.table(prefix + "system-settings", {"Field", "Value", "Unit"},
+  page.table("System settings", prefix + "system-settings", {"Field", "Value", "Unit"},
              {{"OperationMode", std::to_string(sys.OperationMode), "code"},
               {"ControlMode", std::to_string(sys.ControlMode), "code"},
               {"FieldbusType", std::to_string(sys.FieldbusType), "code"},
@@ -294,11 +300,10 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
               {"FbInterfaceType", std::to_string(sys.FbInterfaceType), "code"},
               {"SystemSyncMode", std::to_string(sys.SystemSyncMode), "code"}});
 
-  page.heading(3, "Feedback list");
   std::vector<std::vector<std::string>> codes;
   for (std::size_t i = 0; i < feedback.size(); ++i)
     codes.push_back({std::to_string(i), std::to_string(feedback[i])});
-  page.table(prefix + "feedback", {"Entry", "Code"}, codes);
+  page.table("Feedback list", prefix + "feedback", {"Entry", "Code"}, codes);
 }
 
 void factory_section(Page& page, const std::string& prefix, const Bytes& factory) {
@@ -308,7 +313,7 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
   ZelkGlidonConfig movers;
   logic.GetExtVars(user, factory, ext);
   logic.GetGlidonSettings(user, factory, movers);
-  page.table(prefix + "factory", {"Field", "Value", "Unit"},
+  page.table("", prefix + "factory", {"Field", "Value", "Unit"},
              {{"tavelSize", number_text(ext.tavelSize), "m"},
               {"MaxXYSpeedRO", number_text(movers.MaxXYSpeedRO), ""},
               {"MaxXYAccelRO", number_text(movers.MaxXYAccelRO), ""}});
@@ -316,8 +321,8 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
   for (std::size_t i = 0; i < ext.glidonSizeXm.size(); ++i) {
     shapes.push_back({std::to_string(i), number_text(ext.glidonSizeXm[i]), number_text(ext.glidonSizeYm[i])});
   }
-  page.heading(3, "Mover sizes by shape");
-  page.table(prefix + "shapes", {"Shape", "glidonSizeXm (m)", "glidonSizeYm (m)"}, shapes);
+  page.table("Mover sizes by shape", prefix + "shapes", {"Shape", "glidonSizeXm (m)", "glidonSizeYm (m)"},
+             shapes);
 }
 
 void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
@@ -326,8 +331,8 @@ void table_section(Page& page, const std::string& prefix, const Bytes& image, Im
   const std::vector<Entry> entries = table_entries(image, kind, table);
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
-  page.heading(
-      3, std::string(table.trajectories ? "Trajectories" : "Cams") + ": " + std::to_string(entries.size()));
+  page.heading(3, table.trajectories ? counted(entries.size(), "trajectory", "trajectories")
+                                     : counted(entries.size(), "cam", "cams"));
   page.raw(pool_bar_svg(tprefix + "pool", table, stored, 720));
   // Many entries are drawn as smaller pictures, which keeps a full pool's
   // page small and quick to render.
@@ -384,7 +389,9 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   const std::optional<Image> factory = read_factory(files, factory_path);
   Page page;
   page.raw(std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-                       "<meta charset=\"utf-8\"/>\n<title>zelk report</title>\n<style>") +
+                       "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
+                       "initial-scale=1\"/>\n"
+                       "<title>zelk report</title>\n<style>") +
            kStyle + "</style>\n</head>\n<body>\n");
   page.heading(1, "zelk report");
   if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
@@ -466,10 +473,21 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
     PlotInput xy = p;
     xy.id = p.id + "-xy";
     const std::string path = xy_path_svg(xy, e.series[0].values, e.series[1].values);
-    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + p.id +
-           "-pictures\" width=\"1000\" height=\"350\" " +
-           "viewBox=\"0 0 1000 350\">\n<rect width=\"1000\" height=\"350\" fill=\"#fff\"/>\n" + time +
-           "<g transform=\"translate(650 0)\">\n" + path + "</g>\n</svg>\n";
+    // The plot against time and the X-Y path side by side, in one picture.
+    const auto size_of = [](const std::string& svg_text, const char* name) {
+      const std::string key = std::string(" ") + name + "=\"";
+      const std::size_t at = svg_text.find(key);
+      return std::stod(svg_text.substr(at + key.size()));
+    };
+    const double time_width = size_of(time, "width");
+    const double width = time_width + size_of(path, "width");
+    const double height = std::max(size_of(time, "height"), size_of(path, "height"));
+    const std::string label = xml_text(p.title);
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + p.id + "-pictures\" width=\"" + px(width) +
+           "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
+           "\" role=\"img\" aria-label=\"" + label + "\">\n<title>" + label + "</title>\n<rect width=\"" +
+           px(width) + "\" height=\"" + px(height) + "\" fill=\"#fff\"/>\n" + time +
+           "<g transform=\"translate(" + px(time_width) + " 0)\">\n" + path + "</g>\n</svg>\n";
   });
   const Bytes bytes = text_bytes(svg);
   files.write({{output, bytes}});

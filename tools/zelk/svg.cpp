@@ -116,34 +116,65 @@ std::string style_block() {
   return "<style>text{font-family:sans-serif;font-size:12px;fill:#000}"
          ".label{paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}"
          ".title{font-size:14px;font-weight:bold}.axis{stroke:#000;stroke-width:1}"
-         ".grid{stroke:#ddd;stroke-width:1}</style>\n";
+         ".grid{stroke:#ddd;stroke-width:1}.zone-label{font-style:italic}</style>\n";
 }
 
-// Five ticks from lo to hi along one side of a plot area.
-std::string ticks(double lo, double hi, double from, double to, double at, bool horizontal) {
+std::vector<double> nice_ticks(double lo, double hi, int target) {
+  std::vector<double> out;
+  if (!(std::isfinite(lo) && std::isfinite(hi)) || hi <= lo) return out;
+  const double rough = (hi - lo) / std::max(target, 1);
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * power;
+    if (step >= rough) break;
+  }
+  const double first = std::ceil(lo / step - 1e-9);
+  for (double k = first; k * step <= hi + step * 1e-9; k += 1.0) out.push_back(k * step);
+  return out;
+}
+
+std::string nice_tick_text(double value, double step) {
+  if (std::abs(value) < step * 1e-6) return "0";
+  const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  char buffer[48];
+  if (std::abs(value) >= 1e6 || std::abs(value) < 1e-4) {
+    std::snprintf(buffer, sizeof buffer, "%.3g", value);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::min(decimals, 10), value);
+  }
+  return buffer;
+}
+
+std::string ticks(const std::vector<double>& values, double lo, double hi, double from, double to, double at,
+                  bool horizontal) {
   std::string out;
-  for (int t = 0; t <= 4; ++t) {
-    const double value = lo + (hi - lo) * t / 4.0;
-    const double pos = from + (to - from) * t / 4.0;
+  const double step = values.size() > 1 ? values[1] - values[0] : std::max(std::abs(hi - lo), 1e-300);
+  for (const double value : values) {
+    const double pos = from + (to - from) * (value - lo) / (hi - lo);
+    const std::string text = nice_tick_text(value, step);
     if (horizontal) {
       out += "<line class=\"axis\" x1=\"" + px(pos) + "\" y1=\"" + px(at) + "\" x2=\"" + px(pos) +
              "\" y2=\"" + px(at + 5) + "\"/>\n";
-      out += text_element(pos, at + 18, tick_text(value), " text-anchor=\"middle\"");
+      out += text_element(pos, at + 18, text, " class=\"tick\" text-anchor=\"middle\"");
     } else {
       out += "<line class=\"axis\" x1=\"" + px(at - 5) + "\" y1=\"" + px(pos) + "\" x2=\"" + px(at) +
              "\" y2=\"" + px(pos) + "\"/>\n";
-      out += text_element(at - 8, pos + 4, tick_text(value), " text-anchor=\"end\"");
+      out += text_element(at - 8, pos + 4, text, " class=\"tick\" text-anchor=\"end\"");
     }
   }
   return out;
 }
 
 std::string svg_open(const std::string& id, const std::string& cls, double width, double height,
-                     const std::string& attributes) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + id + "\" class=\"" + cls + "\" width=\"" +
-         px(width) + "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\"" +
-         attributes + ">\n" + style_block() + "<rect x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" +
-         px(height) + "\" fill=\"#fff\"/>\n";
+                     const std::string& attributes, const std::string& label) {
+  std::string out =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + id + "\" class=\"" + cls + "\" width=\"";
+  out += px(width) + "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\"";
+  out += attributes + " role=\"img\"" + attr("aria-label", label) + ">\n<title>" + label + "</title>\n";
+  out += style_block() + "<rect x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" + px(height) +
+         "\" fill=\"#fff\"/>\n";
+  return out;
 }
 
 }  // namespace zelk::cli

@@ -9,10 +9,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 #include <zelk/zelk.hpp>
 
 namespace zelk::cli {
@@ -45,13 +48,26 @@ std::string tick_text(double value);
 std::string attr(std::string_view name, const std::string& value);
 std::string text_element(double x, double y, const std::string& text, const std::string& extra = {});
 std::string style_block();
-// Ticks from lo to hi along one side of a plot area.
-std::string ticks(double lo, double hi, double from, double to, double at, bool horizontal);
-// The opening of a picture of `width` x `height` pixels with its style and background.
+// Round tick values within [lo, hi]: multiples of 1, 2 or 5 times a power
+// of ten, about `target` of them ("nice numbers").
+std::vector<double> nice_ticks(double lo, double hi, int target = 5);
+// A tick's text: its value to the digits its step needs, never "-0".
+std::string nice_tick_text(double value, double step);
+// Ticks at `values` of the range lo..hi along one side of a plot area.
+std::string ticks(const std::vector<double>& values, double lo, double hi, double from, double to, double at,
+                  bool horizontal);
+// The opening of a picture of `width` x `height` pixels with its style and
+// background, and its accessible name `label` (already escaped), as its
+// aria-label and its title.
 std::string svg_open(const std::string& id, const std::string& cls, double width, double height,
-                     const std::string& attributes);
+                     const std::string& attributes, const std::string& label);
 
 inline bool finite(double v) { return std::isfinite(v); }
+
+// Appends the parts in order, without a temporary for each concatenation.
+inline void append(std::string& out, std::initializer_list<std::string_view> parts) {
+  for (const std::string_view part : parts) out += part;
+}
 
 struct Range {
   double lo = std::numeric_limits<double>::infinity();
@@ -83,8 +99,11 @@ class PathWriter {
     const long x10 = std::lround(x * 10.0);
     const long y10 = std::lround(y * 10.0);
     if (!open_) {
+      end_piece();
       d_ += "M" + std::to_string(x10) + " " + std::to_string(y10);
       open_ = true;
+      piece_ = {x, y};
+      piece_vertices_ = 0;
     } else if (x10 == x10_) {
       d_ += "v" + std::to_string(y10 - y10_);
     } else {
@@ -94,16 +113,31 @@ class PathWriter {
     x10_ = x10;
     y10_ = y10;
     ++vertices_;
+    ++piece_vertices_;
   }
   [[nodiscard]] const std::string& d() const { return d_; }
   [[nodiscard]] std::size_t vertices() const { return vertices_; }
+  // The vertices that stand alone, between gaps: a line shows nothing of them.
+  [[nodiscard]] std::vector<std::pair<double, double>> lone_vertices() const {
+    std::vector<std::pair<double, double>> lone = lone_;
+    if (piece_vertices_ == 1) lone.push_back(piece_);
+    return lone;
+  }
 
  private:
+  void end_piece() {
+    if (piece_vertices_ == 1) lone_.push_back(piece_);
+    piece_vertices_ = 0;
+  }
+
   std::string d_;
   bool open_ = false;
   long x10_ = 0;
   long y10_ = 0;
   std::size_t vertices_ = 0;
+  std::pair<double, double> piece_{};
+  std::size_t piece_vertices_ = 0;
+  std::vector<std::pair<double, double>> lone_;
 };
 
 struct Area {

@@ -22,6 +22,9 @@ void append_number(std::string& out, double value);
 std::string number_text(float value);
 std::string number_text(double value);
 
+// A word with its count: "1 point", "2 points".
+std::string counted(std::size_t n, std::string_view one, std::string_view many);
+
 // A number for people to read: six significant digits ("%.6g").
 std::string general_number(double value);
 

@@ -35,6 +35,7 @@ const FieldEntry& user_entry(std::string_view name) {
 
 std::vector<std::string> section_keys() {
   std::vector<std::string> keys;
+  keys.reserve(kSections.size());
   for (const UserSection& s : kSections) keys.emplace_back(s.key);
   return keys;
 }
@@ -285,6 +286,7 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path) {
     const Path fin_path = path / "finalize";
     const Object fields(r, *fin, fin_path, names);
     std::vector<LayoutValues> values;
+    values.reserve(kFinalizeFields.size());
     for (const std::string_view name : kFinalizeFields) {
       values.push_back(read_layout_field(r, fields.required(name), fin_path / name, user_entry(name)));
     }

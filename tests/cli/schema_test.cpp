@@ -23,8 +23,9 @@ using zelk::test::Image;
 using zelk::test::Outcome;
 
 // The checkout, from this file's place in it.
-const std::filesystem::path kSource =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+std::filesystem::path source() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
 
 // Debian's python3 with its python3-jsonschema, or the one ZELK_PYTHON names.
 std::string python() {
@@ -50,7 +51,7 @@ class Schemas : public zelk::test::Cli {
   // The validator's verdict on each file: "valid" or "invalid: ...".
   std::vector<std::string> validate(const std::vector<std::string>& files) {
     std::string command = shell_quoted(python()) + " " +
-                          shell_quoted((kSource / "tests/cli/validate_documents.py").string()) + " " +
+                          shell_quoted((source() / "tests/cli/validate_documents.py").string()) + " " +
                           shell_quoted(schema_dir());
     for (const std::string& file : files) {
       command += ' ';
@@ -98,7 +99,7 @@ TEST_F(Schemas, EachKindsSchemaIsItsOwnAndEachDumpNamesIt) {
 // fuzz corpus (after its first byte, which chooses the fuzzer's options):
 // the validator and build agree on each.
 TEST_F(Schemas, ExampleAndTestDocumentsGetTheSameVerdictFromTheValidatorAndBuild) {
-  std::vector<std::string> documents = {(kSource / "examples/machine.json").string()};
+  std::vector<std::string> documents = {(source() / "examples/machine.json").string()};
   save("u.bin", zelk::test::machine_user_image());
   Image factory(zelk::test::kFactoryImageSize);
   zelk::test::write_f64(factory, 32, 0.24);  // tavel_size
@@ -122,7 +123,7 @@ TEST_F(Schemas, ExampleAndTestDocumentsGetTheSameVerdictFromTheValidatorAndBuild
     documents.push_back(path("dump-" + std::to_string(i) + ".json"));
   }
   std::size_t corpus = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(kSource / "fuzz/corpus/document")) {
+  for (const auto& entry : std::filesystem::directory_iterator(source() / "fuzz/corpus/document")) {
     const std::string text = read_text(entry.path().string());
     if (text.empty()) continue;
     const std::string name = "corpus-" + entry.path().filename().string() + ".json";

@@ -665,16 +665,23 @@ static void test_declaration(void) {
  * fails the test. A length the call accepts comes with exactly as many real
  * elements as the call may read. */
 
-#if SIZE_MAX < UINT64_MAX
-#error "the length cases need a 64-bit size_t"
+/* Two lengths past int32 and short of SIZE_MAX: 2^32 and 2^63 where size_t
+ * has 64 bits, 2^31 + 1 and SIZE_MAX - 1 where it has 32. */
+#if SIZE_MAX > UINT32_MAX
+#define LARGE_LENGTH_A ((size_t)1 << 32)
+#define LARGE_LENGTH_B ((size_t)1 << 63)
+#else
+#define LARGE_LENGTH_A (((size_t)1 << 31) + 1)
+#define LARGE_LENGTH_B (SIZE_MAX - 1)
 #endif
+#define TWO_TO_31 ((size_t)1 << 31)
 
-#define TWO_TO(n) ((size_t)1 << (n))
 enum { kLengthCases = 8 };
 
-/* 0, 1, the limit, one past it, and the edges of size_t past int32 and int64. */
+/* 0, 1, the limit, one past it, and the edges of size_t past int32. */
 static void length_cases(size_t limit, size_t cases[kLengthCases]) {
-  const size_t edges[kLengthCases] = {0, 1, limit, limit + 1, TWO_TO(31), TWO_TO(32), TWO_TO(63), SIZE_MAX};
+  const size_t edges[kLengthCases] = {0,       1, limit, limit + 1, TWO_TO_31, LARGE_LENGTH_A, LARGE_LENGTH_B,
+                                      SIZE_MAX};
   memcpy(cases, edges, sizeof edges);
 }
 
@@ -1200,8 +1207,8 @@ static void test_image_lengths(void) {
     const struct image_case* test = &cases[c];
     /* An image of zeros is valid for every operation; exactly its size is allocated. */
     uint8_t* image = calloc(test->size, 1);
-    const size_t lengths[] = {0,          1,          test->size - 1, test->size, test->size + 1,
-                              TWO_TO(32), TWO_TO(63), SIZE_MAX};
+    const size_t lengths[] = {
+        0, 1, test->size - 1, test->size, test->size + 1, LARGE_LENGTH_A, LARGE_LENGTH_B, SIZE_MAX};
     for (size_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
       const size_t length = lengths[k];
       if (length >= test->size) {
@@ -1232,7 +1239,7 @@ static void test_path_lengths(void) {
   const uint16_t units[] = {'/', 'n', 'o', '/', 'l', 'i', 'b', 0};
   uint16_t* path = malloc(sizeof units);
   memcpy(path, units, sizeof units);
-  const size_t lengths[] = {0, 1, 7, 8, TWO_TO(31), TWO_TO(32), TWO_TO(63), SIZE_MAX};
+  const size_t lengths[] = {0, 1, 7, 8, TWO_TO_31, LARGE_LENGTH_A, LARGE_LENGTH_B, SIZE_MAX};
   for (size_t k = 0; k < sizeof lengths / sizeof lengths[0]; ++k) {
     if (lengths[k] == 0) {
       CHECK_FAILS(zelk_initialize_library(path, 0), ZELK_OUT_OF_RANGE, "path",

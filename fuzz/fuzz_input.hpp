@@ -81,6 +81,14 @@ inline const std::array<double, 16>& edge_reals() {
 }
 
 // Values taken from the front of the input; an exhausted input gives zeros.
+// 2^n, or the largest size where size_t has no bit n (a 32-bit target), so
+// that the edges stay in range there.
+constexpr std::size_t two_to(unsigned n) {
+  return n < static_cast<unsigned>(std::numeric_limits<std::size_t>::digits)
+             ? std::size_t{1} << n
+             : std::numeric_limits<std::size_t>::max();
+}
+
 class Input {
  public:
   Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -147,7 +155,7 @@ class Input {
   std::size_t length_above(std::size_t limit) {
     const std::size_t drawn = length(limit);
     if (drawn > limit) return drawn;
-    const std::array<std::size_t, 5> above{limit + 1, limit + 2, std::size_t{1} << 32, std::size_t{1} << 63,
+    const std::array<std::size_t, 5> above{limit + 1, limit + 2, two_to(32), two_to(63),
                                            std::numeric_limits<std::size_t>::max()};
     return std::max(above[drawn % above.size()], limit + 1);
   }
@@ -155,15 +163,15 @@ class Input {
   // Lengths at the edges of the integer types that a size meets on its way
   // through signed or narrower types.
   static constexpr std::array<std::size_t, 12> kEdgeLengths{
-      (std::size_t{1} << 31) - 1,
-      std::size_t{1} << 31,
-      (std::size_t{1} << 31) + 1,
-      (std::size_t{1} << 32) - 1,
-      std::size_t{1} << 32,
-      (std::size_t{1} << 32) + 1,
-      (std::size_t{1} << 63) - 1,
-      std::size_t{1} << 63,
-      (std::size_t{1} << 63) + 1,
+      two_to(31) - 1,
+      two_to(31),
+      two_to(31) + 1,
+      two_to(32) - 1,
+      two_to(32),
+      two_to(32) + 1,
+      two_to(63) - 1,
+      two_to(63),
+      two_to(63) + 1,
       std::numeric_limits<std::size_t>::max() - 1,
       std::numeric_limits<std::size_t>::max(),
       std::numeric_limits<std::size_t>::max() / 7 + 1,  // times 7 points past SIZE_MAX

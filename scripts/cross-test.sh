@@ -80,7 +80,7 @@ for target in "${targets[@]}"; do
     # its own) and the project's DLLs, for every program run.
     runtime=$(dirname "$(${triple}-g++-posix -print-file-name=libstdc++-6.dll)")
     winpthread=$(dirname "$(${triple}-gcc-posix -print-file-name=libwinpthread-1.dll)")
-    export WINEPATH="Z:$runtime;Z:$winpthread;Z:$dir/zelk"
+    wine_runtime="Z:$runtime;Z:$winpthread"
     # A persistent server, and wine's own services started by wineboot (which
     # makes the prefix the first time): otherwise the first program of the
     # build's test discovery or of the ctest run starts them, they inherit its
@@ -149,6 +149,8 @@ for target in "${targets[@]}"; do
   [ -z "$triple" ] || dotnet=ON
   for build in "${builds[@]}"; do
     IFS='|' read -r tree shared only tests_run <<<"$build"
+    # The DLLs of this build tree, where its programs look for zelk.dll.
+    [ -z "$triple" ] || export WINEPATH="$wine_runtime;Z:$dir/$tree"
     start=$SECONDS
     cmake -S . -B "$dir/$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
       -DBUILD_SHARED_LIBS="$shared" -DCMAKE_FIND_ROOT_PATH="$gtest/prefix" \

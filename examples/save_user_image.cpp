@@ -14,6 +14,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -43,30 +44,20 @@ Bytes load(const fs::path& path) {
   return image;
 }
 
-// Little-endian float64 at a byte offset, as every image stores it.
-void put_f64(Bytes& image, std::size_t offset, double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (std::size_t i = 0; i < 8; ++i) image[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-double get_f64(const Bytes& image, std::size_t offset) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(image[offset + i]) << (8 * i);
-  double value = 0.0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+// A field that no Get or Update reaches, by its name in the field catalogue.
+double get_f64(const Bytes& image, const std::string& name) {
+  return std::get<double>(zelk::read_field(image, zelk::find_field(zelk::ImageKind::user, name)));
 }
 
 // The factory image comes from the controller; this stand-in holds only the
-// tile size (0.24 m at byte 32), which is all that the example needs.
+// tile size (0.24 m in tavel_size), which is all that the example needs.
 Bytes stand_in_factory_image() {
-  Bytes image(zelk::Vorn_Constants::ZelkFCSize);
-  put_f64(image, 32, 0.24);
+  Bytes image(zelk::image_size(zelk::ImageKind::factory));
+  zelk::write_field(image, zelk::find_field(zelk::ImageKind::factory, "tavel_size"), 0.24);
   return image;
 }
 
-constexpr std::size_t kV113ImageSize = 8541684;
+const std::size_t kV113ImageSize = zelk::image_size(zelk::ImageKind::v113);
 
 void save_user_image(const zelk::Logic& logic, const fs::path& dir, const Bytes& factory) {
   Bytes image(zelk::Vorn_Constants::ZelkUCSize);
@@ -137,7 +128,11 @@ void print_user_image(const zelk::Logic& logic, const fs::path& dir, const Bytes
   std::printf("\n  initial mover positions (m):");
   // The positions have no Get of their own: they live at glidon_init_x/_y.
   for (std::size_t i = 0; i < static_cast<std::size_t>(movers.GlidonCount); ++i) {
-    std::printf(" (%.2f, %.2f)", get_f64(image, 19792 + 8 * i), get_f64(image, 20992 + 8 * i));
+    std::string slot = "[";
+    slot += std::to_string(i);
+    slot += ']';
+    std::printf(" (%.2f, %.2f)", get_f64(image, "glidon_init_x" + slot),
+                get_f64(image, "glidon_init_y" + slot));
   }
   std::printf("\n");
 }

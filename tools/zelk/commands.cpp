@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 std::string shown(std::span<const std::uint8_t> bytes) {
   std::string out;
   append_byte_string(out, without_padding(bytes));
@@ -228,7 +226,7 @@ int info(const std::vector<std::string>& images, bool json) {
         if (image.kind == ImageKind::factory) info_factory(one, one_text, image.bytes);
         for (const TableView& table : tables_of(image.kind)) info_table(one, one_text, image.bytes, table);
       } catch (const std::exception& e) {
-        throw Error(quoted(path) + ": " + e.what());
+        throw Error(in_quotes(path) + ": " + e.what());
       }
       one.end_object();
     } catch (const std::exception& e) {
@@ -258,7 +256,7 @@ int dump(const std::string& image_path, const std::string& output, const std::st
   if (!factory_path.empty()) {
     factory = files.read_image(factory_path);
     if (factory->kind != ImageKind::factory) {
-      throw Error("--factory " + quoted(factory_path) + " is a " + kind_title(factory->kind) + " image");
+      throw Error("--factory " + in_quotes(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
   }
   const std::string document = dump_document(image, factory ? &factory->bytes : nullptr);
@@ -277,7 +275,7 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
   if (!factory_path.empty()) {
     factory = files.read_image(factory_path);
     if (factory->kind != ImageKind::factory) {
-      throw Error("--factory " + quoted(factory_path) + " is a " + kind_title(factory->kind) + " image");
+      throw Error("--factory " + in_quotes(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
     options.factory = &factory->bytes;
   }
@@ -314,7 +312,8 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
     } else if (lone) {
       std::error_code ec;
       if (!fs::is_directory(*lone, ec)) {
-        throw Error("-o " + quoted(lone->string()) + ": the document builds " + std::to_string(built.size()) +
+        throw Error("-o " + in_quotes(lone->string()) + ": the document builds " +
+                    std::to_string(built.size()) +
                     " images, so -o names an existing directory (or give -o KIND=PATH for each)");
       }
       target = *lone / (std::string(kind_name(image.kind)) + ".bin");
@@ -412,7 +411,7 @@ int migrate_from_v113(const std::string& image_path, const std::string& traj, co
   Files files;
   const Image image = files.read_image(image_path);
   if (image.kind != ImageKind::v113) {
-    throw Error(quoted(image_path) + " is a " + kind_title(image.kind) + " image, not a v1.13 image");
+    throw Error(in_quotes(image_path) + " is a " + kind_title(image.kind) + " image, not a v1.13 image");
   }
   const Logic logic;
   std::vector<ZelkTrajectoryData> trajectories;
@@ -425,13 +424,13 @@ int migrate_from_v113(const std::string& image_path, const std::string& traj, co
     logic.UpdateTrajectorySettings(traj_image, static_cast<std::int32_t>(trajectories.size()), trajectories);
     logic.UpdateCamSettings(cam_image, static_cast<std::int32_t>(cams.size()), cams);
   } catch (const std::exception& e) {
-    throw Error(quoted(image_path) + ": " + e.what());
+    throw Error(in_quotes(image_path) + ": " + e.what());
   }
   // The pools are the same size, so nothing is cut; were a table ever cut,
   // it is refused rather than written short.
   if (read_i32(traj_image, 0) != static_cast<std::int32_t>(trajectories.size()) ||
       read_i32(cam_image, 0) != static_cast<std::int32_t>(cams.size())) {
-    throw Error(quoted(image_path) + ": the current tables cannot hold every record of the v1.13 tables");
+    throw Error(in_quotes(image_path) + ": the current tables cannot hold every record of the v1.13 tables");
   }
   files.write({{traj, traj_image}, {cam, cam_image}});
   return 0;
@@ -445,14 +444,14 @@ int migrate_to_v113(const std::string& traj, const std::string& cam, const std::
   if (!base.empty()) {
     Image b = files.read_image(base);
     if (b.kind != ImageKind::v113)
-      throw Error("--base " + quoted(base) + " is a " + kind_title(b.kind) + " image");
+      throw Error("--base " + in_quotes(base) + " is a " + kind_title(b.kind) + " image");
     image = std::move(b.bytes);
   }
   const std::vector<TableView> tables = tables_of(ImageKind::v113);
   for (const auto& [path, kind] : {std::pair{traj, ImageKind::trajectory}, std::pair{cam, ImageKind::cam}}) {
     const Image in = files.read_image(path);
     if (in.kind != kind) {
-      throw Error(quoted(path) + " is a " + kind_title(in.kind) + " image, not a " + kind_title(kind) +
+      throw Error(in_quotes(path) + " is a " + kind_title(in.kind) + " image, not a " + kind_title(kind) +
                   " image");
     }
     std::size_t records = 0;
@@ -470,11 +469,11 @@ int migrate_to_v113(const std::string& traj, const std::string& cam, const std::
         records = cams.size();
       }
     } catch (const std::exception& e) {
-      throw Error(quoted(path) + ": " + e.what());
+      throw Error(in_quotes(path) + ": " + e.what());
     }
     const TableView& table = tables[kind == ImageKind::trajectory ? 0 : 1];
     if (read_i32(image, table.count) != static_cast<std::int32_t>(records)) {
-      throw Error(quoted(path) + ": the v1.13 table cannot hold every record");
+      throw Error(in_quotes(path) + ": the v1.13 table cannot hold every record");
     }
   }
   files.write({{output, image}});

@@ -9,6 +9,10 @@
 namespace zelk::cli {
 
 int info(const std::vector<std::string>& images, bool json);
+// 0 with no finding that fails (errors, or warnings too with error_on
+// "warning"), 1 with one; an image that cannot be read raises.
+int check(const std::vector<std::string>& images, const std::string& factory, bool json,
+          const std::string& error_on);
 int dump(const std::string& image, const std::string& output, const std::string& factory);
 int build(const std::string& document, const std::vector<std::string>& outputs,
           const std::vector<std::string>& bases, const std::string& factory, bool finalize);

@@ -17,8 +17,6 @@
 namespace zelk::cli {
 namespace {
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 // A value on one side; std::monostate where that side holds none.
 using Value = std::variant<std::monostate, std::int32_t, float, double, bool, std::vector<std::uint8_t>>;
 
@@ -592,8 +590,8 @@ int diff(const std::string& a_path, const std::string& b_path, const DiffOptions
   const Image a = files.read_image(a_path);
   const Image b = files.read_image(b_path);
   if (a.kind != b.kind) {
-    throw Error(quoted(a_path) + " is a " + kind_title(a.kind) + " image and " + quoted(b_path) + " a " +
-                kind_title(b.kind) + " image");
+    throw Error(in_quotes(a_path) + " is a " + kind_title(a.kind) + " image and " + in_quotes(b_path) +
+                " a " + kind_title(b.kind) + " image");
   }
   if (a.bytes == b.bytes) {
     if (options.json && !options.quiet) files.print("{\n  \"equal\": true\n}\n");

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
-
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
   throw Error(in_quotes(path) + ": " + what + std::strerror(error));
 }
@@ -425,6 +423,8 @@ void write_through(const Target& t) {
 std::string kind_title(ImageKind kind) {
   return kind == ImageKind::v113 ? "v1.13" : std::string(kind_name(kind));
 }
+
+std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
 
 template <class Buffer>
 Buffer Files::read(const std::string& path, std::size_t limit, const std::string& too_long) {

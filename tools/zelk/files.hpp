@@ -46,6 +46,8 @@ struct Image {
 
 // The display name of a kind: "user", "factory", "trajectory", "cam", "v1.13".
 std::string kind_title(ImageKind kind);
+// A file name as messages show it: 'name'.
+std::string in_quotes(const std::string& path);
 
 // One output of a command: its path as given ("-" for standard output) and
 // its bytes. An output `in_place` replaces the input of that path, and only

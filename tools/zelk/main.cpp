@@ -88,6 +88,20 @@ static int run(int argc, char** argv) {
   std::string image;
   std::string output;
   std::string factory;
+  std::string error_on = "error";
+  auto* check = app.add_subcommand(
+      "check", "Whether a machine's images make sense together, before they go to a controller");
+  check->add_option("IMAGE", images, "The machine's images: user, trajectory, cam, v1.13, factory")
+      ->required();
+  check->add_option("--factory", factory, "Factory image: tile and mover sizes, the XY speed limit");
+  check->add_flag("--json", json, "Print the findings and the checks skipped as JSON");
+  check->add_option("--error-on", error_on, "error (default) or warning: the least severity that fails");
+  check->footer(
+      "Exit status: 0 with no error, 1 when a finding fails, 2 when the check cannot run.\n"
+      "Every rule is listed in docs/check-rules.md.\nExample:\n"
+      "  zelk check machine/user.bin machine/trajectory.bin --factory factory.bin");
+  check->callback([&] { status = zelk::cli::check(images, factory, json, error_on); });
+
   auto* dump = app.add_subcommand("dump", "The image's records as a JSON document");
   dump->add_option("IMAGE", image, "A user, trajectory, cam or v1.13 image")->required();
   dump->add_option("-o,--output", output, "Write the document to FILE instead of standard output");

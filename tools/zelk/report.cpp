@@ -17,15 +17,13 @@
 namespace zelk::cli {
 namespace {
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
 Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::optional<Image> read_factory(Files& files, const std::string& path) {
   if (path.empty()) return std::nullopt;
   Image image = files.read_image(path);
   if (image.kind != ImageKind::factory) {
-    throw Error(quoted(path) + ": --factory takes a factory image (" +
+    throw Error(in_quotes(path) + ": --factory takes a factory image (" +
                 std::to_string(image_size(ImageKind::factory)) + " bytes), not a " + kind_title(image.kind) +
                 " image");
   }
@@ -376,8 +374,8 @@ void on_image(const std::string& path, F work) {
     work();
   } catch (const std::exception& e) {
     const std::string message = e.what();
-    if (message.starts_with(quoted(path))) throw;
-    throw Error(quoted(path) + ": " + message);
+    if (message.starts_with(in_quotes(path))) throw;
+    throw Error(in_quotes(path) + ": " + message);
   }
 }
 
@@ -429,7 +427,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
   const std::optional<Image> factory = read_factory(files, factory_path);
   const Image image = files.read_image(image_path);
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
-    throw Error("--table takes trajectory or cam, not " + quoted(table_name));
+    throw Error("--table takes trajectory or cam, not " + in_quotes(table_name));
   }
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   on_image(image_path, [&] {
@@ -441,7 +439,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
         return;
       }
       case ImageKind::factory:
-        throw Error(quoted(image_path) + ": a factory image has no picture; give it as --factory");
+        throw Error(in_quotes(image_path) + ": a factory image has no picture; give it as --factory");
       default:
         break;
     }

@@ -87,7 +87,9 @@ for target in "${targets[@]}"; do
     # output and the caller waits for them until its timeout.
     wineserver -p 2>/dev/null || true  # fails when one runs
     trap 'wineserver -k 2>/dev/null || true' EXIT
-    wineboot </dev/null >/dev/null 2>&1 || true
+    # A wine that hangs instead of starting (seen with a new 32-bit prefix)
+    # counts as one that cannot run the programs: every call here is bounded.
+    timeout 300 wineboot </dev/null >/dev/null 2>&1 || true
     # Whether wine runs a program of this architecture at all: 32-bit ones
     # need wine32, which not every machine can install. A 64-bit prefix made
     # before wine32 was installed lacks its 32-bit half, and then no program
@@ -96,15 +98,16 @@ for target in "${targets[@]}"; do
     mkdir -p "$probe"
     printf 'int main(void) { return 0; }\n' >"$probe/probe.c"
     "${triple}-gcc-posix" -o "$probe/probe.exe" "$probe/probe.c"
-    if ! wine "$probe/probe.exe" </dev/null >/dev/null 2>&1; then
+    if ! timeout 120 wine "$probe/probe.exe" </dev/null >/dev/null 2>&1; then
       # The server saves the registry into the prefix as it exits: wait for it.
       wineserver -k 2>/dev/null || true
-      wineserver -w 2>/dev/null || true
+      timeout 60 wineserver -w 2>/dev/null || true
       rm -rf "$WINEPREFIX"
       wineserver -p 2>/dev/null || true
-      wineboot </dev/null >/dev/null 2>&1 || true
+      timeout 300 wineboot </dev/null >/dev/null 2>&1 || true
     fi
-    if ! wine "$probe/probe.exe" </dev/null >/dev/null 2>&1; then
+    if ! timeout 120 wine "$probe/probe.exe" </dev/null >/dev/null 2>&1; then
+      wineserver -k 2>/dev/null || true
       runs=no
       echo "$target: wine cannot run $target programs on this machine (for x86: Debian's wine32, of the" \
         "i386 architecture); only zelk.dll's import and export tables are checked" >&2

@@ -163,9 +163,10 @@ for target in "${targets[@]}"; do
     [ -z "$only" ] || built_targets=(--target $only)
     cmake --build "$dir/$tree" -j "$jobs" "${built_targets[@]}" -- --quiet
     built=$SECONDS
-    if [ -n "$triple" ]; then
+    if [ -n "$triple" ] && [ -d "$WINEPREFIX/drive_c/users" ]; then
       # The loader tests leave their directories behind on Windows, which
-      # cannot delete a loaded DLL: those of the last run go now.
+      # cannot delete a loaded DLL: those of the last run go now. (A prefix
+      # where no program could start has no users' folder.)
       find "$WINEPREFIX/drive_c/users" -maxdepth 3 -name 'zelk-loader-*' -exec rm -rf {} +
     fi
     selection=()

@@ -355,8 +355,9 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_axes(uint8_t* VornUserConfig, 
  * *pointCount gets the trajectory's number of points. A trajectory the table
  * does not hold, fewer places than points, or an array whose places overlap
  * the image is ZELK_OUT_OF_RANGE, and no array is written. */
-ZELK_API int32_t ZELK_CALL zelk_get_trajectory_axes(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                                    int32_t trajectory, double* const axisValues[ZELK_MAXDOF],
+ZELK_API int32_t ZELK_CALL zelk_get_trajectory_axes(const uint8_t* VornUserConfig,
+                                                    size_t VornUserConfigLength, int32_t trajectory,
+                                                    double* const axisValues[ZELK_MAXDOF],
                                                     size_t axisValuesCapacity, size_t* pointCount);
 
 /* Cam table image (ZELK_CAM_SIZE bytes), or the v1.13 combined image

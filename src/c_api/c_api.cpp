@@ -500,7 +500,8 @@ int32_t zelk_update_trajectory_settings_v113(uint8_t* VornUserConfig, size_t Vor
 }
 
 int32_t zelk_update_trajectory_settings_rows(uint8_t* VornUserConfig, size_t VornUserConfigLength,
-                                             int32_t trajectoryCount, const zelk_trajectory_data* trajectoryData,
+                                             int32_t trajectoryCount,
+                                             const zelk_trajectory_data* trajectoryData,
                                              size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
                                              void* context) {
   const facade::TableOperations& table = facade::kTrajectories;
@@ -533,8 +534,9 @@ int32_t zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConf
   });
 }
 
-int32_t zelk_get_trajectory_axes(const uint8_t* VornUserConfig, size_t VornUserConfigLength, int32_t trajectory,
-                                 double* const axisValues[], size_t axisValuesCapacity, size_t* pointCount) {
+int32_t zelk_get_trajectory_axes(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                 int32_t trajectory, double* const axisValues[], size_t axisValuesCapacity,
+                                 size_t* pointCount) {
   constexpr const char* op = facade::kGetAxes;
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);

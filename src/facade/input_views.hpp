@@ -101,9 +101,12 @@ template <class Record>
   });
 }
 // The rows lie in the library's own buffer.
-[[nodiscard]] inline bool source_views_image(std::span<const std::uint8_t>, const RowPoints&) { return false; }
+[[nodiscard]] inline bool source_views_image(std::span<const std::uint8_t>, const RowPoints&) {
+  return false;
+}
 template <class Record, class Points>
-[[nodiscard]] bool views_image(std::span<const std::uint8_t> image, const WithPoints<Record, Points>& trajectory) {
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image,
+                               const WithPoints<Record, Points>& trajectory) {
   return shares_bytes(image, *trajectory.record) || description_views_image(image, *trajectory.record) ||
          source_views_image(image, trajectory.source);
 }

@@ -219,11 +219,10 @@ void update_trajectory_axes(std::span<std::uint8_t> image, const Record& record,
   }
   const WithPoints<Record, AxisPoints> trajectory{&record, points};
   const std::size_t size = traj_table.buffer_size;
-  update_apart_from_inputs(image, size, views_image(image.first(size), trajectory),
-                           [&](std::span<std::uint8_t> target) {
-                             motion_tables::update_trajectories(kUpdateAxes, traj_table, target, 1,
-                                                                std::span(&trajectory, 1));
-                           });
+  update_apart_from_inputs(
+      image, size, views_image(image.first(size), trajectory), [&](std::span<std::uint8_t> target) {
+        motion_tables::update_trajectories(kUpdateAxes, traj_table, target, 1, std::span(&trajectory, 1));
+      });
 }
 
 // Stored trajectory `trajectory` into one array per axis (see

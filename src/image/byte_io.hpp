@@ -117,7 +117,8 @@ inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, std
 
 // load_f32_run widens the `count` values of the run at `run` into out[0 .. count).
 inline void load_f32_run(const std::uint8_t* run, std::size_t count, double* out) noexcept {
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<double>(load_le<float>(run + sizeof(float) * i));
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = static_cast<double>(load_le<float>(run + sizeof(float) * i));
 }
 
 }  // namespace zelk::detail

@@ -146,7 +146,8 @@ inline void require_sequences(const char* operation, const char* parameter, std:
 }
 // ...and one whose points come from elsewhere needs only its description.
 template <class Points>
-void require_sequences(const char*, const char*, std::size_t, const WithPoints<ZelkTrajectoryData, Points>&) {}
+void require_sequences(const char*, const char*, std::size_t, const WithPoints<ZelkTrajectoryData, Points>&) {
+}
 template <class Points>
 void require_sequences(const char* operation, const char* parameter, std::size_t index,
                        const WithPoints<zelk_trajectory_data, Points>& trajectory) {

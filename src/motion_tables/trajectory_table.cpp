@@ -305,8 +305,8 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
   records = std::move(result);
 }
 
-StoredAxes::StoredAxes(const char* operation, const MotionTableLayout& table, std::span<const std::uint8_t> image,
-                       std::int32_t trajectory)
+StoredAxes::StoredAxes(const char* operation, const MotionTableLayout& table,
+                       std::span<const std::uint8_t> image, std::int32_t trajectory)
     : table_(&table), image_(image), entry_{} {
   const StoredTrajectories stored(operation, table, image);
   require_entry(operation, "trajectory", trajectory, stored.entries().size(), "stored trajectories");
@@ -317,7 +317,8 @@ void StoredAxes::write(std::span<const std::span<double>, kAxes> axes) const {
   // Each wanted axis's values written once: a stored axis's run widened, any
   // other 0.0; with no stored axis there is no run to read.
   const std::optional<PointSources> sources =
-      entry_.axis_count == 0 ? std::nullopt : std::optional<PointSources>(std::in_place, image_, *table_, entry_);
+      entry_.axis_count == 0 ? std::nullopt
+                             : std::optional<PointSources>(std::in_place, image_, *table_, entry_);
   for (std::size_t a = 0; a < kAxes; ++a) {
     double* out = axes[a].data();
     if (out == nullptr) continue;
@@ -335,7 +336,8 @@ template void update_trajectories(const char*, const MotionTableLayout&, std::sp
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
                                   std::int32_t, std::span<const WithPoints<ZelkTrajectoryData, AxisPoints>>);
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
-                                  std::int32_t, std::span<const WithPoints<zelk_trajectory_data, AxisPoints>>);
+                                  std::int32_t,
+                                  std::span<const WithPoints<zelk_trajectory_data, AxisPoints>>);
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
                                   std::int32_t, std::span<const WithPoints<zelk_trajectory_data, RowPoints>>);
 

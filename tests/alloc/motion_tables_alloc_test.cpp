@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zelk/zelk.h>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
-#include <zelk/zelk.h>
 #include <zelk/zelk.hpp>
 
 #include "alloc/counting_new.hpp"
@@ -72,7 +72,8 @@ TEST(ArrayPathAllocation, NothingIsAllocated) {
   const AllocationCounter counter;
   logic.UpdateTrajectoryAxes(traj, record, from, 3000);
   EXPECT_EQ(logic.GetTrajectoryAxes(traj, 0, into), 3000U);
-  EXPECT_EQ(zelk_update_trajectory_settings_rows(traj.data(), traj.size(), 1, &c_record, 1, rows, nullptr), 0);
+  EXPECT_EQ(zelk_update_trajectory_settings_rows(traj.data(), traj.size(), 1, &c_record, 1, rows, nullptr),
+            0);
   EXPECT_EQ(counter.count(), 0U);
 }
 

@@ -1471,7 +1471,8 @@ static void test_trajectory_axes(void) {
   double* const skipped = into[4];
   into[4] = NULL;
   size_t count = 0;
-  CHECK(zelk_get_trajectory_axes(image, ZELK_TRAJ_SIZE, 0, into, kRoom, &count) == ZELK_OK && count == kPoints);
+  CHECK(zelk_get_trajectory_axes(image, ZELK_TRAJ_SIZE, 0, into, kRoom, &count) == ZELK_OK &&
+        count == kPoints);
   CHECK(into[0][0] == 0.0 && into[0][1499] == 1499.0 && into[2][1024] == 1024.25 && into[2][1499] == 1499.25);
   CHECK(into[1][0] == 0.0 && into[1][1499] == 0.0 && into[6][700] == 0.0);
   CHECK(into[0][1500] == -1.0 && into[1][1500] == -1.0 && skipped[0] == -1.0);
@@ -1507,7 +1508,8 @@ static void test_trajectory_axes(void) {
   CHECK_FAILS(zelk_get_trajectory_axes(image, ZELK_TRAJ_SIZE, 0, into, kRoom, NULL), ZELK_MISSING_ARGUMENT,
               "pointCount", "GetTrajectoryAxes: pointCount is absent (NULL)");
   /* An array inside the image would be written while the image is read. */
-  double* const inside[ZELK_MAXDOF] = {NULL, NULL, NULL, (double*)(void*)(image + kTrajPool), NULL, NULL, NULL};
+  double* const inside[ZELK_MAXDOF] = {NULL, NULL, NULL, (double*)(void*)(image + kTrajPool),
+                                       NULL, NULL, NULL};
   CHECK_FAILS(zelk_get_trajectory_axes(image, ZELK_TRAJ_SIZE, 0, inside, kRoom, &count), ZELK_OUT_OF_RANGE,
               "axisValues", "GetTrajectoryAxes: axisValues[3] overlaps the image");
   put_i32(image, 8, 8);
@@ -1515,20 +1517,22 @@ static void test_trajectory_axes(void) {
               "VornUserConfig", "GetTrajectoryAxes: ");
   CHECK(strstr(zelk_last_error(), "axis_count 8 lies outside 0 to 7") != NULL);
   put_i32(image, 8, 2);
-  CHECK(count == 99 && into[0][0] == -1.0 && into[6][0] == -1.0 && memcmp(image, before, ZELK_TRAJ_SIZE) == 0);
+  CHECK(count == 99 && into[0][0] == -1.0 && into[6][0] == -1.0 &&
+        memcmp(image, before, ZELK_TRAJ_SIZE) == 0);
 
   /* An axis's array inside the image it updates: the image ends as a copy of
    * the inputs would leave it. */
   memcpy(image + kTrajPool + 8 * 1024, axes[2], sizeof(double) * kPoints);
-  const double* viewing[ZELK_MAXDOF] = {axes[0], NULL, (const double*)(const void*)(image + kTrajPool + 8 * 1024),
-                                        NULL, NULL, NULL, NULL};
+  const double* viewing[ZELK_MAXDOF] = {
+      axes[0], NULL, (const double*)(const void*)(image + kTrajPool + 8 * 1024), NULL, NULL, NULL, NULL};
   CHECK(zelk_update_trajectory_axes(image, ZELK_TRAJ_SIZE, &record, viewing, kPoints) == ZELK_OK);
   CHECK(memcmp(plain, image, ZELK_TRAJ_SIZE) == 0);
 
   /* No points need no arrays. */
   const double* const no_values[ZELK_MAXDOF] = {NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   CHECK(zelk_update_trajectory_axes(image, ZELK_TRAJ_SIZE, &record, no_values, 0) == ZELK_OK);
-  CHECK(i32_at(image, 8 + 72) == 0 && zelk_get_trajectory_axes(image, ZELK_TRAJ_SIZE, 0, into, 0, &count) == 0);
+  CHECK(i32_at(image, 8 + 72) == 0 &&
+        zelk_get_trajectory_axes(image, ZELK_TRAJ_SIZE, 0, into, 0, &count) == 0);
   CHECK(count == 0);
   free(before);
   for (size_t a = 0; a < ZELK_MAXDOF; ++a) {
@@ -1560,11 +1564,12 @@ static void test_trajectory_axes_lengths(void) {
     uint8_t* before = copy_of(image, ZELK_TRAJ_SIZE);
     if (accepted) {
       CHECK(zelk_update_trajectory_axes(image, ZELK_TRAJ_SIZE, &record, from, length) == ZELK_OK);
-      CHECK(i32_at(image, 8 + 72) == (int32_t)length && f32_at(image, kTrajPool) == (length > 0 ? 2.5f : 0.0f));
+      CHECK(i32_at(image, 8 + 72) == (int32_t)length &&
+            f32_at(image, kTrajPool) == (length > 0 ? 2.5f : 0.0f));
     } else {
       char message[200];
-      CHECK_FAILS(zelk_update_trajectory_axes(image, ZELK_TRAJ_SIZE, &record, from, length), ZELK_OUT_OF_RANGE,
-                  "pointCount",
+      CHECK_FAILS(zelk_update_trajectory_axes(image, ZELK_TRAJ_SIZE, &record, from, length),
+                  ZELK_OUT_OF_RANGE, "pointCount",
                   exceeds(message, sizeof message, "UpdateTrajectoryAxes", "pointCount", length, kPoolPoints,
                           "values of point_pool"));
       CHECK(memcmp(image, before, ZELK_TRAJ_SIZE) == 0);
@@ -1592,7 +1597,8 @@ static void test_trajectory_axes_lengths(void) {
     } else {
       char message[200];
       snprintf(message, sizeof message,
-               "GetTrajectoryAxes: axisValues[0] has room for %s values, fewer than the 3 points of the trajectory",
+               "GetTrajectoryAxes: axisValues[0] has room for %s values, fewer than the 3 points of the "
+               "trajectory",
                decimal(capacity).digits);
       CHECK(status == ZELK_OUT_OF_RANGE && count == 99 && strcmp(zelk_last_error(), message) == 0);
       CHECK(strcmp(zelk_last_error_parameter(), "axisValues") == 0 && (real == 0 || unstored[0] == -1.0));

@@ -128,7 +128,8 @@ TEST(TrajectoryAxes, RefusalsNameTheirParameterAndWriteNothing) {
                 [&] { logic.UpdateTrajectoryAxes(image, record, read_only(axes), 1835009); }),
             "UpdateTrajectoryAxes: pointCount 1835009 exceeds the 1835008 values of point_pool");
   EXPECT_THAT(message_of<zelk::out_of_range>([&] {
-                logic.UpdateTrajectoryAxes(std::span(image).first(image.size() - 1), record, read_only(axes), 5);
+                logic.UpdateTrajectoryAxes(std::span(image).first(image.size() - 1), record, read_only(axes),
+                                           5);
               }),
               HasSubstr("UpdateTrajectoryAxes: VornUserConfig holds 7357959 bytes"));
   EXPECT_TRUE(image == before);
@@ -139,8 +140,9 @@ TEST(TrajectoryAxes, RefusalsNameTheirParameterAndWriteNothing) {
   EXPECT_EQ(message_of<zelk::out_of_range>([&] { logic.GetTrajectoryAxes(image, 1, into); }),
             "GetTrajectoryAxes: trajectory 1 is not one of the 1 stored trajectories");
   into[6] = std::span(out).first(4);
-  EXPECT_EQ(message_of<zelk::out_of_range>([&] { logic.GetTrajectoryAxes(image, 0, into); }),
-            "GetTrajectoryAxes: axisValues[6] has room for 4 values, fewer than the 5 points of the trajectory");
+  EXPECT_EQ(
+      message_of<zelk::out_of_range>([&] { logic.GetTrajectoryAxes(image, 0, into); }),
+      "GetTrajectoryAxes: axisValues[6] has room for 4 values, fewer than the 5 points of the trajectory");
   EXPECT_EQ(out[0], -1.0);
 }
 

@@ -82,7 +82,8 @@ class ZELK_API Logic {
   // UpdateTrajectorySettings writes it from points; the other arrays are not
   // read. A pointCount above the pool's 1835008 values, or an active axis's
   // array shorter than pointCount, raises out_of_range naming it.
-  std::int32_t UpdateTrajectoryAxes(std::span<std::uint8_t> VornUserConfig, const ZelkTrajectoryData& trajectory,
+  std::int32_t UpdateTrajectoryAxes(std::span<std::uint8_t> VornUserConfig,
+                                    const ZelkTrajectoryData& trajectory,
                                     const std::array<std::span<const double>, 7>& axisValues,
                                     std::size_t pointCount) const;
   // Reads stored trajectory `trajectory` (from 0) into the arrays: each with

@@ -320,6 +320,10 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows(uint8_t* VornUse
                                                                 const zelk_trajectory_data* trajectoryData,
                                                                 size_t trajectoryDataLength,
                                                                 zelk_trajectory_rows_fn rows, void* context);
+ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows_v113(
+    uint8_t* VornUserConfig, size_t VornUserConfigLength, int32_t trajectoryCount,
+    const zelk_trajectory_data* trajectoryData, size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
+    void* context);
 /* On success *trajectoryData is a new list; on failure it is left as it was. */
 ZELK_API int32_t ZELK_CALL zelk_get_trajectory_settings(const uint8_t* VornUserConfig,
                                                         size_t VornUserConfigLength,

@@ -234,6 +234,18 @@ std::int32_t update_trajectories(const facade::TableOperations& table, std::uint
   });
 }
 
+std::int32_t update_trajectories_by_rows(const facade::TableOperations& table, std::uint8_t* image,
+                                         std::size_t length, std::int32_t count,
+                                         const zelk_trajectory_data* records, std::size_t records_length,
+                                         zelk_trajectory_rows_fn rows, void* context) {
+  return guarded(table.update, [&] {
+    const auto buffer = needed(table.update, kImageParameter, image, length);
+    const auto sequence = counted(table.update, "trajectoryData", records, records_length, count);
+    if (rows == nullptr) require_present(table.update, "rows", nullptr);
+    facade::update_trajectories_by_rows(table, buffer, count, sequence, rows, context);
+  });
+}
+
 std::int32_t get_trajectories(const facade::TableOperations& table, const std::uint8_t* image,
                               std::size_t length, zelk_trajectory_list** list) {
   return guarded(table.get, [&] {
@@ -504,14 +516,17 @@ int32_t zelk_update_trajectory_settings_rows(uint8_t* VornUserConfig, size_t Vor
                                              const zelk_trajectory_data* trajectoryData,
                                              size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
                                              void* context) {
-  const facade::TableOperations& table = facade::kTrajectories;
-  return guarded(table.update, [&] {
-    const auto buffer = needed(table.update, kImageParameter, VornUserConfig, VornUserConfigLength);
-    const auto sequence =
-        counted(table.update, "trajectoryData", trajectoryData, trajectoryDataLength, trajectoryCount);
-    require_present(table.update, "rows", reinterpret_cast<const void*>(rows));
-    facade::update_trajectories_by_rows(table, buffer, trajectoryCount, sequence, rows, context);
-  });
+  return update_trajectories_by_rows(facade::kTrajectories, VornUserConfig, VornUserConfigLength,
+                                     trajectoryCount, trajectoryData, trajectoryDataLength, rows, context);
+}
+
+int32_t zelk_update_trajectory_settings_rows_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                  int32_t trajectoryCount,
+                                                  const zelk_trajectory_data* trajectoryData,
+                                                  size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
+                                                  void* context) {
+  return update_trajectories_by_rows(facade::kTrajectoriesV113, VornUserConfig, VornUserConfigLength,
+                                     trajectoryCount, trajectoryData, trajectoryDataLength, rows, context);
 }
 
 int32_t zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConfigLength,

@@ -373,7 +373,7 @@ namespace ZelkLib
         public unsafe int UpdateTrajectorySettings(byte[] VornUserConfig, int trajectoryCount,
                                                    ZelkTrajectoryData[] trajectoryData)
         {
-            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings, "UpdateTrajectorySettings",
+            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings_rows, "UpdateTrajectorySettings",
                                                    VornUserConfig, trajectoryCount, trajectoryData);
         }
 
@@ -394,7 +394,7 @@ namespace ZelkLib
         public unsafe int UpdateTrajectorySettingsV113(byte[] VornUserConfig, int trajectoryCount,
                                                        ZelkTrajectoryData[] trajectoryData)
         {
-            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings_v113,
+            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings_rows_v113,
                                                    "UpdateTrajectorySettingsV113", VornUserConfig, trajectoryCount,
                                                    trajectoryData);
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "facade/input_views.hpp"
@@ -183,12 +184,12 @@ inline void update_trajectories_by_rows(const TableOperations& table, std::span<
                                         zelk_trajectory_rows_fn fill, void* context) {
   PassRows rows;
   std::array<WithPoints<zelk_trajectory_data, RowPoints>, kMaxTables> sourced{};
-  // Only the records that the count names are looked at (and never more
-  // than the descriptors): a count of 0 or below names none, one above the
-  // descriptors is refused, and a sequence shorter than the count is refused
-  // for its own length.
-  const std::size_t named = count > 0 ? std::min(static_cast<std::size_t>(count), kMaxTables) : 0;
-  const std::size_t n = std::min(records.size(), named);
+  // Only the records that the Update will read are looked at: none for a
+  // count of 0 or below or one above the descriptors (which is refused), and
+  // for a sequence shorter than the count only its own (it is refused for
+  // its length).
+  const bool counted = count > 0 && std::cmp_less_equal(count, kMaxTables);
+  const std::size_t n = counted ? std::min(records.size(), static_cast<std::size_t>(count)) : 0;
   for (std::size_t i = 0; i < n; ++i)
     sourced[i] = {&records[i], RowPoints{fill, context, i, records[i].trajPointsLength, &rows}};
   update_trajectories(table, image, count,

@@ -306,7 +306,7 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_v113(uint8_t* VornUse
  * first, count, values) for the points first .. first + count - 1 of record
  * `trajectory` (its place in trajectoryData), in ascending order and at most
  * 256 points at a time, after every check has passed, and only for the
- * records it stores. The function writes the points into values[0 .. count *
+ * records it stores on at least one axis. The function writes the points into values[0 .. count *
  * ZELK_MAXDOF), seven values per point as trajPoints holds them; only the
  * active axes' values are read. It cannot fail the Update: a caller checks
  * everything it could fail for before the call. It must neither read nor

@@ -63,6 +63,8 @@ void store_pass(std::span<std::uint8_t> image, const std::array<std::size_t, Axe
 template <std::size_t Axes, class Points>
 void store_axes(std::span<std::uint8_t> image, const MotionTableLayout& table, const Points& caller_points,
                 const AxisRuns& runs) {
+  // With no stored axis no value is read, so none is asked for.
+  if constexpr (Axes == 0) return;
   // The caller's sequence is held in a local so that no store into the image
   // can be taken to change where it lies.
   const Points points = caller_points;

@@ -1421,6 +1421,12 @@ static void test_trajectory_rows(void) {
   CHECK(zelk_update_trajectory_settings_rows(by_rows, ZELK_TRAJ_SIZE, 0, records, 2, rows_from_records,
                                              &g_row_calls) == ZELK_OK);
   CHECK(g_row_calls == 0 && i32_at(by_rows, 0) == 0);
+  /* A trajectory stored on no axis needs none of its points. */
+  records[0].trajPoints = points;
+  records[0].activeAxis[0] = 0;
+  records[0].activeAxis[5] = 0;
+  CHECK(update_by_rows(by_rows, ZELK_TRAJ_SIZE, 1, records, 1) == ZELK_OK);
+  CHECK(g_row_calls == 0 && i32_at(by_rows, 8 + 72) == kPoints);
   free(before);
   free(by_rows);
   free(plain);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -766,8 +767,8 @@ void trajectory_axes(Input& in) {
   for (std::size_t a = 0; a < 7; ++a) {
     for (std::size_t p = 0; into[a] != nullptr && p < points; ++p) {
       const double want = stored[static_cast<std::size_t>(trajectory)].trajPoints[p].posData[a];
-      require(std::memcmp(&into[a][p], &want, sizeof want) == 0, "zelk_get_trajectory_axes",
-              "a value differs from the C++ Get's");
+      require(std::bit_cast<std::uint64_t>(into[a][p]) == std::bit_cast<std::uint64_t>(want),
+              "zelk_get_trajectory_axes", "a value differs from the C++ Get's");
     }
   }
 }

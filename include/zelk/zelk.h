@@ -22,8 +22,8 @@
  * the whole image and no byte past it, the first `count` records of a
  * sequence, the first 200 bytes of a description, a path up to its U+0000.
  * A length above its limit (feedbackAryLength above ZELK_MAXERRCODEBATCH,
- * trajPointsLength above the pool's 1835008 values, camPointsLength above
- * INT32_MAX) and a count above its limit are ZELK_OUT_OF_RANGE before any
+ * trajPointsLength and the array path's pointCount above the pool's 1835008
+ * values, camPointsLength above INT32_MAX) and a count above its limit are ZELK_OUT_OF_RANGE before any
  * element is read, and compared as the numbers they are, up to SIZE_MAX.
  *
  * Ownership: the library keeps no pointer it is given beyond the call. Gets of

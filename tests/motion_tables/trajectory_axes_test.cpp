@@ -70,9 +70,10 @@ TEST(TrajectoryAxes, UpdateWritesTheBytesOfTheSamePointsAtTheirOffsets) {
   EXPECT_EQ(read_i32(by_axes, kDescriptor + traj::axis_start_block + 4), 2);
   EXPECT_EQ(read_i32(by_axes, kDescriptor + traj::point_count), 1500);
   EXPECT_EQ(read_i32(by_axes, kDescriptor + traj::traj_id), 5);
-  EXPECT_EQ(read_f32(by_axes, kPool + 4 * 1499), static_cast<float>(point_value(1499, 1)));
-  EXPECT_EQ(read_f32(by_axes, kPool + 2 * kBlock + 4 * 1024), static_cast<float>(point_value(1024, 4)));
-  EXPECT_EQ(read_f32(by_axes, kPool + 2 * kBlock + 4 * 1500), 0.0F);
+  EXPECT_EQ(read_f32(by_axes, kPool + 4 * std::size_t{1499}), static_cast<float>(point_value(1499, 1)));
+  EXPECT_EQ(read_f32(by_axes, kPool + 2 * kBlock + 4 * std::size_t{1024}),
+            static_cast<float>(point_value(1024, 4)));
+  EXPECT_EQ(read_f32(by_axes, kPool + 2 * kBlock + 4 * std::size_t{1500}), 0.0F);
   EXPECT_EQ(read_i32(by_axes, kPool + 4 * kBlock), 0);  // the blocks after the runs are zero
 }
 

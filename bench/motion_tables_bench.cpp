@@ -405,6 +405,46 @@ void traj_get(benchmark::State& state, const TrajCase& (*make)()) {
   report_get(state, c.values, sizeof(zelk::Zelk7DofData) * c.points);
 }
 
+// The array path of the full pool's one trajectory: its table written from
+// one array per axis, and read back into them, with no record per point.
+std::array<const double*, kAxes> axis_arrays(const TrajCase& c, std::size_t copy) {
+  std::array<const double*, kAxes> axes{};
+  const StoredTrajectory& stored = c.stored.front();
+  for (std::size_t a = 0; a < stored.axes; ++a)
+    axes[a] = c.axis_major[copy].data() + stored.axis_major + a * stored.points;
+  return axes;
+}
+
+void traj_update_axes(benchmark::State& state, const TrajCase& (*make)()) {
+  const TrajCase& c = make();
+  const zelk::Logic logic;
+  std::vector<Bytes> out = images(kTrajGeometry.size);
+  const std::size_t points = c.stored.front().points;
+  run_timed(state, [&](std::size_t copy) {
+    std::array<std::span<const double>, kAxes> axes{};
+    const std::array<const double*, kAxes> from = axis_arrays(c, copy);
+    for (std::size_t a = 0; a < kAxes; ++a) {
+      if (from[a] != nullptr) axes[a] = {from[a], points};
+    }
+    logic.UpdateTrajectoryAxes(out[copy], c.records[copy].front(), axes, points);
+    benchmark::DoNotOptimize(out[copy].data());
+  });
+  report_update(state, c.values, kTrajTable);
+}
+
+void traj_get_axes(benchmark::State& state, const TrajCase& (*make)()) {
+  const TrajCase& c = make();
+  const zelk::Logic logic;
+  const std::size_t points = c.stored.front().points;
+  std::vector<std::vector<double>> kept(g_copies, std::vector<double>(kAxes * points));
+  run_timed(state, [&](std::size_t copy) {
+    std::array<std::span<double>, kAxes> into{};
+    for (std::size_t a = 0; a < kAxes; ++a) into[a] = std::span(kept[copy]).subspan(a * points, points);
+    benchmark::DoNotOptimize(logic.GetTrajectoryAxes(c.images[copy], 0, into));
+  });
+  report_get(state, c.values, sizeof(double) * kAxes * points);
+}
+
 // Each stored trajectory's values widened into a fresh array, written once.
 // Like the Get, whose failure must leave the caller's sequence as it was, a
 // floor builds its whole output before it replaces the previous one.
@@ -650,6 +690,10 @@ ZELK_TRAJ_CASE(100Points, traj_100_points);
 ZELK_TRAJ_CASE(64Trajectories, traj_64_trajectories);
 ZELK_CAM_CASE(FullPool, cam_full_pool);
 ZELK_CAM_CASE(64Cams, cam_64_cams);
+
+// The array path, beside the full pool's Update and Get of records.
+ZELK_BENCH(Traj, FullPool, UpdateAxes, traj_update_axes, traj_full_pool);
+ZELK_BENCH(Traj, FullPool, GetAxes, traj_get_axes, traj_full_pool);
 
 // A tool's first call on a new buffer: the full pools on a fresh mapping.
 ZELK_BENCH(Traj, FullPool, Update_ColdImage, traj_update_cold<FreshImage>, traj_full_pool);

@@ -17,6 +17,8 @@
 #include <zelk/zelk.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -505,12 +507,42 @@ fuzz::Exact<std::uint8_t> description_for(const Shape& shape, std::vector<std::u
   return bytes;
 }
 
+// The points that the rows Update asks a caller's function for: each
+// record's own, in exact vectors, so that a request past a trajectory's
+// points, or out of order, or longer than a pass, shows.
+struct RowRequests {
+  const std::vector<std::vector<double>>* points;
+  std::vector<std::size_t> next;
+  bool fault = false;
+};
+
+void ZELK_CALL rows_from(void* context, std::size_t trajectory, std::size_t first, std::size_t count,
+                         double* values) {
+  auto& requests = *static_cast<RowRequests*>(context);
+  const std::vector<std::vector<double>>& points = *requests.points;
+  if (trajectory >= points.size() || first != requests.next[trajectory] || count == 0 || count > 256 ||
+      (first + count) * 7 > points[trajectory].size()) {
+    requests.fault = true;
+    return;
+  }
+  requests.next[trajectory] = first + count;
+  std::copy_n(points[trajectory].data() + first * 7, count * 7, values);
+}
+
+constexpr auto kPoolPoints =
+    static_cast<std::size_t>(Vorn_Constants::MAXTRAJBUF) * Vorn_Constants::MAXTRAJLEN;
+
 void update_trajectories(Input& in) {
-  constexpr auto kPoolPoints =
-      static_cast<std::size_t>(Vorn_Constants::MAXTRAJBUF) * Vorn_Constants::MAXTRAJLEN;
   TableArgs t = table_args(in, true);
-  const char* op = t.v113 ? "zelk_update_trajectory_settings_v113" : "zelk_update_trajectory_settings";
+  // The points through trajPoints, or through a function a pass at a time.
+  const bool by_rows = in.byte() % 3 == 0;
+  const bool rows_given = !by_rows || present(in);
+  const char* op =
+      by_rows
+          ? (t.v113 ? "zelk_update_trajectory_settings_rows_v113" : "zelk_update_trajectory_settings_rows")
+          : (t.v113 ? "zelk_update_trajectory_settings_v113" : "zelk_update_trajectory_settings");
   Call call(op);
+  call.needs(rows_given);
   const ImageArg image = image_arg(in, t.buffer, t.needed);
   call.image(image);
   const std::int32_t count = fuzz::count_near(in, ZELK_MAXTRAJNUM);
@@ -545,18 +577,30 @@ void update_trajectories(Input& in) {
     item.trajPointsLength = shape[i].points_length.value_or(r.trajPoints.size());
     if (!refused) {
       call.needs_late(shape[i].description);
-      call.needs_late(shape[i].points);
+      if (!by_rows) call.needs_late(shape[i].points);
       call.refuses_late(item.trajPointsLength > kPoolPoints);
     }
-    refused = refused || !shape[i].description || !shape[i].points || item.trajPointsLength > kPoolPoints;
+    refused = refused || !shape[i].description || (!by_rows && !shape[i].points) ||
+              item.trajPointsLength > kPoolPoints;
   }
   if (count > 0) call.needs(given);
   call.refuses(count > ZELK_MAXTRAJNUM || (count > 0 && n < static_cast<std::size_t>(count)));
   call.late_checks_reached(count <= ZELK_MAXTRAJNUM && n >= static_cast<std::size_t>(std::max(count, 0)));
-  const std::int32_t code = t.v113 ? zelk_update_trajectory_settings_v113(image.data, image.size, count,
-                                                                          given ? items.data() : nullptr, n)
-                                   : zelk_update_trajectory_settings(image.data, image.size, count,
-                                                                     given ? items.data() : nullptr, n);
+  RowRequests requests{&points, std::vector<std::size_t>(real), false};
+  const zelk_trajectory_data* sequence = given ? items.data() : nullptr;
+  const zelk_trajectory_rows_fn rows = rows_given ? rows_from : nullptr;
+  std::int32_t code = 0;
+  if (by_rows) {
+    code = t.v113 ? zelk_update_trajectory_settings_rows_v113(image.data, image.size, count, sequence, n,
+                                                              rows, &requests)
+                  : zelk_update_trajectory_settings_rows(image.data, image.size, count, sequence, n, rows,
+                                                         &requests);
+    require(!requests.fault, op,
+            "the function was asked for points out of order, past a pass or past the end");
+  } else {
+    code = t.v113 ? zelk_update_trajectory_settings_v113(image.data, image.size, count, sequence, n)
+                  : zelk_update_trajectory_settings(image.data, image.size, count, sequence, n);
+  }
   // A record the C++ Update would need but the sequence lacks is refused as
   // out of range; the missing sequences of records past it do not count.
   if (!call.check(code)) return require_untouched(op, t.buffer, t.original);
@@ -628,6 +672,106 @@ zelk_trajectory_list* const kNoTrajectories =
     reinterpret_cast<zelk_trajectory_list*>(std::uintptr_t{0x5A5A50});
 zelk_cam_list* const kNoCams = reinterpret_cast<zelk_cam_list*>(std::uintptr_t{0x5A5A60});
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+
+// The array path: an Update of one trajectory from one array per axis, each
+// backed by exactly the pointCount values it may be read for (none past the
+// pool's limit), against the C++ Update of the same points; and a Get into
+// arrays backed by exactly the room they claim, up to the trajectory's points.
+void trajectory_axes(Input& in) {
+  Buffer& buffer = work().traj;
+  const Buffer& original = pristine().traj;
+  if (in.byte() % 2 == 0) {
+    Call call("zelk_update_trajectory_axes");
+    const ImageArg image = image_arg(in, buffer, ZELK_TRAJ_SIZE);
+    call.image(image);
+    const bool record_given = present(in);
+    const bool description_given = present(in);
+    const bool axes_given = present(in);
+    call.needs(record_given);
+    call.needs(!record_given || description_given);
+    call.needs(axes_given);
+    std::vector<ZelkTrajectoryData> records = fuzz::trajectory_records(in, 1);
+    ZelkTrajectoryData& r = records[0];
+    const std::size_t count = in.byte() % 4 == 0 ? in.length(kPoolPoints) : r.trajPoints.size();
+    const bool accepted = count <= kPoolPoints;
+    call.refuses(!accepted);
+    const std::size_t real = accepted ? count : 0;
+    r.trajPoints.resize(std::min(real, std::max<std::size_t>(r.trajPoints.size(), 1)));
+    std::vector<fuzz::Exact<double>> axes;
+    std::array<const double*, 7> from{};
+    bool missing = false;
+    for (std::size_t a = 0; a < 7; ++a) {
+      axes.emplace_back(real);
+      for (std::size_t p = 0; p < real; ++p) axes[a][p] = r.trajPoints[p % r.trajPoints.size()].posData[a];
+      const bool given = present(in);
+      from[a] = given ? axes[a].data() : nullptr;
+      missing = missing || (r.activeAxis[a] && !given && real > 0);
+    }
+    r.trajPoints.resize(real);
+    for (std::size_t p = 0; p < real; ++p) {
+      for (std::size_t a = 0; a < 7; ++a) r.trajPoints[p].posData[a] = axes[a][p];
+    }
+    call.late_checks_reached(accepted);
+    call.needs_late(!missing);
+    zelk_trajectory_data item{};
+    item.trajID = r.trajID;
+    item.timeIntervalSecs = r.timeIntervalSecs;
+    item.motionAxisMode = r.motionAxisMode;
+    for (std::size_t a = 0; a < 7; ++a) item.activeAxis[a] = r.activeAxis[a] ? 1 : 0;
+    const std::size_t read = std::min<std::size_t>(r.description.size(), 200);
+    const fuzz::Exact<std::uint8_t> text(read);
+    std::copy_n(r.description.begin(), read, text.data());
+    r.description.resize(read);
+    item.description = description_given ? text.data() : nullptr;
+    item.descriptionLength = read;
+    const std::int32_t code = zelk_update_trajectory_axes(
+        image.data, image.size, record_given ? &item : nullptr, axes_given ? from.data() : nullptr, count);
+    if (!call.check(code)) return require_untouched("zelk_update_trajectory_axes", buffer, original);
+    Buffer expected = original;
+    Logic{}.UpdateTrajectorySettings(expected, 1, records);
+    require(buffer == expected, "zelk_update_trajectory_axes", "the image differs from the C++ Update's");
+    return restore(buffer, original);
+  }
+  Call call("zelk_get_trajectory_axes");
+  const ImageArg image = image_arg(in, buffer, ZELK_TRAJ_SIZE);
+  call.image(image);
+  const bool axes_given = present(in);
+  const bool count_given = present(in);
+  call.needs(axes_given);
+  call.needs(count_given);
+  std::vector<ZelkTrajectoryData> stored;
+  Logic{}.GetTrajectorySettings(original, stored);
+  const auto trajectory = static_cast<std::int32_t>(in.byte() % 2 == 0 ? in.below(stored.size() + 1)
+                                                                       : static_cast<std::size_t>(in.u32()));
+  const bool held = trajectory >= 0 && static_cast<std::size_t>(trajectory) < stored.size();
+  const std::size_t points = held ? stored[static_cast<std::size_t>(trajectory)].trajPoints.size() : 0;
+  const std::size_t room = in.byte() % 2 == 0 ? points : in.length(points);
+  std::vector<fuzz::Exact<double>> axes;
+  std::array<double*, 7> into{};
+  bool any = false;
+  for (std::size_t a = 0; a < 7; ++a) {
+    axes.emplace_back(std::min(room, points));
+    const bool given = present(in);
+    into[a] = given ? axes[a].data() : nullptr;
+    any = any || given;
+  }
+  call.refuses(!held || (any && room < points));
+  std::size_t count = 99;
+  const std::int32_t code =
+      zelk_get_trajectory_axes(image.data, image.size, trajectory, axes_given ? into.data() : nullptr, room,
+                               count_given ? &count : nullptr);
+  require_untouched("zelk_get_trajectory_axes", buffer, original);
+  if (!call.check(code))
+    return require(count == 99, "zelk_get_trajectory_axes", "a failing Get set its count");
+  require(count == points, "zelk_get_trajectory_axes", "the point count differs from the C++ Get's");
+  for (std::size_t a = 0; a < 7; ++a) {
+    for (std::size_t p = 0; into[a] != nullptr && p < points; ++p) {
+      const double want = stored[static_cast<std::size_t>(trajectory)].trajPoints[p].posData[a];
+      require(std::bit_cast<std::uint64_t>(into[a][p]) == std::bit_cast<std::uint64_t>(want),
+              "zelk_get_trajectory_axes", "a value differs from the C++ Get's");
+    }
+  }
+}
 
 void get_trajectories(Input& in) {
   TableArgs t = table_args(in, true);
@@ -742,7 +886,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   return fuzz::checked([&] {
     Input in(data, size);
     for (std::size_t n = 0; n < 4 && !in.empty(); ++n) {
-      switch (in.byte() % 14) {
+      switch (in.byte() % 15) {
         case 0:
         case 1:
           system_settings(in, in.byte() % 2 == 0);
@@ -773,6 +917,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         case 12:
           get_cams(in);
+          break;
+        case 13:
+          trajectory_axes(in);
           break;
         default:
           constant_and_path(in);

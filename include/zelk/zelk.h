@@ -22,8 +22,8 @@
  * the whole image and no byte past it, the first `count` records of a
  * sequence, the first 200 bytes of a description, a path up to its U+0000.
  * A length above its limit (feedbackAryLength above ZELK_MAXERRCODEBATCH,
- * trajPointsLength above the pool's 1835008 values, camPointsLength above
- * INT32_MAX) and a count above its limit are ZELK_OUT_OF_RANGE before any
+ * trajPointsLength and the array path's pointCount above the pool's 1835008
+ * values, camPointsLength above INT32_MAX) and a count above its limit are ZELK_OUT_OF_RANGE before any
  * element is read, and compared as the numbers they are, up to SIZE_MAX.
  *
  * Ownership: the library keeps no pointer it is given beyond the call. Gets of
@@ -298,6 +298,32 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_v113(uint8_t* VornUse
                                                                 int32_t trajectoryCount,
                                                                 const zelk_trajectory_data* trajectoryData,
                                                                 size_t trajectoryDataLength);
+/* As zelk_update_trajectory_settings, with each record's points handed out
+ * by the caller's function `rows` instead of read from its trajPoints (which
+ * is not read and may be NULL; trajPointsLength still gives the number of
+ * points): so that a caller whose points lie elsewhere (one object per point)
+ * needs no copy of them all. The library calls rows(context, trajectory,
+ * first, count, values) for the points first .. first + count - 1 of record
+ * `trajectory` (its place in trajectoryData), in ascending order and at most
+ * 256 points at a time, after every check has passed, and only for the
+ * records it stores on at least one axis. The function writes the points into values[0 .. count *
+ * ZELK_MAXDOF), seven values per point as trajPoints holds them; only the
+ * active axes' values are read. It cannot fail the Update: a caller checks
+ * everything it could fail for before the call. It must neither read nor
+ * write the image, nor call back into the library with it. A NULL rows is
+ * ZELK_MISSING_ARGUMENT. */
+typedef void(ZELK_CALL* zelk_trajectory_rows_fn)(void* context, size_t trajectory, size_t first, size_t count,
+                                                 double* values);
+ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows(uint8_t* VornUserConfig,
+                                                                size_t VornUserConfigLength,
+                                                                int32_t trajectoryCount,
+                                                                const zelk_trajectory_data* trajectoryData,
+                                                                size_t trajectoryDataLength,
+                                                                zelk_trajectory_rows_fn rows, void* context);
+ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows_v113(
+    uint8_t* VornUserConfig, size_t VornUserConfigLength, int32_t trajectoryCount,
+    const zelk_trajectory_data* trajectoryData, size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
+    void* context);
 /* On success *trajectoryData is a new list; on failure it is left as it was. */
 ZELK_API int32_t ZELK_CALL zelk_get_trajectory_settings(const uint8_t* VornUserConfig,
                                                         size_t VornUserConfigLength,
@@ -309,6 +335,34 @@ ZELK_API int32_t ZELK_CALL zelk_get_trajectory_settings_v113(const uint8_t* Vorn
 ZELK_API int32_t ZELK_CALL zelk_trajectory_list_items(const zelk_trajectory_list* list,
                                                       const zelk_trajectory_data** items, size_t* count);
 ZELK_API void ZELK_CALL zelk_trajectory_list_free(zelk_trajectory_list* list);
+
+/* The array path, for tools that plot or analyse whole tables: one
+ * trajectory of a trajectory table image (ZELK_TRAJ_SIZE bytes) as one array
+ * of values per axis, with no record per point. axisValues holds ZELK_MAXDOF
+ * pointers, one per axis.
+ *
+ * Update: writes a table of the one trajectory *trajectory (its trajPoints is
+ * not read and may be NULL) with pointCount points, as
+ * zelk_update_trajectory_settings would from its points: the value of point
+ * p on axis a is axisValues[a][p]. With pointCount above 0, each active
+ * axis's pointer must be non-NULL and hold pointCount values; the others are
+ * not read. A pointCount above the pool's 1835008 values is ZELK_OUT_OF_RANGE
+ * before any value is read. */
+ZELK_API int32_t ZELK_CALL zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                       const zelk_trajectory_data* trajectory,
+                                                       const double* const axisValues[ZELK_MAXDOF],
+                                                       size_t pointCount);
+/* Get: stored trajectory `trajectory` (from 0) into the arrays: each non-NULL
+ * pointer of axisValues has room for axisValuesCapacity values and receives
+ * the axis's value of every point (0.0 on an axis the trajectory does not
+ * store); a NULL one is skipped, so that all NULL asks for *pointCount alone.
+ * *pointCount gets the trajectory's number of points. A trajectory the table
+ * does not hold, fewer places than points, or an array whose places overlap
+ * the image is ZELK_OUT_OF_RANGE, and no array is written. */
+ZELK_API int32_t ZELK_CALL zelk_get_trajectory_axes(const uint8_t* VornUserConfig,
+                                                    size_t VornUserConfigLength, int32_t trajectory,
+                                                    double* const axisValues[ZELK_MAXDOF],
+                                                    size_t axisValuesCapacity, size_t* pointCount);
 
 /* Cam table image (ZELK_CAM_SIZE bytes), or the v1.13 combined image
  * (ZELK_V113_SIZE bytes) for the _v113 operations. */

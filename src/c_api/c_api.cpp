@@ -234,6 +234,18 @@ std::int32_t update_trajectories(const facade::TableOperations& table, std::uint
   });
 }
 
+std::int32_t update_trajectories_by_rows(const facade::TableOperations& table, std::uint8_t* image,
+                                         std::size_t length, std::int32_t count,
+                                         const zelk_trajectory_data* records, std::size_t records_length,
+                                         zelk_trajectory_rows_fn rows, void* context) {
+  return guarded(table.update, [&] {
+    const auto buffer = needed(table.update, kImageParameter, image, length);
+    const auto sequence = counted(table.update, "trajectoryData", records, records_length, count);
+    if (rows == nullptr) require_present(table.update, "rows", nullptr);
+    facade::update_trajectories_by_rows(table, buffer, count, sequence, rows, context);
+  });
+}
+
 std::int32_t get_trajectories(const facade::TableOperations& table, const std::uint8_t* image,
                               std::size_t length, zelk_trajectory_list** list) {
   return guarded(table.get, [&] {
@@ -497,6 +509,63 @@ int32_t zelk_update_trajectory_settings_v113(uint8_t* VornUserConfig, size_t Vor
                                              size_t trajectoryDataLength) {
   return update_trajectories(facade::kTrajectoriesV113, VornUserConfig, VornUserConfigLength, trajectoryCount,
                              trajectoryData, trajectoryDataLength);
+}
+
+int32_t zelk_update_trajectory_settings_rows(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                             int32_t trajectoryCount,
+                                             const zelk_trajectory_data* trajectoryData,
+                                             size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
+                                             void* context) {
+  return update_trajectories_by_rows(facade::kTrajectories, VornUserConfig, VornUserConfigLength,
+                                     trajectoryCount, trajectoryData, trajectoryDataLength, rows, context);
+}
+
+int32_t zelk_update_trajectory_settings_rows_v113(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                                  int32_t trajectoryCount,
+                                                  const zelk_trajectory_data* trajectoryData,
+                                                  size_t trajectoryDataLength, zelk_trajectory_rows_fn rows,
+                                                  void* context) {
+  return update_trajectories_by_rows(facade::kTrajectoriesV113, VornUserConfig, VornUserConfigLength,
+                                     trajectoryCount, trajectoryData, trajectoryDataLength, rows, context);
+}
+
+int32_t zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                    const zelk_trajectory_data* trajectory, const double* const axisValues[],
+                                    size_t pointCount) {
+  constexpr const char* op = facade::kUpdateAxes;
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    const zelk_trajectory_data& record = needed(op, "trajectory", trajectory);
+    zelk::detail::require_present_as(op, "trajectory", "trajectory.description", record.description);
+    require_present(op, "axisValues", axisValues);
+    // A count above the pool is refused before any array is looked at, so
+    // no view is longer than what the Update may read.
+    const std::size_t viewed = std::min(pointCount, zelk::detail::kAcceptedTrajectoryPoints);
+    std::array<std::span<const double>, ZELK_MAXDOF> axes{};
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      if (axisValues[a] != nullptr) axes[a] = {axisValues[a], viewed};
+    }
+    facade::update_trajectory_axes(image, record, axes, pointCount);
+  });
+}
+
+int32_t zelk_get_trajectory_axes(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
+                                 int32_t trajectory, double* const axisValues[], size_t axisValuesCapacity,
+                                 size_t* pointCount) {
+  constexpr const char* op = facade::kGetAxes;
+  return guarded(op, [&] {
+    const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
+    require_present(op, "axisValues", axisValues);
+    auto& count_out = needed(op, "pointCount", pointCount);
+    // No trajectory has more points than the pool has values, so room beyond
+    // them is never written and not looked at.
+    const std::size_t room = std::min(axisValuesCapacity, zelk::detail::kAcceptedTrajectoryPoints);
+    std::array<std::span<double>, ZELK_MAXDOF> axes{};
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+      if (axisValues[a] != nullptr) axes[a] = {axisValues[a], room};
+    }
+    count_out = facade::get_trajectory_axes(image, trajectory, axes);
+  });
 }
 
 int32_t zelk_get_trajectory_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,

@@ -84,6 +84,32 @@ template <class Record>
          shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes) ||
          shares_bytes(image, record.camPoints, record.camPointsLength, kStoredCamPoints, kAnyLength);
 }
+// A trajectory whose points come from elsewhere: its record's bytes and
+// description (the record's own points are not read), and each array of the
+// array path (the front end sets only the active axes').
+[[nodiscard]] inline bool description_views_image(std::span<const std::uint8_t> image,
+                                                  const ZelkTrajectoryData& record) {
+  return shares_bytes(image, std::span(record.description));
+}
+[[nodiscard]] inline bool description_views_image(std::span<const std::uint8_t> image,
+                                                  const zelk_trajectory_data& record) {
+  return shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes);
+}
+[[nodiscard]] inline bool source_views_image(std::span<const std::uint8_t> image, const AxisPoints& points) {
+  return std::any_of(points.axes.begin(), points.axes.end(), [&](const double* axis) {
+    return axis != nullptr && shares_bytes(image, std::span(axis, points.count));
+  });
+}
+// The rows lie in the library's own buffer.
+[[nodiscard]] inline bool source_views_image(std::span<const std::uint8_t>, const RowPoints&) {
+  return false;
+}
+template <class Record, class Points>
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image,
+                               const WithPoints<Record, Points>& trajectory) {
+  return shares_bytes(image, *trajectory.record) || description_views_image(image, *trajectory.record) ||
+         source_views_image(image, trajectory.source);
+}
 // Records with what each reaches; callers pass only those that the Update
 // will read (read_by_count).
 template <class Record>

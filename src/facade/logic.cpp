@@ -107,6 +107,19 @@ std::int32_t Logic::GetTrajectorySettingsV113(std::span<const std::uint8_t> Vorn
   return kSuccess;
 }
 
+std::int32_t Logic::UpdateTrajectoryAxes(std::span<std::uint8_t> VornUserConfig,
+                                         const ZelkTrajectoryData& trajectory,
+                                         const std::array<std::span<const double>, 7>& axisValues,
+                                         std::size_t pointCount) const {
+  detail::facade::update_trajectory_axes(VornUserConfig, trajectory, axisValues, pointCount);
+  return kSuccess;
+}
+
+std::size_t Logic::GetTrajectoryAxes(std::span<const std::uint8_t> VornUserConfig, std::int32_t trajectory,
+                                     const std::array<std::span<double>, 7>& axisValues) const {
+  return detail::facade::get_trajectory_axes(VornUserConfig, trajectory, axisValues);
+}
+
 std::int32_t Logic::UpdateCamSettings(std::span<std::uint8_t> VornUserConfig, std::int32_t camCount,
                                       std::span<const ZelkCamData> camData) const {
   detail::facade::update_cams(detail::facade::kCams, VornUserConfig, camCount, camData);

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "facade/input_views.hpp"
@@ -14,6 +18,7 @@
 #include "image/image_layouts.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "user_image/user_image.hpp"
+#include "zelk/errors.hpp"
 
 namespace zelk::detail::facade {
 
@@ -170,6 +175,77 @@ inline void get_trajectories(const TableOperations& table, std::span<const std::
                              std::vector<ZelkTrajectoryData>& records) {
   require_table(table.get, table, image);
   motion_tables::get_trajectories(table.get, table.table, image, records);
+}
+
+// ...the same with each record's points handed out, a pass at a time, by a
+// caller's function (the C ABI's records, whose trajPoints is then not read).
+inline void update_trajectories_by_rows(const TableOperations& table, std::span<std::uint8_t> image,
+                                        std::int32_t count, std::span<const zelk_trajectory_data> records,
+                                        zelk_trajectory_rows_fn fill, void* context) {
+  PassRows rows;
+  std::array<WithPoints<zelk_trajectory_data, RowPoints>, kMaxTables> sourced{};
+  // Only the records that the Update will read are looked at: none for a
+  // count of 0 or below or one above the descriptors (which is refused), and
+  // for a sequence shorter than the count only its own (it is refused for
+  // its length).
+  const bool counted = count > 0 && std::cmp_less_equal(count, kMaxTables);
+  const std::size_t n = counted ? std::min(records.size(), static_cast<std::size_t>(count)) : 0;
+  for (std::size_t i = 0; i < n; ++i)
+    sourced[i] = {&records[i], RowPoints{fill, context, i, records[i].trajPointsLength, &rows}};
+  update_trajectories(table, image, count,
+                      std::span<const WithPoints<zelk_trajectory_data, RowPoints>>(sourced.data(), n));
+}
+
+// The array path: one trajectory of a trajectory table image as one array
+// per axis, with no record per point.
+inline constexpr const char* kUpdateAxes = "UpdateTrajectoryAxes";
+inline constexpr const char* kGetAxes = "GetTrajectoryAxes";
+
+// A table of the one trajectory `record` (its own points not read) whose
+// point_count points come from the arrays of its active axes. The count is
+// refused above the pool before any array is looked at.
+template <class Record>
+void update_trajectory_axes(std::span<std::uint8_t> image, const Record& record,
+                            const std::array<std::span<const double>, kAxes>& axes, std::size_t point_count) {
+  require_table(kUpdateAxes, kTrajectories, image);
+  require_at_most(kUpdateAxes, "pointCount", "pointCount", point_count, kAcceptedTrajectoryPoints,
+                  "values of point_pool");
+  AxisPoints points{{}, point_count};
+  for (std::size_t a = 0; a < kAxes && point_count > 0; ++a) {
+    if (!record.activeAxis[a]) continue;
+    const std::string name = std::string("axisValues[") + std::to_string(a) + "]";
+    require_present_as(kUpdateAxes, "axisValues", name, axes[a].data());
+    require_room(kUpdateAxes, "axisValues", a, axes[a].size(), point_count, "points given");
+    points.axes[a] = axes[a].data();
+  }
+  const WithPoints<Record, AxisPoints> trajectory{&record, points};
+  const std::size_t size = traj_table.buffer_size;
+  update_apart_from_inputs(
+      image, size, views_image(image.first(size), trajectory), [&](std::span<std::uint8_t> target) {
+        motion_tables::update_trajectories(kUpdateAxes, traj_table, target, 1, std::span(&trajectory, 1));
+      });
+}
+
+// Stored trajectory `trajectory` into one array per axis (see
+// motion_tables::StoredAxes): an array without storage is skipped, and each
+// other must have room for the points; one whose places for them overlap the
+// image is refused, since it would be written while the image is read.
+inline std::size_t get_trajectory_axes(std::span<const std::uint8_t> image, std::int32_t trajectory,
+                                       const std::array<std::span<double>, kAxes>& axes) {
+  require_table(kGetAxes, kTrajectories, image);
+  const motion_tables::StoredAxes stored(kGetAxes, traj_table, image, trajectory);
+  const std::size_t points = stored.points();
+  for (std::size_t a = 0; a < kAxes; ++a) {
+    if (axes[a].data() == nullptr) continue;
+    require_room(kGetAxes, "axisValues", a, axes[a].size(), points, "points of the trajectory");
+    if (shares_bytes(image.first(traj_table.buffer_size), std::span<const double>(axes[a].first(points)))) {
+      throw out_of_range(std::string(kGetAxes) + ": axisValues[" + std::to_string(a) +
+                             "] overlaps the image it is read from",
+                         "axisValues");
+    }
+  }
+  stored.write(axes);
+  return points;
 }
 
 template <class Record>

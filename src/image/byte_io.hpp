@@ -99,8 +99,9 @@ inline void copy_bytes(std::span<std::uint8_t> image, std::size_t offset,
 // Runs of float32 values: the point pools of the motion tables. The caller's
 // values are reached by index, so they may lie strided inside records; the
 // run itself is contiguous. A plain loop over contiguous image bytes, which
-// the compiler vectorises on a little-endian host. (The Gets read their runs
-// value by value through load_le, as they build each result element.)
+// the compiler vectorises on a little-endian host. (The Gets that build
+// records read their runs value by value through load_le, as they build each
+// result element; load_f32_run widens a whole run into a caller's array.)
 //
 // store_f32_run narrows value_at(i), a double, into value i of the run: the
 // plain conversion, nearest under the default rounding mode.
@@ -112,6 +113,12 @@ inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, std
   for (std::size_t i = 0; i < count; ++i) {
     store_le<float>(out + sizeof(float) * i, static_cast<float>(value_at(i)));
   }
+}
+
+// load_f32_run widens the `count` values of the run at `run` into out[0 .. count).
+inline void load_f32_run(const std::uint8_t* run, std::size_t count, double* out) noexcept {
+  for (std::size_t i = 0; i < count; ++i)
+    out[i] = static_cast<double>(load_le<float>(run + sizeof(float) * i));
 }
 
 }  // namespace zelk::detail

@@ -35,6 +35,29 @@ void require_present(const char* operation, const char* parameter, std::size_t i
                          parameter);
 }
 
+void require_present_as(const char* operation, const char* parameter, const std::string& name,
+                        const void* pointer) {
+  if (pointer != nullptr) return;
+  throw missing_argument(std::string(operation) + ": " + name + " is absent (NULL)", parameter);
+}
+
+void require_room(const char* operation, const char* parameter, std::size_t index, std::size_t room,
+                  std::size_t needed, const char* what) {
+  if (room >= needed) return;
+  throw out_of_range(std::string(operation) + ": " + parameter + "[" + std::to_string(index) +
+                         "] has room for " + std::to_string(room) + " values, fewer than the " +
+                         std::to_string(needed) + " " + what,
+                     parameter);
+}
+
+void require_entry(const char* operation, const char* parameter, std::int64_t index, std::size_t count,
+                   const char* what) {
+  if (index >= 0 && std::cmp_less(index, count)) return;
+  throw out_of_range(prefix(operation, parameter) + std::to_string(index) + " is not one of the " +
+                         std::to_string(count) + " " + what,
+                     parameter);
+}
+
 void refuse_above(const char* operation, const char* parameter, const std::string& name,
                   const std::string& value, const std::string& limit, const char* slots) {
   throw out_of_range(

@@ -34,6 +34,21 @@ void require_present(const char* operation, const char* parameter, const void* p
 void require_present(const char* operation, const char* parameter, std::size_t index, const char* member,
                      const void* pointer);
 
+// ...and "<op>: <name> is absent (NULL)" for a pointer that `name` reaches
+// from the parameter ("trajectory.description", "axisValues[3]").
+void require_present_as(const char* operation, const char* parameter, const std::string& name,
+                        const void* pointer);
+
+// out_of_range when a caller's places for a result are fewer than it needs:
+// "<op>: <parameter>[<index>] has room for <room> values, fewer than the <needed> <what>".
+void require_room(const char* operation, const char* parameter, std::size_t index, std::size_t room,
+                  std::size_t needed, const char* what);
+
+// out_of_range when a caller's index names no stored entry:
+// "<op>: <parameter> <index> is not one of the <count> <what>".
+void require_entry(const char* operation, const char* parameter, std::int64_t index, std::size_t count,
+                   const char* what);
+
 // out_of_range when value > limit: "<op>: <name> <value> exceeds the <limit> <slots>".
 // `parameter` is the operation's parameter that `name` belongs to. Values and
 // limits of any integer types are compared as the numbers they are, so a

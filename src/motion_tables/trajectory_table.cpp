@@ -43,7 +43,8 @@ struct AxisRuns {
 // compile-time length vectorises into a loop of four values per turn with no
 // branch but its own; only a trajectory's last pass is shorter. Passes of 64
 // measured slower, and a whole block of 1024 points spills that cache.
-constexpr std::size_t kPointsPerPass = 256;
+// (kPointsPerPass, in record_access.hpp, is also the buffer of a source that
+// is filled a pass at a time.)
 
 // One pass over `count` points from `first`, on each of the Axes runs.
 template <std::size_t Axes, class Points>
@@ -62,6 +63,8 @@ void store_pass(std::span<std::uint8_t> image, const std::array<std::size_t, Axe
 template <std::size_t Axes, class Points>
 void store_axes(std::span<std::uint8_t> image, const MotionTableLayout& table, const Points& caller_points,
                 const AxisRuns& runs) {
+  // With no stored axis no value is read, so none is asked for.
+  if constexpr (Axes == 0) return;
   // The caller's sequence is held in a local so that no store into the image
   // can be taken to change where it lies.
   const Points points = caller_points;
@@ -73,8 +76,11 @@ void store_axes(std::span<std::uint8_t> image, const MotionTableLayout& table, c
   }
   const std::size_t n = points.size();
   std::size_t first = 0;
-  for (; n - first >= kPointsPerPass; first += kPointsPerPass)
+  for (; n - first >= kPointsPerPass; first += kPointsPerPass) {
+    points.pass(first, kPointsPerPass);
     store_pass<Axes>(image, run_at, axis, points, first, kPointsPerPass);
+  }
+  if (first < n) points.pass(first, n - first);
   store_pass<Axes>(image, run_at, axis, points, first, n - first);
 }
 
@@ -254,15 +260,15 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
   std::int64_t filled = 0;  // blocks before this one hold what this Update stored
 
   for (std::size_t i = 0; i < n; ++i) {
-    const Record& record = records[i];
+    const auto& record = fields_of(records[i]);
     const std::size_t descriptor = table.descriptor(i);
-    const auto points = points_of(record);
+    const auto points = points_of(records[i]);
     const auto point_count = static_cast<std::int32_t>(points.size());
     put(image, in(descriptor, traj_desc::traj_id), record.trajID);
     put(image, in(descriptor, traj_desc::point_count), point_count);
     put(image, in(descriptor, traj_desc::time_interval), static_cast<float>(record.timeIntervalSecs));
     put(image, in(descriptor, traj_desc::motion_axis_mode), record.motionAxisMode);
-    store_description(image, in(descriptor, traj_desc::description), description_of(record));
+    store_description(image, in(descriptor, traj_desc::description), description_of(records[i]));
 
     AxisRuns runs;
     if (!take_runs(image, descriptor, record.activeAxis, point_count, blocks, runs)) {
@@ -301,9 +307,40 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
   records = std::move(result);
 }
 
+StoredAxes::StoredAxes(const char* operation, const MotionTableLayout& table,
+                       std::span<const std::uint8_t> image, std::int32_t trajectory)
+    : table_(&table), image_(image), entry_{} {
+  const StoredTrajectories stored(operation, table, image);
+  require_entry(operation, "trajectory", trajectory, stored.entries().size(), "stored trajectories");
+  entry_ = stored.entries()[static_cast<std::size_t>(trajectory)];
+}
+
+void StoredAxes::write(std::span<const std::span<double>, kAxes> axes) const {
+  // Each wanted axis's values written once: a stored axis's run widened, any
+  // other 0.0; with no stored axis there is no run to read.
+  const std::optional<PointSources> sources =
+      entry_.axis_count == 0 ? std::nullopt
+                             : std::optional<PointSources>(std::in_place, image_, *table_, entry_);
+  for (std::size_t a = 0; a < kAxes; ++a) {
+    double* out = axes[a].data();
+    if (out == nullptr) continue;
+    if (sources && sources->keep[a] != 0)
+      load_f32_run(sources->run[a], points(), out);
+    else
+      std::fill_n(out, points(), 0.0);
+  }
+}
+
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
                                   std::int32_t, std::span<const ZelkTrajectoryData>);
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
                                   std::int32_t, std::span<const zelk_trajectory_data>);
+template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
+                                  std::int32_t, std::span<const WithPoints<ZelkTrajectoryData, AxisPoints>>);
+template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
+                                  std::int32_t,
+                                  std::span<const WithPoints<zelk_trajectory_data, AxisPoints>>);
+template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
+                                  std::int32_t, std::span<const WithPoints<zelk_trajectory_data, RowPoints>>);
 
 }  // namespace zelk::detail::motion_tables

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zelk/zelk.h>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 #include <zelk/zelk.hpp>
 
@@ -11,6 +15,8 @@
 #include "motion_tables/motion_fixtures.hpp"
 
 namespace {
+
+constexpr std::uint8_t values_bytes[1] = {7};
 
 using zelk::test::AllocationCounter;
 using zelk::test::cam_record;
@@ -44,6 +50,30 @@ TEST(NoAllocation, MotionTableUpdates) {
   logic.UpdateCamSettings(cams, -1, {});
   logic.UpdateCamSettingsV113(v113, 3, cam_records);
   logic.UpdateCamSettingsV113(v113, 2, cam_full);
+  EXPECT_EQ(counter.count(), 0U);
+}
+
+// The array path writes into the caller's arrays, and the Update whose points
+// come through a function holds one pass of them in its own frame.
+TEST(ArrayPathAllocation, NothingIsAllocated) {
+  std::vector<std::uint8_t> traj(zelk::Vorn_Constants::ZelkTrajSize);
+  const zelk::Logic logic;
+  const zelk::ZelkTrajectoryData record = trajectory(1, {0, 2}, 3000);
+  std::vector<double> values(3000, 0.5);
+  std::array<std::span<const double>, 7> from{};
+  from[0] = values;
+  from[2] = values;
+  std::array<std::span<double>, 7> into{};
+  into[2] = values;
+  const zelk_trajectory_data c_record{1, 0.5, 0, {1, 0, 1, 0, 0, 0, 0}, values_bytes, 1, nullptr, 3000};
+  const auto rows = [](void*, std::size_t, std::size_t, std::size_t count, double* out) {
+    for (std::size_t i = 0; i < count * 7; ++i) out[i] = 0.25;
+  };
+  const AllocationCounter counter;
+  logic.UpdateTrajectoryAxes(traj, record, from, 3000);
+  EXPECT_EQ(logic.GetTrajectoryAxes(traj, 0, into), 3000U);
+  EXPECT_EQ(zelk_update_trajectory_settings_rows(traj.data(), traj.size(), 1, &c_record, 1, rows, nullptr),
+            0);
   EXPECT_EQ(counter.count(), 0U);
 }
 

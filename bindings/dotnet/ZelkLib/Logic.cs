@@ -370,10 +370,13 @@ namespace ZelkLib
         /// <see cref="Vorn_Constants.MAXTRAJNUM"/> or the sequence; an <c>activeAxis</c> holds fewer than
         /// <see cref="Vorn_Constants.MAXDOF"/> flags; a <c>posData</c> ends before an active axis; a trajectory has
         /// more points than the whole pool holds on one axis.</exception>
+        /// <exception cref="InvalidOperationException">Another thread made a point or its <c>posData</c> null, or
+        /// its <c>posData</c> shorter, during the call, after the records were checked: the table is written, with
+        /// 0.0 for each such point.</exception>
         public unsafe int UpdateTrajectorySettings(byte[] VornUserConfig, int trajectoryCount,
                                                    ZelkTrajectoryData[] trajectoryData)
         {
-            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings, "UpdateTrajectorySettings",
+            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings_rows, "UpdateTrajectorySettings",
                                                    VornUserConfig, trajectoryCount, trajectoryData);
         }
 
@@ -391,10 +394,13 @@ namespace ZelkLib
         /// <see cref="Vorn_Constants.MAXTRAJNUM"/> or the sequence; an <c>activeAxis</c> holds fewer than
         /// <see cref="Vorn_Constants.MAXDOF"/> flags; a <c>posData</c> ends before an active axis; a trajectory has
         /// more points than the whole pool holds on one axis.</exception>
+        /// <exception cref="InvalidOperationException">Another thread made a point or its <c>posData</c> null, or
+        /// its <c>posData</c> shorter, during the call, after the records were checked: the table is written, with
+        /// 0.0 for each such point.</exception>
         public unsafe int UpdateTrajectorySettingsV113(byte[] VornUserConfig, int trajectoryCount,
                                                        ZelkTrajectoryData[] trajectoryData)
         {
-            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings_v113,
+            return MotionTables.UpdateTrajectories(Native.zelk_update_trajectory_settings_rows_v113,
                                                    "UpdateTrajectorySettingsV113", VornUserConfig, trajectoryCount,
                                                    trajectoryData);
         }

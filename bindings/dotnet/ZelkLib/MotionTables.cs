@@ -2,10 +2,12 @@
 // operation, whatever the number of points.
 //
 // Update: every array a record holds crosses pinned (descriptions, cam
-// values); only trajectory points are gathered, once, into the native form of
-// seven doubles per point, since .NET keeps each point's values in an array
-// of their own. Get: the native library builds the records into a list it
-// owns; the managed records are made from it in one pass, then it is freed.
+// values); trajectory points, which .NET keeps in an array per point, are
+// handed to the library a pass of 256 points at a time through a function it
+// calls, so no copy of them all is ever made. Get: the native library builds
+// the records into a list it owns; the managed records are made from it in
+// one pass, then it is freed. The array path pins the caller's arrays and
+// makes one native call that reads or writes them directly.
 using System;
 using System.Runtime.InteropServices;
 
@@ -15,29 +17,16 @@ namespace ZelkLib
     {
         private const int Axes = Vorn_Constants.MAXDOF;
 
-        // Pinned arrays and gathered points of one call, released together.
+        // Pinned arrays of one call, released together.
         private struct Pins : IDisposable
         {
             private readonly GCHandle[] handles;
-            private readonly IntPtr[] blocks;
             private int count;
-            private int blockCount;
 
             public Pins(int capacity)
             {
                 handles = new GCHandle[capacity];
-                blocks = new IntPtr[capacity];
                 count = 0;
-                blockCount = 0;
-            }
-
-            // Native memory for `values` doubles: points gathered there put no
-            // load on the collector, which a managed array of megabytes would.
-            public double* Allocate(long values)
-            {
-                IntPtr block = Marshal.AllocHGlobal(new IntPtr(Math.Max(1L, values) * sizeof(double)));
-                blocks[blockCount++] = block;
-                return (double*)block;
             }
 
             // The address of the array's first element; null for a null array.
@@ -51,22 +40,22 @@ namespace ZelkLib
             public void Dispose()
             {
                 for (int i = 0; i < count; ++i) handles[i].Free();
-                for (int i = 0; i < blockCount; ++i) Marshal.FreeHGlobal(blocks[i]);
                 count = 0;
-                blockCount = 0;
             }
         }
 
-        internal static int UpdateTrajectories(UpdateTrajectories update, string op, byte[] image, int count,
+        internal static int UpdateTrajectories(UpdateTrajectoriesByRows update, string op, byte[] image, int count,
                                                ZelkTrajectoryData[] records)
         {
             Native.RequireVersion();
             int n = Logic.Marshalled(count, Vorn_Constants.MAXTRAJNUM, records);
             var natives = new NativeTrajectoryData[n];
-            var pins = new Pins(2 * n);
+            var rows = new PointRows(n);
+            var pins = new Pins(n);
             try
             {
-                for (int i = 0; i < n; ++i) natives[i] = ToNative(op, records, i, ref pins);
+                for (int i = 0; i < n; ++i) natives[i] = ToNative(op, records, i, ref pins, rows);
+                TrajectoryRows fill = rows.Fill;
                 fixed (byte* imageAt = image)
                 fixed (NativeTrajectoryData* recordsAt = natives)
                 {
@@ -74,14 +63,91 @@ namespace ZelkLib
                     NativeTrajectoryData noRecord;
                     Native.Check(update(Logic.NonNull(imageAt, image, &none), Logic.Length(image), count,
                                         records == null ? null : recordsAt != null ? recordsAt : &noRecord,
-                                        (UIntPtr)n));
+                                        (UIntPtr)n, fill, IntPtr.Zero));
                 }
+                GC.KeepAlive(fill);
             }
             finally
             {
                 pins.Dispose();
             }
+            rows.RequireUnchanged(op);
             return 0;
+        }
+
+        // The points of the records of one Update, handed to the library a
+        // pass at a time. Every record was checked before the call, and the
+        // points arrays are held here, so Fill cannot fail: a point that
+        // another thread made unreadable since the check is stored as 0.0 and
+        // reported once the library has returned. No exception may leave
+        // Fill, which the library calls from its own frames.
+        private sealed class PointRows
+        {
+            private readonly Zelk7DofData[][] points;
+            private readonly int[] needed; // one past each record's highest active axis
+            private string changed;
+
+            public PointRows(int records)
+            {
+                points = new Zelk7DofData[records][];
+                needed = new int[records];
+            }
+
+            public void Add(int record, Zelk7DofData[] recordPoints, int neededAxes)
+            {
+                points[record] = recordPoints;
+                needed[record] = neededAxes;
+            }
+
+            public void Fill(IntPtr context, UIntPtr trajectory, UIntPtr first, UIntPtr count, double* values)
+            {
+                try
+                {
+                    int t = (int)trajectory.ToUInt32();
+                    Zelk7DofData[] from = points[t];
+                    int axes = needed[t];
+                    int end = (int)first.ToUInt32() + (int)count.ToUInt32();
+                    double* row = values;
+                    for (int p = (int)first.ToUInt32(); p < end; ++p, row += Axes)
+                    {
+                        Zelk7DofData point = from[p];
+                        double[] v = point == null ? null : point.posData;
+                        if (v == null || v.Length < axes)
+                        {
+                            if (changed == null) changed = "trajectoryData[" + t + "].trajPoints[" + p + "]";
+                            for (int a = 0; a < Axes; ++a) row[a] = 0.0;
+                        }
+                        else if (axes == Axes)
+                        {
+                            // Unrolled: Mono's JIT gives this markedly faster than a loop.
+                            row[0] = v[0];
+                            row[1] = v[1];
+                            row[2] = v[2];
+                            row[3] = v[3];
+                            row[4] = v[4];
+                            row[5] = v[5];
+                            row[6] = v[6];
+                        }
+                        else
+                        {
+                            // The library reads only the active axes, all below `axes`.
+                            for (int a = 0; a < axes; ++a) row[a] = v[a];
+                        }
+                    }
+                }
+                catch (Exception e)
+                {
+                    if (changed == null) changed = e.GetType().Name + " while its points were read";
+                }
+            }
+
+            public void RequireUnchanged(string op)
+            {
+                if (changed == null) return;
+                throw new InvalidOperationException(string.Format(
+                    "{0}: trajectoryData changed on another thread during the call ({1}); the table holds 0.0 where " +
+                    "a point could no longer be read", op, changed));
+            }
         }
 
         internal static int UpdateCams(UpdateCams update, string op, byte[] image, int count, ZelkCamData[] records)
@@ -183,57 +249,56 @@ namespace ZelkLib
         }
 
         // The array path: one trajectory's axes as one array each, with no
-        // Zelk7DofData per point. Each crosses in one pass over the points,
-        // between the caller's pinned arrays and the C ABI's rows of seven.
+        // Zelk7DofData per point: the caller's arrays cross pinned, in one
+        // native call that reads or writes them directly.
         internal static int GetAxes(byte[] image, int trajectory, double[][] axisValues)
         {
             const string op = "GetTrajectoryAxes";
             Native.RequireVersion();
             RequireAxes(op, axisValues);
-            IntPtr list = Get(Native.zelk_get_trajectory_settings, image);
+            // The library takes one room for all the arrays: the shortest's.
+            int room = int.MaxValue;
+            int shortest = -1;
+            for (int a = 0; a < Axes; ++a)
+            {
+                if (axisValues[a] != null && axisValues[a].Length < room)
+                {
+                    room = axisValues[a].Length;
+                    shortest = a;
+                }
+            }
+            var pins = new Pins(Axes);
             try
             {
-                NativeTrajectoryData* items;
-                UIntPtr count;
-                Native.Check(Native.zelk_trajectory_list_items(list, out items, out count));
-                if (trajectory < 0 || (ulong)trajectory >= count.ToUInt64())
+                double** to = stackalloc double*[Axes];
+                for (int a = 0; a < Axes; ++a) to[a] = (double*)pins.Pin(axisValues[a]);
+                UIntPtr points;
+                int status;
+                fixed (byte* imageAt = image)
                 {
-                    throw new ArgumentOutOfRangeException("trajectory", string.Format(
-                        "{0}: trajectory {1} is not one of the {2} stored trajectories", op, trajectory, count));
-                }
-                NativeTrajectoryData* item = items + trajectory;
-                long points = (long)item->trajPointsLength.ToUInt64();
-                for (int a = 0; a < Axes; ++a)
-                {
-                    if (axisValues[a] != null && axisValues[a].Length < points)
+                    byte none;
+                    status = Native.zelk_get_trajectory_axes(Logic.NonNull(imageAt, image, &none), Logic.Length(image),
+                                                             trajectory, to, (UIntPtr)(shortest < 0 ? 0 : room),
+                                                             out points);
+                    if (status == Native.OutOfRange && shortest >= 0 &&
+                        Marshal.PtrToStringAnsi(Native.zelk_last_error_parameter()) == "axisValues")
                     {
-                        throw Logic.Short(op, "axisValues", "axisValues[" + a + "]", axisValues[a].Length,
-                                          (int)points, "points of the trajectory");
+                        // Name the array that is short, which the library, given one room, cannot.
+                        double** noArrays = stackalloc double*[Axes];
+                        for (int a = 0; a < Axes; ++a) noArrays[a] = null;
+                        UIntPtr needed;
+                        Native.Check(Native.zelk_get_trajectory_axes(imageAt, Logic.Length(image), trajectory, noArrays,
+                                                                     UIntPtr.Zero, out needed));
+                        throw Logic.Short(op, "axisValues", "axisValues[" + shortest + "]", room,
+                                          (int)needed.ToUInt32(), "points of the trajectory");
                     }
                 }
-                var pins = new Pins(Axes);
-                try
-                {
-                    double** to = stackalloc double*[Axes];
-                    for (int a = 0; a < Axes; ++a) to[a] = (double*)pins.Pin(axisValues[a]);
-                    double* row = item->trajPoints;
-                    for (long p = 0; p < points; ++p, row += Axes)
-                    {
-                        for (int a = 0; a < Axes; ++a)
-                        {
-                            if (to[a] != null) to[a][p] = row[a];
-                        }
-                    }
-                }
-                finally
-                {
-                    pins.Dispose();
-                }
-                return (int)points;
+                Native.Check(status);
+                return (int)points.ToUInt32();
             }
             finally
             {
-                Native.zelk_trajectory_list_free(list);
+                pins.Dispose();
             }
         }
 
@@ -254,7 +319,7 @@ namespace ZelkLib
             }
             for (int a = 0; a < Axes; ++a)
             {
-                if (!active[a]) continue;
+                if (!active[a] || pointCount == 0) continue;
                 if (axisValues[a] == null) throw Logic.Absent(op, "axisValues", "axisValues[" + a + "] of an active axis");
                 if (axisValues[a].Length < pointCount)
                 {
@@ -279,18 +344,12 @@ namespace ZelkLib
                     native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
                     from[a] = active[a] ? (double*)pins.Pin(axisValues[a]) : null;
                 }
-                double* row = pins.Allocate((long)pointCount * Axes);
-                native.trajPoints = row;
-                native.trajPointsLength = (UIntPtr)pointCount;
-                for (long p = 0; p < pointCount; ++p, row += Axes)
-                {
-                    for (int a = 0; a < Axes; ++a) row[a] = from[a] != null ? from[a][p] : 0.0;
-                }
                 fixed (byte* imageAt = image)
                 {
                     byte none;
-                    Native.Check(Native.zelk_update_trajectory_settings(Logic.NonNull(imageAt, image, &none),
-                                                                        Logic.Length(image), 1, &native, (UIntPtr)1));
+                    Native.Check(Native.zelk_update_trajectory_axes(Logic.NonNull(imageAt, image, &none),
+                                                                    Logic.Length(image), &native, from,
+                                                                    (UIntPtr)pointCount));
                 }
             }
             finally
@@ -327,7 +386,8 @@ namespace ZelkLib
             return bytes;
         }
 
-        private static NativeTrajectoryData ToNative(string op, ZelkTrajectoryData[] records, int i, ref Pins pins)
+        private static NativeTrajectoryData ToNative(string op, ZelkTrajectoryData[] records, int i, ref Pins pins,
+                                                     PointRows rows)
         {
             ZelkTrajectoryData record = records[i];
             string what = "trajectoryData[" + i + "]";
@@ -338,6 +398,11 @@ namespace ZelkLib
             {
                 throw Logic.Short(op, "trajectoryData", what + ".activeAxis", active.Length, Axes, "axes");
             }
+            // The library reads no trajPoints of its own here, so the checks
+            // it would make of them are made first, in its order.
+            if (record.description == null) throw Logic.Absent(op, "trajectoryData", what + ".description");
+            Zelk7DofData[] points = record.trajPoints;
+            if (points == null) throw Logic.Absent(op, "trajectoryData", what + ".trajPoints");
             var native = new NativeTrajectoryData
             {
                 trajID = record.trajID,
@@ -345,60 +410,39 @@ namespace ZelkLib
                 motionAxisMode = record.motionAxisMode,
                 description = (byte*)pins.Pin(record.description),
                 descriptionLength = Logic.Length(record.description),
+                trajPointsLength = (UIntPtr)points.Length,
             };
-            for (int a = 0; a < Axes; ++a) native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
-            if (record.trajPoints != null)
+            int needed = 0;
+            for (int a = 0; a < Axes; ++a)
             {
-                native.trajPoints = pins.Allocate((long)record.trajPoints.Length * Axes);
-                Gather(op, what, record.trajPoints, active, native.trajPoints);
-                native.trajPointsLength = (UIntPtr)record.trajPoints.Length;
+                native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
+                if (active[a]) needed = a + 1;
             }
+            if (points.Length <= PoolValues) RequireReadable(op, what, points, needed);
+            rows.Add(i, points, needed);
             return native;
         }
 
-        // Seven values per point into `row`: those of the active axes, the
-        // only ones the library reads, and 0 for the others. Each point must
-        // have a value for every active axis.
-        private static void Gather(string op, string what, Zelk7DofData[] points, bool[] active, double* row)
+        // The most points a trajectory may have; the library refuses a longer
+        // one before it reads a point, so its points need no check.
+        private const int PoolValues = 1792 * 1024;
+
+        // Each point must have a value for every active axis.
+        private static void RequireReadable(string op, string what, Zelk7DofData[] points, int needed)
         {
-            int* axes = stackalloc int[Axes];
-            int activeCount = 0;
-            for (int a = 0; a < Axes; ++a)
+            for (int p = 0; p < points.Length; ++p)
             {
-                if (active[a]) axes[activeCount++] = a;
-            }
-            int needed = activeCount == 0 ? 0 : axes[activeCount - 1] + 1;
-            {
-                for (int p = 0; p < points.Length; ++p, row += Axes)
+                Zelk7DofData point = points[p];
+                if (point == null) throw Logic.Absent(op, "trajectoryData", what + ".trajPoints[" + p + "]");
+                double[] values = point.posData;
+                if (values == null)
                 {
-                    Zelk7DofData point = points[p];
-                    if (point == null) throw Logic.Absent(op, "trajectoryData", what + ".trajPoints[" + p + "]");
-                    double[] values = point.posData;
-                    if (values == null)
-                    {
-                        throw Logic.Absent(op, "trajectoryData", what + ".trajPoints[" + p + "].posData");
-                    }
-                    if (values.Length < needed)
-                    {
-                        throw Logic.Short(op, "trajectoryData", what + ".trajPoints[" + p + "].posData", values.Length,
-                                          needed, "that its active axes need");
-                    }
-                    if (activeCount == Axes)
-                    {
-                        // Unrolled: Mono's JIT gives this markedly faster than a loop.
-                        row[0] = values[0];
-                        row[1] = values[1];
-                        row[2] = values[2];
-                        row[3] = values[3];
-                        row[4] = values[4];
-                        row[5] = values[5];
-                        row[6] = values[6];
-                    }
-                    else
-                    {
-                        for (int a = 0; a < Axes; ++a) row[a] = 0.0;
-                        for (int j = 0; j < activeCount; ++j) row[axes[j]] = values[axes[j]];
-                    }
+                    throw Logic.Absent(op, "trajectoryData", what + ".trajPoints[" + p + "].posData");
+                }
+                if (values.Length < needed)
+                {
+                    throw Logic.Short(op, "trajectoryData", what + ".trajPoints[" + p + "].posData", values.Length,
+                                      needed, "that its active axes need");
                 }
             }
         }

@@ -8,9 +8,14 @@ using System.Security;
 
 namespace ZelkLib
 {
-    internal unsafe delegate int UpdateTrajectories(byte* image, UIntPtr length, int count,
-                                                    NativeTrajectoryData* records, UIntPtr recordsLength);
     internal unsafe delegate int GetTrajectories(byte* image, UIntPtr length, out IntPtr list);
+    // zelk_trajectory_rows_fn: the points of one pass of a trajectory, seven values each.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    internal unsafe delegate void TrajectoryRows(IntPtr context, UIntPtr trajectory, UIntPtr first, UIntPtr count,
+                                                 double* values);
+    internal unsafe delegate int UpdateTrajectoriesByRows(byte* image, UIntPtr length, int count,
+                                                          NativeTrajectoryData* records, UIntPtr recordsLength,
+                                                          TrajectoryRows rows, IntPtr context);
     internal unsafe delegate int UpdateCams(byte* image, UIntPtr length, int count, NativeCamData* records,
                                             UIntPtr recordsLength);
     internal unsafe delegate int GetCams(byte* image, UIntPtr length, out IntPtr list);
@@ -145,6 +150,26 @@ namespace ZelkLib
         internal static int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength)
         {
             return Imports.zelk_update_trajectory_settings_v113(image, length, count, records, recordsLength);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_trajectory_settings_rows(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context)
+        {
+            return Imports.zelk_update_trajectory_settings_rows(image, length, count, records, recordsLength, rows, context);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_trajectory_settings_rows_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context)
+        {
+            return Imports.zelk_update_trajectory_settings_rows_v113(image, length, count, records, recordsLength, rows, context);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_update_trajectory_axes(byte* image, UIntPtr length, NativeTrajectoryData* trajectory, double** axisValues, UIntPtr pointCount)
+        {
+            return Imports.zelk_update_trajectory_axes(image, length, trajectory, axisValues, pointCount);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_get_trajectory_axes(byte* image, UIntPtr length, int trajectory, double** axisValues, UIntPtr capacity, out UIntPtr pointCount)
+        {
+            return Imports.zelk_get_trajectory_axes(image, length, trajectory, axisValues, capacity, out pointCount);
         }
         [MethodImpl(MethodImplOptions.NoInlining)]
         internal static int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list)
@@ -294,6 +319,14 @@ namespace ZelkLib
             internal static extern int zelk_update_trajectory_settings(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_trajectory_settings_rows(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_trajectory_settings_rows_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_update_trajectory_axes(byte* image, UIntPtr length, NativeTrajectoryData* trajectory, double** axisValues, UIntPtr pointCount);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_get_trajectory_axes(byte* image, UIntPtr length, int trajectory, double** axisValues, UIntPtr capacity, out UIntPtr pointCount);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list);
             [DllImport(Library, CallingConvention = Cdecl)]

@@ -61,6 +61,13 @@ namespace ZelkLib.Tests
             shortAxis[0] = new[] { 7.0 };
             Refused.With<ArgumentOutOfRangeException>("axisValues", () => logic.GetTrajectoryAxes(image, 0, shortAxis));
             Assert.AreEqual(7.0, shortAxis[0][0], "a refused Get wrote into an array");
+            shortAxis[0] = new double[10];
+            shortAxis[5] = new[] { 7.0, 7.0 };
+            StringAssert.StartsWith("GetTrajectoryAxes: axisValues[5] holds 2 elements, fewer than the 10 points",
+                Refused.With<ArgumentOutOfRangeException>("axisValues", () => logic.GetTrajectoryAxes(image, 0, shortAxis)).Message);
+            Assert.AreEqual(0.0, shortAxis[0][0] + shortAxis[0][9], "a refused Get wrote into an array");
+            Assert.AreEqual(7.0, shortAxis[5][0], "a refused Get wrote into an array");
+            Assert.AreEqual(10, logic.GetTrajectoryAxes(image, 0, new double[7][]), "no arrays: the point count alone");
             Refused.With<ArgumentOutOfRangeException>("trajectory", () => logic.GetTrajectoryAxes(image, 1, axes));
             Refused.With<ArgumentOutOfRangeException>("axisValues", () => logic.GetTrajectoryAxes(image, 0, new double[6][]));
             Refused.With<ArgumentNullException>("VornUserConfig", () => logic.GetTrajectoryAxes(null, 0, axes));

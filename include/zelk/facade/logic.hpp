@@ -6,6 +6,8 @@
 // leaves every buffer and every record or sequence it was given unchanged.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -70,6 +72,28 @@ class ZELK_API Logic {
                                      std::vector<ZelkTrajectoryData>& trajectoryData) const;
   std::int32_t GetTrajectorySettingsV113(std::span<const std::uint8_t> VornUserConfig,
                                          std::vector<ZelkTrajectoryData>& trajectoryData) const;
+
+  // The array path, for tools that plot or analyse whole tables: one
+  // trajectory of a trajectory table image as one array of values per axis
+  // (axis a at index a), with no Zelk7DofData per point.
+  //
+  // Writes a table of the one trajectory `trajectory`, whose trajPoints is not
+  // read, with pointCount points from index 0 of each active axis's array, as
+  // UpdateTrajectorySettings writes it from points; the other arrays are not
+  // read. A pointCount above the pool's 1835008 values, or an active axis's
+  // array shorter than pointCount, raises out_of_range naming it.
+  std::int32_t UpdateTrajectoryAxes(std::span<std::uint8_t> VornUserConfig,
+                                    const ZelkTrajectoryData& trajectory,
+                                    const std::array<std::span<const double>, 7>& axisValues,
+                                    std::size_t pointCount) const;
+  // Reads stored trajectory `trajectory` (from 0) into the arrays: each with
+  // storage gets the axis's value of every point (0.0 on an axis that is not
+  // stored) and must have room for them; one without (std::span{}) is
+  // skipped. Gives the number of points. A trajectory the table does not hold,
+  // an array with too little room or one that overlaps the image raises
+  // out_of_range, and no array is written.
+  std::size_t GetTrajectoryAxes(std::span<const std::uint8_t> VornUserConfig, std::int32_t trajectory,
+                                const std::array<std::span<double>, 7>& axisValues) const;
 
   // Cam table image (ZelkCamSize bytes), or the v1.13 combined image for the
   // V113 operations (8541684 bytes).

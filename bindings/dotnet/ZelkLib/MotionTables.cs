@@ -423,9 +423,10 @@ namespace ZelkLib
             return native;
         }
 
-        // The most points a trajectory may have; the library refuses a longer
-        // one before it reads a point, so its points need no check.
-        private const int PoolValues = 1792 * 1024;
+        // The most points a trajectory may have: the whole pool on one axis.
+        // The library refuses a longer one before it reads a point, so its
+        // points need no check.
+        private const int PoolValues = Vorn_Constants.MAXTRAJBUF * Vorn_Constants.MAXTRAJLEN;
 
         // Each point must have a value for every active axis.
         private static void RequireReadable(string op, string what, Zelk7DofData[] points, int needed)

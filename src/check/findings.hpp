@@ -31,6 +31,9 @@ class Findings {
   CheckResult result_;
 };
 
+// The entries named in one message before "and N more".
+inline constexpr std::size_t kListed = 8;
+
 // "name[i]".
 std::string indexed(std::string_view name, std::size_t i);
 

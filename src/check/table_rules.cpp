@@ -26,8 +26,8 @@ namespace {
 using C = Vorn_Constants;
 
 constexpr std::size_t kAxes = C::MAXDOF;
+static_assert(kAxisNames.size() == kAxes);
 constexpr auto kBlockValues = static_cast<std::size_t>(C::MAXTRAJLEN);
-constexpr std::array<const char*, kAxes> kAxisNames{"X", "Y", "Z", "RX", "RY", "RZ", "7th"};
 
 // Names and texts of one kind of table.
 struct TableNames {

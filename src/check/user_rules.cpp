@@ -38,7 +38,6 @@ constexpr std::int32_t kMasterNodeId = 0;  // node_id that marks the master node
 constexpr std::int32_t kOctetMax = 255;
 constexpr std::size_t kZoneWord = C::MAXTVLCONFIGSTEPS - 1;  // the link record's word that holds the zone id
 constexpr std::size_t kMoversPerTile = 4;
-constexpr std::size_t kListed = 8;  // movers named in one message before "and N more"
 
 std::string link_field(std::size_t r, std::string_view member) {
   return indexed("tavel_link", r) + "." + std::string(member);

@@ -90,7 +90,11 @@ bool check_pool_runs(const ImageFields& table, bool trajectories, Findings& find
       others += (n == 0 ? "" : ", ") + name(o) + " (" + blocks_text(o.run) + ")";
     }
     if (shared.size() > kListed) others += " and " + std::to_string(shared.size() - kListed) + " more";
-    findings.add(Rule::run_overlap, place(r),
+    std::vector<std::size_t> entries;
+    for (const std::size_t m : shared) {
+      if (entries.empty() || entries.back() != runs[m].entry) entries.push_back(runs[m].entry);
+    }
+    findings.add(Rule::run_overlap, with_related(place(r), entries),
                  name(r) + ": its run, " + blocks_text(r.run) + ", shares blocks with " + others);
   }
   return sound;

@@ -292,6 +292,35 @@ TEST(CheckTables, RunsThatShareABlockNameEveryEarlierRun) {
                         "trajectory 3 (traj_desc[2]) axis Z (blocks 10 to 12)"));
 }
 
+// The earlier entries that share the cause: each entry whose runs share
+// blocks with the run once (the finding's own for its own axes), and the
+// first holder of an id.
+TEST(CheckTables, FindingsNameTheEntriesThatShareTheirCause) {
+  Machine m;
+  m.cams[1].camID = 1;
+  m.store_tables();
+  m.set(ImageKind::trajectory, "traj_desc[0].point_count", 2 * 1024);  // X 0 to 1, ..., RZ 3 to 4
+  m.set(ImageKind::trajectory, "traj_desc[1].point_count", 5 * 1024);  // X 4 to 8, ..., RZ 7 to 11
+  std::vector<std::string> related;
+  for (const zelk::CheckFinding& f : m.check().findings) {
+    std::string text = zelk::test::check::line(f) + ":";
+    for (const std::int32_t r : f.place.related) text += " " + std::to_string(r);
+    related.push_back(text);
+  }
+  EXPECT_THAT(related, ElementsAre("run-overlap trajectory traj_desc[0].axis_start_block[1] #0 id 1: 0",
+                                   "run-overlap trajectory traj_desc[0].axis_start_block[2] #0 id 1: 0",
+                                   "run-overlap trajectory traj_desc[0].axis_start_block[3] #0 id 1: 0",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[0] #1 id 2: 0",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[1] #1 id 2: 1",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[2] #1 id 2: 1",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[3] #1 id 2: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[0] #2 id 3: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[1] #2 id 3: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[2] #2 id 3: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[3] #2 id 3: 1",
+                                   "cam-id-duplicate cam cam_desc[1].cam_id #1 id 1: 0"));
+}
+
 TEST(CheckTables, RunsThatLeaveThePool) {
   Machine m;
   m.set(ImageKind::cam, "cam_desc[1].start_block", 256);

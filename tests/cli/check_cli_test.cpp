@@ -53,6 +53,7 @@ TEST_F(ZelkCheck, JsonGivesNumbersAndNullsAndTheSkippedChecks) {
   EXPECT_THAT(outcome.out, HasSubstr("\"rule\": \"address-octet\""));
   EXPECT_THAT(outcome.out, HasSubstr("\"entry\": 3"));
   EXPECT_THAT(outcome.out, HasSubstr("\"id\": null"));
+  EXPECT_THAT(outcome.out, HasSubstr("\"related\": []"));
   EXPECT_THAT(outcome.out, HasSubstr("\"skipped\""));
 }
 

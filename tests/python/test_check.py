@@ -223,6 +223,15 @@ def test_gives_the_findings_of_the_cpp_operation(break_it, expected):
     assert skipped(result) == []
 
 
+def test_a_finding_names_the_entries_that_share_its_cause():
+    m = Machine()
+    two_tiles_on_one_cell(m)
+    assert [(f.rule, f.entry, f.related) for f in m.check().findings] == [
+        ("tile-cell-taken", 4, (0,)), ("mover-overlap", 4, (0,))]
+    address_octets(m)
+    assert m.check().findings[0].related == ()
+
+
 def test_the_samples_machine_breaks_no_rule_and_a_finding_is_a_frozen_record():
     m = Machine()
     m.given = set(SIZES)

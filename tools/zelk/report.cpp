@@ -43,10 +43,14 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
     in.init_x.push_back(read_f64(user, init_x.offset + i * init_x.stride));
     in.init_y.push_back(read_f64(user, init_y.offset + i * init_y.stride));
   }
+  MachineImages machine;
+  machine.user = user;
   if (factory) {
     in.has_factory = true;
     logic.GetExtVars(user, factory->bytes, in.ext);
+    machine.factory = factory->bytes;
   }
+  in.findings = check_configuration(machine).findings;
   return in;
 }
 

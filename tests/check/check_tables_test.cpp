@@ -168,6 +168,13 @@ const Case kCases[] = {
      {"run-outside-pool cam cam_desc[1].start_block #1 id 2"},
      "cam 2 (cam_desc[1]): its run of 300000 points, blocks 1 to 293, reaches outside blocks 0 to 255 of "
      "point_pool"},
+    {"PointCountPastThePoolWithoutARun",  // a trajectory that stores no axis has no run to judge
+     [](Machine& m) {
+       m.set(ImageKind::trajectory, "traj_desc[0].axis_count", 0);
+       m.set(ImageKind::trajectory, "traj_desc[0].point_count", 2000000);
+     },
+     {"table-unreadable trajectory"},
+     "GetTrajectorySettings: stored point_count 2000000 exceeds"},
     {"V113RunsShareABlock",
      in_v113([](Machine& m) { m.set(ImageKind::v113, "cam_block.cam_desc[0].start_block", 1); }),
      {"run-overlap v113 cam_block.cam_desc[1].start_block #1 id 2"},

@@ -158,11 +158,12 @@ class StoredRuns {
 };
 
 // What a Get finds in a table's descriptors: the stored count, then for each
-// entry its point count and runs. Each descriptor is read and checked once, in
-// order, and the runs are then checked against each other, all before the Get
-// allocates anything; a refusal is the Get's failure. Whatever reads a table's
-// runs reads them through these, so every reader accepts the same images.
-// Fixed capacity, and only the entries stored are written.
+// entry its point count and runs. The descriptors are read once (Described
+// below), their fields checked in order, and the runs then checked against
+// each other, all before the Get allocates anything; a refusal is the Get's
+// failure. Whatever reads a table's runs reads them through these, so every
+// reader accepts the same images. Fixed capacity, and only the entries stored
+// are written.
 template <class Entry>
 class StoredEntries {
  public:

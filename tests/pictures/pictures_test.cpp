@@ -334,6 +334,24 @@ TEST_F(Pictures, OverlappingAndStrayMoversAreHighlightedAndListed) {
   EXPECT_THAT(svg, HasSubstr("mover 8 at (0.84, -1) m lies on none of the 12 tiles"));
 }
 
+// A motion table's section lists the check's findings on it, checked with
+// the report's user image.
+TEST_F(Pictures, ATableSectionListsTheChecksFindingsOnTheTable) {
+  build_example();
+  ASSERT_EQ(zelk({"set", path("machine/trajectory.bin"), "traj_desc[0].time_interval=0", "-o", path("t.bin")})
+                .status,
+            0);
+  ASSERT_EQ(zelk({"report", path("machine/user.bin"), path("t.bin"), "--factory", path("factory.bin"), "-o",
+                  path("report.html")})
+                .status,
+            0);
+  const std::string page = read_text(path("report.html"));
+  EXPECT_THAT(
+      page, HasSubstr("<ul class=\"warnings\" id=\"image-2-warnings\">\n<li>Trajectory 1 (traj_desc[0]): "
+                      "time_interval is 0 s; consecutive points lie a positive interval apart.</li>\n</ul>"));
+  EXPECT_THAT(page, Not(HasSubstr("image-1-warnings")));
+}
+
 TEST_F(Pictures, WithoutATileSizeTheFloorIsInGridStepsAndTheMoversAreLeftOut) {
   build_example();
   ASSERT_EQ(zelk({"plot", path("machine/user.bin"), "-o", path("floor.svg")}).status, 0);

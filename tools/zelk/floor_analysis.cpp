@@ -78,19 +78,18 @@ std::vector<std::vector<std::size_t>> overlap_groups(const std::vector<CheckFind
   return groups;
 }
 
-// The check's findings as the list the page and the map show: movers that
-// overlap at one place as one line, and a rule with many findings as its
-// first with the count of the others; otherwise each finding as the check
-// words it.
-std::vector<std::string> told(const std::vector<CheckFinding>& findings, const Floor& floor) {
+}  // namespace
+
+std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
+                                       const std::vector<MoverState>& movers) {
   // Movers stacked at one place: one line for them all, where the first of
   // their findings stands.
   std::map<std::size_t, std::size_t> stack_of;  // mover -> index in stacks
   std::vector<std::string> stacks;
-  for (const std::vector<std::size_t>& group : overlap_groups(findings, floor.movers.size())) {
-    const MoverState& first = floor.movers[group.front()];
+  for (const std::vector<std::size_t>& group : overlap_groups(findings, movers.size())) {
+    const MoverState& first = movers[group.front()];
     const bool one_place = std::all_of(group.begin(), group.end(), [&](std::size_t i) {
-      return floor.movers[i].x == first.x && floor.movers[i].y == first.y;
+      return movers[i].x == first.x && movers[i].y == first.y;
     });
     if (group.size() < kToldOneByOne || !one_place) continue;
     for (const std::size_t i : group) stack_of[i] = stacks.size();
@@ -124,8 +123,6 @@ std::vector<std::string> told(const std::vector<CheckFinding>& findings, const F
   }
   return lines;
 }
-
-}  // namespace
 
 Floor analyse_floor(const FloorInput& input) {
   Floor floor;
@@ -177,7 +174,7 @@ Floor analyse_floor(const FloorInput& input) {
     }
   }
   mark(input.findings, floor);
-  floor.findings = told(input.findings, floor);
+  floor.findings = finding_lines(input.findings, floor.movers);
   return floor;
 }
 

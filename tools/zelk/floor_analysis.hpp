@@ -53,4 +53,11 @@ struct Floor {
 
 Floor analyse_floor(const FloorInput& input);
 
+// The check's findings as a page or a map lists them: movers of `movers`
+// that overlap at one place as one line, a rule with many findings as its
+// first with the count of the others, and otherwise each finding as the
+// check words it.
+std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
+                                       const std::vector<MoverState>& movers);
+
 }  // namespace zelk::cli

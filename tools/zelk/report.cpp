@@ -394,6 +394,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   Files files;
   const std::optional<Image> factory = read_factory(files, factory_path);
   std::vector<Image> read;
+  read.reserve(images.size());
   for (const std::string& path : images) read.push_back(files.read_image(path));
   // A motion table is checked with the report's first user image, which
   // gives the mover limits its speeds are checked against.

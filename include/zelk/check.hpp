@@ -58,6 +58,13 @@ struct CheckPlace {
   // The entry's id where it has one: a tile's Logic_ID (its slot + 1), a
   // link record's tvl_id, a trajectory's trajID, a cam's camID.
   std::optional<std::int32_t> id;
+  // The other entries that share the finding's cause, counted as `entry` is,
+  // in order: the earlier movers a mover overlaps, the tile on whose cell a
+  // tile lies, the earlier link record, trajectory or cam that carries the
+  // same id or node_id 0, the entries whose runs share blocks with this one
+  // (itself included when two of its own axes do). A picture marks them with
+  // the entry; empty for the other rules.
+  std::vector<std::int32_t> related;
 };
 
 struct CheckFinding {

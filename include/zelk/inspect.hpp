@@ -59,4 +59,13 @@ struct TableRuns {
 // buffer shorter than the image raises zelk::out_of_range.
 ZELK_API std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image);
 
+// The same tables as the descriptors store them, checked for nothing the
+// Gets check, for a tool that tells what is wrong with a table its Get
+// refuses (runs that share a block or leave the pool, axis ids outside 0 to
+// 6). Only descriptors and axis slots that exist are read: a stored count
+// below 0 gives no entries (or runs), one above the descriptors (or slots)
+// gives them all; a negative point_count gives runs of one block. A buffer
+// shorter than the image raises zelk::out_of_range, and nothing else does.
+ZELK_API std::vector<TableRuns> read_stored_runs(ImageKind kind, std::span<const std::uint8_t> image);
+
 }  // namespace zelk

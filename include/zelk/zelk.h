@@ -420,6 +420,12 @@ ZELK_API int32_t ZELK_CALL zelk_check_list_items(const zelk_check_list* list, co
                                                  size_t* count);
 ZELK_API int32_t ZELK_CALL zelk_check_list_skipped(const zelk_check_list* list,
                                                    const zelk_skipped_check** skipped, size_t* count);
+/* The entries that share the cause of finding `index` (counted as entry is:
+ * the earlier movers a mover overlaps, the tile on whose cell a tile lies,
+ * ...; zelk::CheckPlace::related), valid until the list is freed; *count is 0
+ * for none. ZELK_OUT_OF_RANGE for an index past the findings. */
+ZELK_API int32_t ZELK_CALL zelk_check_list_related(const zelk_check_list* list, size_t index,
+                                                   const int32_t** entries, size_t* count);
 ZELK_API void ZELK_CALL zelk_check_list_free(zelk_check_list* list);
 
 /* Loads the native library that the UTF-16 text path[0 .. pathLength) names,

@@ -437,9 +437,11 @@ py::tuple check_configuration(py::handle user, py::handle factory, py::handle tr
   for (const zelk::CheckFinding& f : result.findings) {
     const py::object entry = f.place.entry < 0 ? py::none() : py::object(py::int_(f.place.entry));
     const py::object id = f.place.id ? py::object(py::int_(*f.place.id)) : py::none();
+    py::list related;
+    for (const std::int32_t r : f.place.related) related.append(py::int_(r));
     findings.append(py::make_tuple(text(f.rule), severity_name(f.severity),
-                                   text(zelk::kind_name(f.place.image)), f.place.field, entry, id,
-                                   f.message));
+                                   text(zelk::kind_name(f.place.image)), f.place.field, entry, id, f.message,
+                                   py::tuple(related)));
   }
   py::list skipped;
   for (const zelk::SkippedCheck& s : result.skipped) {

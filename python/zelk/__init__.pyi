@@ -321,6 +321,7 @@ class CheckFinding:
     entry: int | None
     id: int | None
     message: str
+    related: tuple[int, ...] = ()
 
 @dataclasses.dataclass(frozen=True, slots=True)
 class SkippedCheck:

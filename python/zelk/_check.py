@@ -39,7 +39,11 @@ class CheckFinding:
     slots (a mover, a tile, a link record, an address entry, a trajectory, a
     cam), None when the finding is about no one entry. ``id`` is the entry's
     id where it has one (a tile's Logic_ID, a link record's tvl_id, a
-    trajectory's trajID, a cam's camID), else None."""
+    trajectory's trajID, a cam's camID), else None. ``related`` holds the
+    other entries, counted as ``entry`` is, that share the finding's cause:
+    the earlier movers a mover overlaps, the tile on whose cell a tile lies,
+    the earlier record, trajectory or cam with the same id, the entries whose
+    runs share blocks with this one; empty for the other rules."""
 
     rule: str
     severity: CheckSeverity
@@ -48,6 +52,7 @@ class CheckFinding:
     entry: int | None
     id: int | None
     message: str
+    related: tuple[int, ...] = ()
 
 
 @dataclasses.dataclass(frozen=True, slots=True)
@@ -92,8 +97,8 @@ def check_configuration(user: Any = None, factory: Any = None, trajectory: Any =
     "v113"); what is not a buffer raises ArgumentTypeError."""
     findings, skipped = _zelk._check_configuration(user, factory, trajectory, cam, v113)
     return CheckResult(
-        tuple(CheckFinding(rule, CheckSeverity(severity), ImageKind(image), field, entry, id_, message)
-              for rule, severity, image, field, entry, id_, message in findings),
+        tuple(CheckFinding(rule, CheckSeverity(severity), ImageKind(image), field, entry, id_, message, related)
+              for rule, severity, image, field, entry, id_, message, related in findings),
         tuple(SkippedCheck(rule, ImageKind(image), reason) for rule, image, reason in skipped))
 
 

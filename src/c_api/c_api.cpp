@@ -667,6 +667,22 @@ int32_t zelk_check_list_skipped(const zelk_check_list* list, const zelk_skipped_
   return list_items("zelk_check_list_skipped", list, skipped, count, "skipped", &zelk_check_list::skipped);
 }
 
+int32_t zelk_check_list_related(const zelk_check_list* list, size_t index, const int32_t** entries,
+                                size_t* count) {
+  constexpr const char* op = "zelk_check_list_related";
+  return guarded(op, [&] {
+    const zelk_check_list& l = needed(op, "list", list);
+    auto& entries_out = needed(op, "entries", entries);
+    auto& count_out = needed(op, "count", count);
+    const std::vector<zelk::CheckFinding>& findings = l.result.findings;
+    zelk::detail::require_within(op, "index", "index", index, 0,
+                                 static_cast<std::int64_t>(findings.size()) - 1);
+    const std::vector<std::int32_t>& related = findings[index].place.related;
+    entries_out = related.data();
+    count_out = related.size();
+  });
+}
+
 void zelk_check_list_free(zelk_check_list* list) { delete list; }
 
 }  // extern "C"

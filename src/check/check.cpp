@@ -126,10 +126,17 @@ bool check_count(Findings& findings, const CheckPlace& place, std::int32_t count
   return true;
 }
 
-CheckPlace whole(ImageKind image, std::string field) { return {image, std::move(field), -1, std::nullopt}; }
+CheckPlace whole(ImageKind image, std::string field) {
+  return {image, std::move(field), -1, std::nullopt, {}};
+}
 
 CheckPlace at(ImageKind image, std::string field, std::size_t entry, std::optional<std::int32_t> id) {
-  return {image, std::move(field), static_cast<std::int32_t>(entry), id};
+  return {image, std::move(field), static_cast<std::int32_t>(entry), id, {}};
+}
+
+CheckPlace with_related(CheckPlace place, const std::vector<std::size_t>& related) {
+  for (const std::size_t r : related) place.related.push_back(static_cast<std::int32_t>(r));
+  return place;
 }
 
 }  // namespace detail::check

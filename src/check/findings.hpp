@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zelk/check.hpp"
 #include "zelk/fields.hpp"
@@ -30,6 +31,9 @@ class Findings {
  private:
   CheckResult result_;
 };
+
+// The entries named in one message before "and N more".
+inline constexpr std::size_t kListed = 8;
 
 // "name[i]".
 std::string indexed(std::string_view name, std::size_t i);
@@ -60,6 +64,9 @@ std::string rounded(double value);
 CheckPlace whole(ImageKind image, std::string field);
 CheckPlace at(ImageKind image, std::string field, std::size_t entry,
               std::optional<std::int32_t> id = std::nullopt);
+
+// The place with the entries that share the finding's cause.
+CheckPlace with_related(CheckPlace place, const std::vector<std::size_t>& related);
 
 // count-negative for a count below 0 and count-over-limit for one above
 // `limit` (no limit when `limit` is absent), `slots` naming the limit: "mover

@@ -1,6 +1,7 @@
 // The parts of the configuration check, one per kind of image.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,9 @@
 namespace zelk::detail::check {
 
 using Bytes = std::span<const std::uint8_t>;
+
+// A trajectory's axes by axis_id, as messages name them.
+inline constexpr std::array<const char*, 7> kAxisNames{"X", "Y", "Z", "RX", "RY", "RZ", "7th"};
 
 // One speed limit of the movers as the trajectories are checked against it:
 // its value when it is set and usable, otherwise why it is not.
@@ -44,7 +48,8 @@ MoverLimits check_user_image(Bytes user, std::optional<Bytes> factory, const Zel
 void check_motion_table(const ImageFields& table, bool trajectories, const std::optional<MoverLimits>& limits,
                         Findings& findings);
 
-// The table's block runs: runs that share a block or reach outside the pool.
+// The table's block runs as the descriptors store them: runs that reach
+// outside the pool, and runs inside it that share a block.
 // True when the runs are sound, so that the table's Get may read it; false
 // when a finding was added, and the Get is not asked.
 bool check_pool_runs(const ImageFields& table, bool trajectories, Findings& findings);

@@ -26,8 +26,8 @@ namespace {
 using C = Vorn_Constants;
 
 constexpr std::size_t kAxes = C::MAXDOF;
+static_assert(kAxisNames.size() == kAxes);
 constexpr auto kBlockValues = static_cast<std::size_t>(C::MAXTRAJLEN);
-constexpr std::array<const char*, kAxes> kAxisNames{"X", "Y", "Z", "RX", "RY", "RZ", "7th"};
 
 // Names and texts of one kind of table.
 struct TableNames {
@@ -113,7 +113,7 @@ void check_ids(const ImageFields& table, const TableNames& names, const std::vec
     const Entry e{table, names, i, id_of(records[i])};
     const std::size_t earlier = first_before(i, [&](std::size_t j) { return id_of(records[j]) == e.id; });
     if (earlier == i) continue;
-    findings.add(names.duplicate, e.place(e.field(names.id)),
+    findings.add(names.duplicate, with_related(e.place(e.field(names.id)), {earlier}),
                  e.text() + " carries " + names.record_id + " " + std::to_string(e.id) + ", as " +
                      table.name(indexed(names.descriptors, earlier)) + " does");
   }

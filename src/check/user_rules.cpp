@@ -38,7 +38,6 @@ constexpr std::int32_t kMasterNodeId = 0;  // node_id that marks the master node
 constexpr std::int32_t kOctetMax = 255;
 constexpr std::size_t kZoneWord = C::MAXTVLCONFIGSTEPS - 1;  // the link record's word that holds the zone id
 constexpr std::size_t kMoversPerTile = 4;
-constexpr std::size_t kListed = 8;  // movers named in one message before "and N more"
 
 std::string link_field(std::size_t r, std::string_view member) {
   return indexed("tavel_link", r) + "." + std::string(member);
@@ -110,7 +109,8 @@ void check_tiles(const Floor& floor, Findings& findings) {
     });
     if (taken != i) {
       findings.add(
-          Rule::tile_cell_taken, at(kUser, indexed("tavel_grid_x", i), i, tile.Logic_ID),
+          Rule::tile_cell_taken,
+          with_related(at(kUser, indexed("tavel_grid_x", i), i, tile.Logic_ID), {taken}),
           std::string(tile_at) + " lies on the cell of tile " + std::to_string(floor.tiles[taken].Logic_ID));
     }
   }
@@ -125,7 +125,8 @@ void check_links(const Floor& floor, Findings& findings) {
     const std::int32_t id = floor.tvl_id[r];
     const std::size_t earlier = first_before(r, naming(id));
     if (earlier != r) {
-      findings.add(Rule::tile_id_duplicate, at(kUser, link_field(r, "tvl_id"), r, id),
+      findings.add(Rule::tile_id_duplicate,
+                   with_related(at(kUser, link_field(r, "tvl_id"), r, id), {earlier}),
                    indexed("tavel_link", r) + " carries tvl_id " + std::to_string(id) + ", as " +
                        indexed("tavel_link", earlier) + " does");
     }
@@ -171,7 +172,8 @@ void check_master_node(const Floor& floor, Findings& findings) {
       master = r;
       continue;
     }
-    findings.add(Rule::master_node_duplicate, at(kUser, link_field(r, "node_id"), r, floor.tvl_id[r]),
+    findings.add(Rule::master_node_duplicate,
+                 with_related(at(kUser, link_field(r, "node_id"), r, floor.tvl_id[r]), {master}),
                  indexed("tavel_link", r) + " also has node_id 0; only the first, " +
                      indexed("tavel_link", master) + ", names the master node");
   }
@@ -269,7 +271,7 @@ void check_overlaps(const Positions& p, double width, double height, std::int32_
     }
     if (overlapped.size() > kListed)
       others += " and " + std::to_string(overlapped.size() - kListed) + " more";
-    findings.add(Rule::mover_overlap, at(kUser, indexed("glidon_init_x", j), j),
+    findings.add(Rule::mover_overlap, with_related(at(kUser, indexed("glidon_init_x", j), j), overlapped),
                  "mover " + std::to_string(j + 1) + " at " + point(p.x[j], p.y[j]) + " m overlaps " + others +
                      " m; movers of shape " + std::to_string(shape) + " are " + number(width) + " x " +
                      number(height) + " m");

@@ -11,12 +11,34 @@ namespace {
 
 using detail::facade::TableOperations;
 
+// `checked`: refused as the Get refuses the table.
 TableRuns read_one(const TableOperations& operations, bool trajectories, std::string_view prefix,
-                   std::span<const std::uint8_t> image) {
+                   std::span<const std::uint8_t> image, bool checked) {
   detail::facade::require_table(operations.get, operations, image);
+  const char* refusing = checked ? operations.get : nullptr;
   return {trajectories, operations.get, prefix, operations.table.pool_blocks,
-          trajectories ? detail::motion_tables::trajectory_runs(operations.get, operations.table, image)
-                       : detail::motion_tables::cam_runs(operations.get, operations.table, image)};
+          trajectories ? detail::motion_tables::trajectory_runs(refusing, operations.table, image)
+                       : detail::motion_tables::cam_runs(refusing, operations.table, image)};
+}
+
+std::vector<TableRuns> read_tables(ImageKind kind, std::span<const std::uint8_t> image, bool checked) {
+  namespace facade = detail::facade;
+  switch (kind) {
+    case ImageKind::trajectory:
+      return {read_one(facade::kTrajectories, true, "", image, checked)};
+    case ImageKind::cam:
+      return {read_one(facade::kCams, false, "", image, checked)};
+    case ImageKind::v113: {
+      std::vector<TableRuns> tables;
+      tables.push_back(read_one(facade::kTrajectoriesV113, true, "traj_block.", image, checked));
+      tables.push_back(read_one(facade::kCamsV113, false, "cam_block.", image, checked));
+      return tables;
+    }
+    case ImageKind::user:
+    case ImageKind::factory:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -27,23 +49,11 @@ bool is_finalized(std::span<const std::uint8_t> VornUserConfig) {
 }
 
 std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image) {
-  namespace facade = detail::facade;
-  switch (kind) {
-    case ImageKind::trajectory:
-      return {read_one(facade::kTrajectories, true, "", image)};
-    case ImageKind::cam:
-      return {read_one(facade::kCams, false, "", image)};
-    case ImageKind::v113: {
-      std::vector<TableRuns> tables;
-      tables.push_back(read_one(facade::kTrajectoriesV113, true, "traj_block.", image));
-      tables.push_back(read_one(facade::kCamsV113, false, "cam_block.", image));
-      return tables;
-    }
-    case ImageKind::user:
-    case ImageKind::factory:
-      break;
-  }
-  return {};
+  return read_tables(kind, image, true);
+}
+
+std::vector<TableRuns> read_stored_runs(ImageKind kind, std::span<const std::uint8_t> image) {
+  return read_tables(kind, image, false);
 }
 
 }  // namespace zelk

@@ -47,43 +47,74 @@ void StoredRuns::refuse(const char* operation, const Run& earlier, const Run& la
                      kImageParameter);
 }
 
-StoredTrajectories::StoredTrajectories(const char* op, const MotionTableLayout& table,
-                                       std::span<const std::uint8_t> image) {
-  constexpr auto kLastAxis = static_cast<std::int64_t>(kAxes) - 1;
-  const std::size_t n = stored_count(op, "stored traj_count", table, image, kTrajectoryDescriptors);
-  StoredRuns runs("trajectory");
-  for (std::size_t i = 0; i < n; ++i) {
+template <class Entry>
+Described<Entry>::Described(const MotionTableLayout& table, std::span<const std::uint8_t> image)
+    : count_(get(image, table.count_field())) {}
+
+DescribedTrajectories::DescribedTrajectories(const MotionTableLayout& table,
+                                             std::span<const std::uint8_t> image)
+    : Described(table, image) {
+  for (std::size_t i = 0; i < readable(); ++i) {
     const std::size_t descriptor = table.descriptor(i);
+    DescribedTrajectory& d = next();
+    d.point_count = get(image, in(descriptor, traj_desc::point_count));
+    d.axis_count = get(image, in(descriptor, traj_desc::axis_count));
+    for (std::size_t j = 0; j < d.slots(); ++j) {
+      d.axis[j] = get(image, in(descriptor, traj_desc::axis_id)[j]);
+      d.start[j] = get(image, in(descriptor, traj_desc::axis_start_block)[j]);
+    }
+    keep();
+  }
+}
+
+DescribedCams::DescribedCams(const MotionTableLayout& table, std::span<const std::uint8_t> image)
+    : Described(table, image) {
+  for (std::size_t i = 0; i < readable(); ++i) {
+    const std::size_t descriptor = table.descriptor(i);
+    DescribedCam& d = next();
+    d.point_count = get(image, in(descriptor, cam_desc::point_count));
+    d.start = get(image, in(descriptor, cam_desc::start_block));
+    keep();
+  }
+}
+
+// The stored fields are checked in the order of the descriptors, so that an
+// image with several faults is refused for its first one.
+StoredTrajectories::StoredTrajectories(const char* op, const MotionTableLayout& table,
+                                       const DescribedTrajectories& described) {
+  constexpr auto kLastAxis = static_cast<std::int64_t>(kAxes) - 1;
+  require_stored_count(op, "stored traj_count", described.count(), kTrajectoryDescriptors);
+  StoredRuns runs("trajectory");
+  for (std::size_t i = 0; i < described.entries().size(); ++i) {
+    const DescribedTrajectory& d = described.entries()[i];
     StoredTrajectory& stored = next();
-    const std::int32_t axis_count = get(image, in(descriptor, traj_desc::axis_count));
-    require_within(op, kImageParameter, "stored axis_count", axis_count, 0, static_cast<std::int64_t>(kAxes));
-    stored.axis_count = static_cast<std::size_t>(axis_count);
-    stored.point_count = get(image, in(descriptor, traj_desc::point_count));
+    require_within(op, kImageParameter, "stored axis_count", d.axis_count, 0,
+                   static_cast<std::int64_t>(kAxes));
+    stored.axis_count = d.slots();
+    stored.point_count = d.point_count;
     require_point_count(op, "stored point_count", table, stored.point_count);
     for (std::size_t j = 0; j < stored.axis_count; ++j) {
-      const std::int32_t axis = get(image, in(descriptor, traj_desc::axis_id)[j]);
-      require_within(op, kImageParameter, "stored axis_id", axis, 0, kLastAxis);
-      const std::int32_t start = get(image, in(descriptor, traj_desc::axis_start_block)[j]);
-      require_run_in_pool(op, "stored axis_start_block", "stored axis_start_block + run blocks", table, start,
-                          stored.point_count);
-      stored.axis[j] = static_cast<std::uint8_t>(axis);
-      stored.start[j] = start;
-      runs.add(i, start, stored.point_count, static_cast<std::size_t>(axis));
+      require_within(op, kImageParameter, "stored axis_id", d.axis[j], 0, kLastAxis);
+      require_run_in_pool(op, "stored axis_start_block", "stored axis_start_block + run blocks", table,
+                          d.start[j], stored.point_count);
+      stored.axis[j] = static_cast<std::uint8_t>(d.axis[j]);
+      stored.start[j] = d.start[j];
+      runs.add(i, d.start[j], stored.point_count, static_cast<std::size_t>(d.axis[j]));
     }
     keep();
   }
   runs.require_disjoint(op);
 }
 
-StoredCams::StoredCams(const char* op, const MotionTableLayout& table, std::span<const std::uint8_t> image) {
-  const std::size_t n = stored_count(op, "stored cam_count", table, image, kCamDescriptors);
+StoredCams::StoredCams(const char* op, const MotionTableLayout& table, const DescribedCams& described) {
+  require_stored_count(op, "stored cam_count", described.count(), kCamDescriptors);
   StoredRuns runs("cam");
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t descriptor = table.descriptor(i);
+  for (std::size_t i = 0; i < described.entries().size(); ++i) {
+    const DescribedCam& d = described.entries()[i];
     StoredCam& stored = next();
-    stored.point_count = get(image, in(descriptor, cam_desc::point_count));
+    stored.point_count = d.point_count;
     require_point_count(op, "stored point_count", table, stored.point_count);
-    stored.start = get(image, in(descriptor, cam_desc::start_block));
+    stored.start = d.start;
     require_run_in_pool(op, "stored start_block", "stored start_block + run blocks", table, stored.start,
                         stored.point_count);
     runs.add(i, stored.start, stored.point_count);

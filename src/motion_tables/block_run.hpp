@@ -9,6 +9,7 @@
 // sums below stay far from overflow.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -157,11 +158,12 @@ class StoredRuns {
 };
 
 // What a Get finds in a table's descriptors: the stored count, then for each
-// entry its point count and runs. Each descriptor is read and checked once, in
-// order, and the runs are then checked against each other, all before the Get
-// allocates anything; a refusal is the Get's failure. Whatever reads a table's
-// runs reads them through these, so every reader accepts the same images.
-// Fixed capacity, and only the entries stored are written.
+// entry its point count and runs. The descriptors are read once (Described
+// below), their fields checked in order, and the runs then checked against
+// each other, all before the Get allocates anything; a refusal is the Get's
+// failure. Whatever reads a table's runs reads them through these, so every
+// reader accepts the same images. Fixed capacity, and only the entries stored
+// are written.
 template <class Entry>
 class StoredEntries {
  public:
@@ -183,6 +185,56 @@ class StoredEntries {
   std::array<Entry, kMaxTables> entries_;
 };
 
+// A table's descriptors as they are stored, checked for nothing: the one
+// walk over them, which the Gets check field by field (StoredTrajectories,
+// StoredCams) and the configuration check judges as a whole. Only the
+// descriptors and axis slots that exist are read: a stored count below 0
+// reads none, one above the descriptors (or a trajectory's axis_count above
+// its slots) reads up to the last; the count itself is kept as stored.
+struct DescribedTrajectory {
+  std::int32_t point_count;
+  std::int32_t axis_count;                // as stored; slots read: clamped to 0 to kAxes
+  std::array<std::int32_t, kAxes> axis;   // axis_id of the slots read
+  std::array<std::int32_t, kAxes> start;  // their axis_start_block
+
+  [[nodiscard]] std::size_t slots() const {
+    return static_cast<std::size_t>(
+        std::clamp<std::int32_t>(axis_count, 0, static_cast<std::int32_t>(kAxes)));
+  }
+};
+
+struct DescribedCam {
+  std::int32_t point_count;
+  std::int32_t start;
+};
+
+template <class Entry>
+class Described : public StoredEntries<Entry> {
+ public:
+  [[nodiscard]] std::int32_t count() const { return count_; }
+
+ protected:
+  Described(const MotionTableLayout& table, std::span<const std::uint8_t> image);
+  // The number of descriptors to read.
+  [[nodiscard]] std::size_t readable() const {
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(count_, 0, static_cast<std::int64_t>(kMaxTables)));
+  }
+
+ private:
+  std::int32_t count_;
+};
+
+class DescribedTrajectories : public Described<DescribedTrajectory> {
+ public:
+  DescribedTrajectories(const MotionTableLayout& table, std::span<const std::uint8_t> image);
+};
+
+class DescribedCams : public Described<DescribedCam> {
+ public:
+  DescribedCams(const MotionTableLayout& table, std::span<const std::uint8_t> image);
+};
+
 // A trajectory's point count and the runs of its stored axes, in slot order.
 struct StoredTrajectory {
   std::int32_t point_count;
@@ -194,7 +246,10 @@ struct StoredTrajectory {
 class StoredTrajectories : public StoredEntries<StoredTrajectory> {
  public:
   StoredTrajectories(const char* operation, const MotionTableLayout& table,
-                     std::span<const std::uint8_t> image);
+                     std::span<const std::uint8_t> image)
+      : StoredTrajectories(operation, table, DescribedTrajectories(table, image)) {}
+  StoredTrajectories(const char* operation, const MotionTableLayout& table,
+                     const DescribedTrajectories& described);
 };
 
 // A cam's point count and its run.
@@ -205,7 +260,9 @@ struct StoredCam {
 
 class StoredCams : public StoredEntries<StoredCam> {
  public:
-  StoredCams(const char* operation, const MotionTableLayout& table, std::span<const std::uint8_t> image);
+  StoredCams(const char* operation, const MotionTableLayout& table, std::span<const std::uint8_t> image)
+      : StoredCams(operation, table, DescribedCams(table, image)) {}
+  StoredCams(const char* operation, const MotionTableLayout& table, const DescribedCams& described);
 };
 
 }  // namespace zelk::detail::motion_tables

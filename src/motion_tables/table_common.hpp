@@ -30,12 +30,10 @@ inline std::size_t records_to_store(const char* operation, const char* count_nam
 }
 
 // Get: the stored count, below 0 a negative length, above the descriptors out of range.
-inline std::size_t stored_count(const char* operation, const char* field, const MotionTableLayout& table,
-                                std::span<const std::uint8_t> image, const char* slots) {
-  const std::int32_t count = layout::get(image, table.count_field());
+inline void require_stored_count(const char* operation, const char* field, std::int32_t count,
+                                 const char* slots) {
   require_not_negative(operation, kImageParameter, field, count);
   require_at_most(operation, kImageParameter, field, count, kDescriptorSlots, slots);
-  return static_cast<std::size_t>(count);
 }
 
 // Update: at most the field's 200 bytes, in one block copy. The table was

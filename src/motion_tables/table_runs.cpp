@@ -1,7 +1,10 @@
 // A motion table's stored entries and their pool runs, for tools: read by the
-// same readers as the Gets, so that every reader accepts the same images.
+// same walk over the descriptors as the Gets, so that every reader that
+// checks them accepts the same images.
 
 #include "motion_tables/table_runs.hpp"
+
+#include <algorithm>
 
 #include "image/byte_io.hpp"
 #include "motion_tables/block_run.hpp"
@@ -19,20 +22,26 @@ TableEntry entry_of(std::span<const std::uint8_t> image, std::size_t descriptor,
   return {id, points, get(image, in(descriptor, interval)), bytes_at(image, bytes.offset, bytes.size), {}};
 }
 
+// A run of a point count that the Get would refuse as negative counts as one of no values.
+std::int32_t run_blocks(std::int32_t points) {
+  return static_cast<std::int32_t>(blocks_for(std::max<std::int32_t>(points, 0)));
+}
+
 }  // namespace
 
 std::vector<TableEntry> trajectory_runs(const char* operation, const MotionTableLayout& table,
                                         std::span<const std::uint8_t> image) {
-  const StoredTrajectories stored(operation, table, image);
+  const DescribedTrajectories described(table, image);
+  if (operation != nullptr) (void)StoredTrajectories(operation, table, described);
   std::vector<TableEntry> entries;
-  entries.reserve(stored.entries().size());
-  for (std::size_t i = 0; i < stored.entries().size(); ++i) {
-    const StoredTrajectory& s = stored.entries()[i];
+  entries.reserve(described.entries().size());
+  for (std::size_t i = 0; i < described.entries().size(); ++i) {
+    const DescribedTrajectory& d = described.entries()[i];
     const std::size_t descriptor = table.descriptor(i);
     TableEntry entry = entry_of(image, descriptor, get(image, in(descriptor, traj_desc::traj_id)),
-                                s.point_count, traj_desc::time_interval, traj_desc::description);
-    const auto blocks = static_cast<std::int32_t>(blocks_for(s.point_count));
-    for (std::size_t j = 0; j < s.axis_count; ++j) entry.runs.push_back({s.axis[j], s.start[j], blocks});
+                                d.point_count, traj_desc::time_interval, traj_desc::description);
+    for (std::size_t j = 0; j < d.slots(); ++j)
+      entry.runs.push_back({d.axis[j], d.start[j], run_blocks(d.point_count)});
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -40,15 +49,16 @@ std::vector<TableEntry> trajectory_runs(const char* operation, const MotionTable
 
 std::vector<TableEntry> cam_runs(const char* operation, const MotionTableLayout& table,
                                  std::span<const std::uint8_t> image) {
-  const StoredCams stored(operation, table, image);
+  const DescribedCams described(table, image);
+  if (operation != nullptr) (void)StoredCams(operation, table, described);
   std::vector<TableEntry> entries;
-  entries.reserve(stored.entries().size());
-  for (std::size_t i = 0; i < stored.entries().size(); ++i) {
-    const StoredCam& s = stored.entries()[i];
+  entries.reserve(described.entries().size());
+  for (std::size_t i = 0; i < described.entries().size(); ++i) {
+    const DescribedCam& d = described.entries()[i];
     const std::size_t descriptor = table.descriptor(i);
     TableEntry entry = entry_of(image, descriptor, get(image, in(descriptor, cam_desc::cam_id)),
-                                s.point_count, cam_desc::pos_interval, cam_desc::description);
-    entry.runs.push_back({-1, s.start, static_cast<std::int32_t>(blocks_for(s.point_count))});
+                                d.point_count, cam_desc::pos_interval, cam_desc::description);
+    entry.runs.push_back({-1, d.start, run_blocks(d.point_count)});
     entries.push_back(std::move(entry));
   }
   return entries;

@@ -1322,8 +1322,39 @@ static void test_check(void) {
   const zelk_skipped_check* skipped = NULL;
   CHECK(zelk_check_list_skipped(list, &skipped, &count) == ZELK_OK && count >= 1 &&
         skipped[0].reason != NULL);
+  const int32_t* related = NULL;
+  CHECK(zelk_check_list_related(list, 0, &related, &count) == ZELK_OK && count == 0);
   zelk_check_list_free(list);
   zelk_check_list_free(NULL);
+
+  /* A cam whose run starts past the pool, at the field of its first block. */
+  zelk_field field;
+  CHECK(zelk_find_field(ZELK_IMAGE_CAM, "cam_desc[0].start_block", &field) == ZELK_OK);
+  put_i32(cam, 0, 1); /* cam_count */
+  put_i32(cam, field.offset, 256);
+  CHECK(zelk_check_configuration(NULL, 0, NULL, 0, NULL, 0, cam, ZELK_CAM_SIZE, NULL, 0, &list) == ZELK_OK);
+  CHECK(zelk_check_list_items(list, &items, &count) == ZELK_OK && count == 1);
+  CHECK(strcmp(items[0].rule, "run-outside-pool") == 0 && items[0].image == ZELK_IMAGE_CAM &&
+        strcmp(items[0].field, "cam_desc[0].start_block") == 0 && items[0].entry == 0 &&
+        items[0].hasId == 1 && items[0].id == 0 &&
+        strcmp(
+            items[0].message,
+            "cam 0 (cam_desc[0]): its run of 0 points, blocks 256 to 256, reaches outside blocks 0 to 255 of "
+            "point_pool") == 0);
+  zelk_check_list_free(list);
+
+  /* Two cams on block 0: the finding at the later one, the earlier related. */
+  put_i32(cam, 0, 2);
+  put_i32(cam, field.offset, 0);
+  CHECK(zelk_check_configuration(NULL, 0, NULL, 0, NULL, 0, cam, ZELK_CAM_SIZE, NULL, 0, &list) == ZELK_OK);
+  CHECK(zelk_check_list_items(list, &items, &count) == ZELK_OK && count == 1);
+  CHECK(strcmp(items[0].rule, "run-overlap") == 0 && items[0].entry == 1);
+  CHECK(zelk_check_list_related(list, 0, &related, &count) == ZELK_OK && count == 1 && related[0] == 0);
+  related = NULL;
+  CHECK_FAILS(zelk_check_list_related(list, 1, &related, &count), ZELK_OUT_OF_RANGE, "index",
+              "zelk_check_list_related: index 1 lies outside 0 to 0");
+  CHECK(related == NULL);
+  zelk_check_list_free(list);
 
   zelk_check_list* kept = (zelk_check_list*)(void*)&count; /* a sentinel never dereferenced */
   zelk_check_list* out = kept;

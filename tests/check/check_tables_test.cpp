@@ -163,10 +163,23 @@ const Case kCases[] = {
      [](Machine& m) { m.set(ImageKind::trajectory, "traj_desc[0].axis_id[1]", 9); },
      {"table-unreadable trajectory"},
      "GetTrajectorySettings: "},
-    {"CamRunPastThePool",
+    {"CamRunPastThePool",  // 293 blocks from block 1 of 256
      [](Machine& m) { m.set(ImageKind::cam, "cam_desc[1].point_count", 300000); },
-     {"table-unreadable cam"},
-     "GetCamSettings: "},
+     {"run-outside-pool cam cam_desc[1].start_block #1 id 2"},
+     "cam 2 (cam_desc[1]): its run of 300000 points, blocks 1 to 293, reaches outside blocks 0 to 255 of "
+     "point_pool"},
+    {"PointCountPastThePoolWithoutARun",  // a trajectory that stores no axis has no run to judge
+     [](Machine& m) {
+       m.set(ImageKind::trajectory, "traj_desc[0].axis_count", 0);
+       m.set(ImageKind::trajectory, "traj_desc[0].point_count", 2000000);
+     },
+     {"table-unreadable trajectory"},
+     "GetTrajectorySettings: stored point_count 2000000 exceeds"},
+    {"V113RunsShareABlock",
+     in_v113([](Machine& m) { m.set(ImageKind::v113, "cam_block.cam_desc[0].start_block", 1); }),
+     {"run-overlap v113 cam_block.cam_desc[1].start_block #1 id 2"},
+     "cam 2 (cam_block.cam_desc[1]): its run, blocks 1 to 1, shares blocks with the run of cam 1 "
+     "(cam_block.cam_desc[0]) (blocks 1 to 1)"},
 
     // The blocks of a v1.13 image, by the catalogue's names of them.
     {"V113DuplicateTrajectoryId",
@@ -253,32 +266,93 @@ TEST(CheckTables, SpeedsAreCheckedOnlyOnTheAxesATrajectoryStores) {
   EXPECT_THAT(lines(m.check()), ElementsAre());
 }
 
-// Runs that overlap or leave the pool: the Get refuses them today, and the
-// check reports its refusal.
-TEST(CheckTables, RunsTheGetRefusesAreOneUnreadableTable) {
+// Runs that share a block or leave the pool, each at the field that holds its
+// first block; the Get, which would refuse the table, is not asked.
+TEST(CheckTables, RunsThatShareABlock) {
   Machine m;
   m.set(ImageKind::trajectory, "traj_desc[1].axis_start_block[0]", 0);  // onto trajectory 1's X run
-  m.set(ImageKind::cam, "cam_desc[1].start_block", 256);
   const zelk::CheckResult result = m.check();
-  EXPECT_THAT(lines(result), ElementsAre("table-unreadable trajectory", "table-unreadable cam"));
+  EXPECT_THAT(lines(result), ElementsAre("run-overlap trajectory traj_desc[1].axis_start_block[0] #1 id 2"));
+  EXPECT_EQ(result.findings.at(0).message,
+            "trajectory 2 (traj_desc[1]) axis X: its run, blocks 0 to 0, shares blocks with the run of "
+            "trajectory 1 (traj_desc[0]) axis X (blocks 0 to 0)");
 }
 
-// Waiting for the library's read-only query of a table's runs
-// (src/check/pool_runs.cpp): then these give the runs' own findings.
-TEST(CheckTables, DISABLED_RunsThatShareABlock) {
+// Two axes of one trajectory, and a run that several earlier ones reach into.
+TEST(CheckTables, RunsThatShareABlockNameEveryEarlierRun) {
   Machine m;
-  m.set(ImageKind::trajectory, "traj_desc[1].axis_start_block[0]", 0);
-  EXPECT_THAT(lines(m.check()),
-              ElementsAre("run-overlap trajectory traj_desc[1].axis_start_block[0] #1 id 2"));
+  m.set(ImageKind::trajectory, "traj_desc[0].axis_start_block[1]", 0);  // Y onto X
+  m.set(ImageKind::trajectory, "traj_desc[2].point_count", 3 * 1024);   // X 8 to 10, Y 9 to 11, ...
+  m.set(ImageKind::cam, "cam_desc[1].start_block", 0);                  // onto cam 1's run
+  const zelk::CheckResult result = m.check();
+  EXPECT_THAT(lines(result), ElementsAre("run-overlap trajectory traj_desc[0].axis_start_block[1] #0 id 1",
+                                         "run-overlap trajectory traj_desc[2].axis_start_block[1] #2 id 3",
+                                         "run-overlap trajectory traj_desc[2].axis_start_block[2] #2 id 3",
+                                         "run-overlap trajectory traj_desc[2].axis_start_block[3] #2 id 3",
+                                         "run-overlap cam cam_desc[1].start_block #1 id 2"));
+  EXPECT_EQ(result.findings.at(0).message,
+            "trajectory 1 (traj_desc[0]) axis Y: its run, blocks 0 to 0, shares blocks with the run of "
+            "trajectory 1 (traj_desc[0]) axis X (blocks 0 to 0)");
+  EXPECT_THAT(
+      result.findings.at(3).message,
+      testing::EndsWith("shares blocks with the runs of trajectory 3 (traj_desc[2]) axis Y (blocks 9 to 11), "
+                        "trajectory 3 (traj_desc[2]) axis Z (blocks 10 to 12)"));
 }
 
-TEST(CheckTables, DISABLED_RunsThatLeaveThePool) {
+// The earlier entries that share the cause: each entry whose runs share
+// blocks with the run once (the finding's own for its own axes), and the
+// first holder of an id.
+TEST(CheckTables, FindingsNameTheEntriesThatShareTheirCause) {
+  Machine m;
+  m.cams[1].camID = 1;
+  m.store_tables();
+  m.set(ImageKind::trajectory, "traj_desc[0].point_count", 2 * 1024);  // X 0 to 1, ..., RZ 3 to 4
+  m.set(ImageKind::trajectory, "traj_desc[1].point_count", 5 * 1024);  // X 4 to 8, ..., RZ 7 to 11
+  std::vector<std::string> related;
+  for (const zelk::CheckFinding& f : m.check().findings) {
+    std::string text = zelk::test::check::line(f) + ":";
+    for (const std::int32_t r : f.place.related) text += " " + std::to_string(r);
+    related.push_back(text);
+  }
+  EXPECT_THAT(related, ElementsAre("run-overlap trajectory traj_desc[0].axis_start_block[1] #0 id 1: 0",
+                                   "run-overlap trajectory traj_desc[0].axis_start_block[2] #0 id 1: 0",
+                                   "run-overlap trajectory traj_desc[0].axis_start_block[3] #0 id 1: 0",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[0] #1 id 2: 0",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[1] #1 id 2: 1",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[2] #1 id 2: 1",
+                                   "run-overlap trajectory traj_desc[1].axis_start_block[3] #1 id 2: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[0] #2 id 3: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[1] #2 id 3: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[2] #2 id 3: 1",
+                                   "run-overlap trajectory traj_desc[2].axis_start_block[3] #2 id 3: 1",
+                                   "cam-id-duplicate cam cam_desc[1].cam_id #1 id 1: 0"));
+}
+
+TEST(CheckTables, RunsThatLeaveThePool) {
   Machine m;
   m.set(ImageKind::cam, "cam_desc[1].start_block", 256);
   m.set(ImageKind::trajectory, "traj_desc[2].axis_start_block[3]", 1791 + 1);
-  EXPECT_THAT(lines(m.check()),
-              ElementsAre("run-outside-pool trajectory traj_desc[2].axis_start_block[3] #2 id 3",
+  m.set(ImageKind::trajectory, "traj_desc[1].axis_start_block[2]", -1);
+  const zelk::CheckResult result = m.check();
+  EXPECT_THAT(lines(result),
+              ElementsAre("run-outside-pool trajectory traj_desc[1].axis_start_block[2] #1 id 2",
+                          "run-outside-pool trajectory traj_desc[2].axis_start_block[3] #2 id 3",
                           "run-outside-pool cam cam_desc[1].start_block #1 id 2"));
+  EXPECT_EQ(result.findings.at(1).message,
+            "trajectory 3 (traj_desc[2]) axis RZ: its run of 6 points, blocks 1792 to 1792, reaches outside "
+            "blocks 0 to 1791 of point_pool");
+}
+
+// The runs are judged as stored, before the Get would refuse an axis id;
+// sound runs with an unknown axis id reach the Get (AxisIdOutsideTheAxes).
+TEST(CheckTables, RunsAreJudgedWhateverTheirAxisId) {
+  Machine m;
+  m.set(ImageKind::trajectory, "traj_desc[0].axis_id[1]", 9);
+  m.set(ImageKind::trajectory, "traj_desc[0].axis_start_block[1]", 0);
+  const zelk::CheckResult result = m.check();
+  EXPECT_THAT(lines(result), ElementsAre("run-overlap trajectory traj_desc[0].axis_start_block[1] #0 id 1"));
+  EXPECT_THAT(result.findings.at(0).message,
+              testing::StartsWith("trajectory 1 (traj_desc[0]) axis with axis_id 9: "));
 }
 
 }  // namespace

@@ -245,6 +245,33 @@ INSTANTIATE_TEST_SUITE_P(Check, UserImageRule, testing::ValuesIn(kCases),
                            return std::string(param.param.name);
                          });
 
+// The entries that share a finding's cause, for a picture to mark with it.
+TEST(CheckUserImage, FindingsNameTheEntriesThatShareTheirCause) {
+  // Tiles 5 and 6 onto tile 1's cell, so that movers 5 and 6 stand on mover
+  // 1; link record 5 repeats record 1's tvl_id; record 7 is a second master node.
+  Machine m;
+  floor_edit([](Floor& f) {
+    f.tiles[4].TavelYGridPosition = 0;
+    f.tiles[5].TavelXGridPosition = 0;
+    f.tiles[5].TavelYGridPosition = 0;
+    f.links[5].tvlID = 2;
+    f.links[7].nodeID = 0;
+  })(m);
+  std::vector<std::string> related;
+  for (const zelk::CheckFinding& f : m.check().findings) {
+    std::string text = zelk::test::check::line(f) + ":";
+    for (const std::int32_t r : f.place.related) text += " " + std::to_string(r);
+    related.push_back(text);
+  }
+  EXPECT_THAT(related, ElementsAre("tile-cell-taken user tavel_grid_x[4] #4 id 5: 0",
+                                   "tile-cell-taken user tavel_grid_x[5] #5 id 6: 0",
+                                   "tile-id-duplicate user tavel_link[5].tvl_id #5 id 2: 1",
+                                   "zone-id-mismatch user #5 id 6:",
+                                   "master-node-duplicate user tavel_link[7].node_id #7 id 8: 2",
+                                   "mover-overlap user glidon_init_x[4] #4: 0",
+                                   "mover-overlap user glidon_init_x[5] #5: 0 4"));
+}
+
 TEST(CheckUserImage, SampleFloorRecordsAreTheSamplesOwn) {
   // The cases edit sample_floor(); stored unedited, it must change nothing.
   Machine m;

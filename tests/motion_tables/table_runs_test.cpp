@@ -108,6 +108,34 @@ TEST(TableRuns, RefusesWhatTheGetRefusesWithTheGetsMessage) {
   }
 }
 
+// The unchecked read gives what the refusing one refuses, as stored, and
+// reads no descriptor or axis slot past the last.
+TEST(TableRuns, TheStoredRunsAreGivenWhereTheGetRefusesThem) {
+  Image image = trajectory_image();
+  write_i32(image, kTrajCurrent.desc(1) + traj::axis_start_block, 3);         // onto entry 0's Z run
+  write_i32(image, kTrajCurrent.desc(0) + traj::axis_id + 4, 9);              // slot 1
+  write_i32(image, kTrajCurrent.desc(0) + traj::axis_start_block + 8, 1800);  // slot 2, past the pool
+  std::vector<TableRuns> tables = zelk::read_stored_runs(zelk::ImageKind::trajectory, image);
+  ASSERT_EQ(tables.size(), 1U);
+  EXPECT_EQ(tables[0].get, "GetTrajectorySettings");
+  ASSERT_EQ(tables[0].entries.size(), 2U);
+  EXPECT_EQ(tables[0].entries[0].runs, (std::vector<PoolRun>{{0, 0, 2}, {9, 2, 2}, {5, 1800, 2}}));
+  EXPECT_EQ(tables[0].entries[1].runs, (std::vector<PoolRun>{{1, 3, 1}}));
+
+  write_i32(image, kTrajCurrent.desc(1) + traj::axis_count, 9);
+  write_i32(image, kTrajCurrent.desc(1) + traj::point_count, -5);
+  tables = zelk::read_stored_runs(zelk::ImageKind::trajectory, image);
+  ASSERT_EQ(tables[0].entries.size(), 2U);
+  EXPECT_EQ(tables[0].entries[1].point_count, -5);
+  ASSERT_EQ(tables[0].entries[1].runs.size(), 7U);  // every slot there is
+  EXPECT_EQ(tables[0].entries[1].runs[0].blocks, 1);
+
+  write_i32(image, kTrajCurrent.count, 65);
+  EXPECT_EQ(zelk::read_stored_runs(zelk::ImageKind::trajectory, image)[0].entries.size(), 64U);
+  write_i32(image, kTrajCurrent.count, -1);
+  EXPECT_TRUE(zelk::read_stored_runs(zelk::ImageKind::trajectory, image)[0].entries.empty());
+}
+
 TEST(TableRuns, OtherKindsHaveNoTablesAndAShortBufferIsRefused) {
   const Image user(zelk::test::kUserImageSize, 0);
   EXPECT_TRUE(zelk::read_table_runs(zelk::ImageKind::user, user).empty());

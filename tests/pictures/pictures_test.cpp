@@ -8,8 +8,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <zelk/zelk.hpp>
@@ -302,17 +304,52 @@ TEST_F(Pictures, OverlappingAndStrayMoversAreHighlightedAndListed) {
   EXPECT_EQ(movers[3].get("data-overlaps"), "");
   EXPECT_EQ(movers[8].get("data-outside"), "true");
   EXPECT_DOUBLE_EQ(movers[8].number("data-y"), -1.0);
-  EXPECT_THAT(dom, HasSubstr("<li>Mover 1 overlaps mover 2.</li>"));
-  EXPECT_THAT(dom, HasSubstr("<li>Mover 8 lies outside every tile.</li>"));
+  // The list is the check's, finding for finding.
+  EXPECT_THAT(dom,
+              HasSubstr("<li>Mover 2 at (0.2, 0.12) m overlaps mover 1 at (0.12, 0.12) m; movers of shape 1 "
+                        "are 0.12 x 0.12 m.</li>"));
+  EXPECT_THAT(dom, HasSubstr("<li>Mover 8 at (0.84, -1) m lies on none of the 12 tiles of 0.24 m.</li>"));
   EXPECT_THAT(dom, Not(HasSubstr("overlaps mover 4")));
+  const Outcome check = zelk({"check", path("moved.bin"), "--factory", path("factory.bin")});
+  ASSERT_EQ(check.status, 1) << check.err;
+  std::istringstream lines(check.out);
+  std::vector<std::string> messages;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) at = line.find(": ", at) + 2;  // past the file, rule and place
+    messages.push_back(line.substr(at));
+  }
+  ASSERT_EQ(messages.size(), 5U) << check.out;
+  for (std::string message : messages) {
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    EXPECT_THAT(dom, HasSubstr("<li>" + message + ".</li>"));
+  }
 
   // The same picture on its own, as an SVG document.
   ASSERT_EQ(
       zelk({"plot", path("moved.bin"), "--factory", path("factory.bin"), "-o", path("floor.svg")}).status, 0);
   EXPECT_EQ(xmllint(path("floor.svg")), 0);
   const std::string svg = read_text(path("floor.svg"));
-  EXPECT_THAT(svg, HasSubstr("mover 1 overlaps mover 2"));
-  EXPECT_THAT(svg, HasSubstr("mover 8 lies outside every tile"));
+  EXPECT_THAT(svg, HasSubstr("mover 2 at (0.2, 0.12) m overlaps mover 1"));
+  EXPECT_THAT(svg, HasSubstr("mover 8 at (0.84, -1) m lies on none of the 12 tiles"));
+}
+
+// A motion table's section lists the check's findings on it, checked with
+// the report's user image.
+TEST_F(Pictures, ATableSectionListsTheChecksFindingsOnTheTable) {
+  build_example();
+  ASSERT_EQ(zelk({"set", path("machine/trajectory.bin"), "traj_desc[0].time_interval=0", "-o", path("t.bin")})
+                .status,
+            0);
+  ASSERT_EQ(zelk({"report", path("machine/user.bin"), path("t.bin"), "--factory", path("factory.bin"), "-o",
+                  path("report.html")})
+                .status,
+            0);
+  const std::string page = read_text(path("report.html"));
+  EXPECT_THAT(
+      page, HasSubstr("<ul class=\"warnings\" id=\"image-2-warnings\">\n<li>Trajectory 1 (traj_desc[0]): "
+                      "time_interval is 0 s; consecutive points lie a positive interval apart.</li>\n</ul>"));
+  EXPECT_THAT(page, Not(HasSubstr("image-1-warnings")));
 }
 
 TEST_F(Pictures, WithoutATileSizeTheFloorIsInGridStepsAndTheMoversAreLeftOut) {

@@ -340,7 +340,7 @@ TEST_F(PicturesAtScale, TileFindingsAreDrawnAndMoversOnOnePlaceGrouped) {
   zelk::ZelkGlidonConfig movers;
   movers.GlidonType = 1;
   movers.GlidonCount = 150;
-  kLogic.UpdateGlidonSettings(image, movers);  // never finalized: all 150 at (0, 0)
+  kLogic.UpdateGlidonSettings(image, movers);
   std::vector<zelk::ZelkTavelGridPosition> tiles = {
       {0, 0, true, 1, 1, 1}, {1, 0, false, 1, 2, 1}, {1, 0, false, 1, 3, 1}, {5, 0, false, 1, 4, 1}};
   std::vector<zelk::ZelkTavelLinkParams> links(4);
@@ -350,14 +350,28 @@ TEST_F(PicturesAtScale, TileFindingsAreDrawnAndMoversOnOnePlaceGrouped) {
     links[static_cast<std::size_t>(i)].data.back() = 1;
   }
   kLogic.UpdateTavelLayout(image, {4, 2, 1, 0.0}, tiles, links);
+  // Finalized, then all 150 movers put back at (0, 0): on tile 1's corner,
+  // and on one another.
+  kLogic.FinalizeUserSettings(image, kTileSize);
+  for (const char* axis : {"glidon_init_x", "glidon_init_y"}) {
+    for (std::size_t i = 0; i < 150; ++i) {
+      zelk::write_field(
+          image, zelk::find_field(zelk::ImageKind::user, std::string(axis) + "[" + std::to_string(i) + "]"),
+          0.0);
+    }
+  }
   save("u.bin", image);
   save("factory.bin", factory_image());
   ASSERT_EQ(zelk({"report", path("u.bin"), "--factory", path("factory.bin"), "-o", path("r.html")}).status,
             0);
   const std::string page = read_text(path("r.html"));
-  EXPECT_THAT(page, HasSubstr("<li>Tile 4 lies outside the 2 x 1 layout.</li>"));
-  EXPECT_THAT(page, HasSubstr("<li>Tiles 2 and 3 share grid cell (1, 0).</li>"));
+  EXPECT_THAT(page,
+              HasSubstr("<li>Tile 4 at grid (5, 0) lies outside the layout of layoutXSize 2 x layoutYSize 1 "
+                        "tiles.</li>"));
+  EXPECT_THAT(page, HasSubstr("<li>Tile 3 at grid (1, 0) lies on the cell of tile 2.</li>"));
   EXPECT_THAT(page, HasSubstr("<li>150 movers at (0, 0) overlap each other.</li>"));
+  // The other movers' findings, one line for each rule.
+  EXPECT_THAT(page, HasSubstr("(and 149 more positions-stale findings).</li>"));
   const std::vector<Element> elements = zelk::test::start_tags(page);
   std::map<std::string, Element> drawn;
   for (const Element& e : elements) {

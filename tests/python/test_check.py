@@ -157,6 +157,11 @@ def axis_id_outside_the_axes(m):
     put(m.images["trajectory"], "trajectory", "traj_desc[0].axis_id[1]", 9)
 
 
+def runs_that_share_a_block_or_leave_the_pool(m):
+    put(m.images["trajectory"], "trajectory", "traj_desc[1].axis_start_block[0]", 0)
+    put(m.images["cam"], "cam", "cam_desc[1].start_block", 256)
+
+
 def v113_cam_value_nan(m):
     m.given = {"user", "factory", "v113"}
     m.cams[0].cam_points[4] = math.nan
@@ -196,6 +201,12 @@ CASES = [
     (axis_id_outside_the_axes, [
         "table-unreadable error trajectory: GetTrajectorySettings: stored axis_id 9 lies outside 0 to 6",
     ]),
+    (runs_that_share_a_block_or_leave_the_pool, [
+        "run-overlap error trajectory traj_desc[1].axis_start_block[0] #1 id 2: trajectory 2 (traj_desc[1]) axis X: "
+        "its run, blocks 0 to 0, shares blocks with the run of trajectory 1 (traj_desc[0]) axis X (blocks 0 to 0)",
+        "run-outside-pool error cam cam_desc[1].start_block #1 id 2: cam 2 (cam_desc[1]): its run of 5 points, "
+        "blocks 256 to 256, reaches outside blocks 0 to 255 of point_pool",
+    ]),
     (v113_cam_value_nan, [
         "non-finite error v113 cam_block.point_pool[0][4] #0 id 1: cam 1 (cam_block.cam_desc[0]): 1 value "
         "not finite, the first NaN at point 4",
@@ -210,6 +221,15 @@ def test_gives_the_findings_of_the_cpp_operation(break_it, expected):
     result = m.check()
     assert lines(result) == expected
     assert skipped(result) == []
+
+
+def test_a_finding_names_the_entries_that_share_its_cause():
+    m = Machine()
+    two_tiles_on_one_cell(m)
+    assert [(f.rule, f.entry, f.related) for f in m.check().findings] == [
+        ("tile-cell-taken", 4, (0,)), ("mover-overlap", 4, (0,))]
+    address_octets(m)
+    assert m.check().findings[0].related == ()
 
 
 def test_the_samples_machine_breaks_no_rule_and_a_finding_is_a_frozen_record():

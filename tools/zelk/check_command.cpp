@@ -109,6 +109,10 @@ int check(const std::vector<std::string>& paths, const std::string& factory_path
       } else {
         w.raw("null");
       }
+      w.key("related");
+      w.begin_array();
+      for (const std::int32_t r : f.place.related) w.value(std::int64_t{r});
+      w.end_array();
       w.key("message");
       w.value(f.message);
       w.end_object();

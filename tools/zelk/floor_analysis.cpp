@@ -3,104 +3,125 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "text.hpp"
 
 namespace zelk::cli {
 namespace {
 
-constexpr double kTouching = 1e-9;  // metres: movers that only touch do not overlap
+// Rules whose findings are many when a floor goes wrong as a whole, and are
+// told once per rule beyond this many.
+constexpr std::size_t kToldOneByOne = 3;
 
-// The tiles' own findings: outside the declared layout, or on one cell.
-void tile_findings(const FloorInput& input, Floor& floor) {
-  const std::size_t n = input.tiles.size();
-  floor.tile_outside.assign(n, false);
-  floor.tile_shared.assign(n, false);
-  std::vector<std::size_t> outside;
-  std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::size_t>> cells;
-  for (std::size_t i = 0; i < n; ++i) {
-    const ZelkTavelGridPosition& t = input.tiles[i];
-    if (t.TavelXGridPosition < 0 || t.TavelYGridPosition < 0 ||
-        t.TavelXGridPosition >= input.base.layoutXSize || t.TavelYGridPosition >= input.base.layoutYSize) {
-      floor.tile_outside[i] = true;
-      outside.push_back(static_cast<std::size_t>(t.Logic_ID));
+std::size_t entry_of(const CheckFinding& f) { return static_cast<std::size_t>(f.place.entry); }
+
+bool on_floor(const CheckFinding& f) { return f.place.image == ImageKind::user && f.place.entry >= 0; }
+
+// The marks of the picture, from the findings' places.
+void mark(const std::vector<CheckFinding>& findings, Floor& floor) {
+  const auto mark_tile = [](std::vector<bool>& marks, std::size_t tile) {
+    if (tile < marks.size()) marks[tile] = true;
+  };
+  for (const CheckFinding& f : findings) {
+    if (!on_floor(f)) continue;
+    const std::size_t e = entry_of(f);
+    if (f.rule == "tile-outside-layout") mark_tile(floor.tile_outside, e);
+    if (f.rule == "tile-cell-taken") {
+      mark_tile(floor.tile_shared, e);
+      for (const std::int32_t r : f.place.related) mark_tile(floor.tile_shared, static_cast<std::size_t>(r));
     }
-    cells[{t.TavelXGridPosition, t.TavelYGridPosition}].push_back(i);
-  }
-  if (!outside.empty()) {
-    floor.findings.push_back(std::string(outside.size() == 1 ? "tile " : "tiles ") + numbers_text(outside) +
-                             (outside.size() == 1 ? " lies" : " lie") + " outside the " +
-                             std::to_string(input.base.layoutXSize) + " x " +
-                             std::to_string(input.base.layoutYSize) + " layout");
-  }
-  for (const auto& [cell, tiles] : cells) {
-    if (tiles.size() < 2) continue;
-    std::vector<std::size_t> numbers;
-    for (const std::size_t i : tiles) {
-      floor.tile_shared[i] = true;
-      numbers.push_back(static_cast<std::size_t>(input.tiles[i].Logic_ID));
+    if (e >= floor.movers.size()) continue;
+    if (f.rule == "mover-off-floor") floor.movers[e].outside = true;
+    if (f.rule == "mover-overlap") {
+      for (const std::int32_t r : f.place.related) {
+        const auto other = static_cast<std::size_t>(r);
+        if (other >= floor.movers.size()) continue;
+        floor.movers[e].overlaps.push_back(other);
+        floor.movers[other].overlaps.push_back(e);
+      }
     }
-    floor.findings.push_back("tiles " + numbers_text(numbers) + " share grid cell (" +
-                             std::to_string(cell.first) + ", " + std::to_string(cell.second) + ")");
   }
+  for (MoverState& m : floor.movers) std::sort(m.overlaps.begin(), m.overlaps.end());
 }
 
-// The movers' findings: off every tile, and overlaps; movers that stand at
-// one place are told once.
-void mover_findings(Floor& floor) {
-  std::vector<std::size_t> outside;
-  for (const MoverState& m : floor.movers) {
-    if (m.outside) outside.push_back(m.slot + 1);
-  }
-  std::map<std::pair<double, double>, std::vector<std::size_t>> places;
-  for (const MoverState& m : floor.movers) {
-    if (!m.overlaps.empty()) places[{m.x, m.y}].push_back(m.slot);
-  }
-  std::vector<std::string> overlaps;
-  for (const auto& [place, slots] : places) {
-    if (slots.size() < 3) continue;
-    overlaps.push_back(std::to_string(slots.size()) + " movers at (" + number_text(place.first) + ", " +
-                       number_text(place.second) + ") overlap each other");
-  }
-  for (const MoverState& m : floor.movers) {
-    for (const std::size_t other : m.overlaps) {
-      if (other < m.slot) continue;
-      const MoverState& o = floor.movers[other];
-      if (o.x == m.x && o.y == m.y && places[{m.x, m.y}].size() >= 3) continue;  // told with its place
-      overlaps.push_back("mover " + std::to_string(m.slot + 1) + " overlaps mover " +
-                         std::to_string(other + 1));
+// The movers that overlap, in groups of those that overlap one another
+// directly or through others, by their first mover.
+std::vector<std::vector<std::size_t>> overlap_groups(const std::vector<CheckFinding>& findings,
+                                                     std::size_t movers) {
+  std::vector<std::size_t> parent(movers);
+  for (std::size_t i = 0; i < movers; ++i) parent[i] = i;
+  const auto root = [&parent](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  std::vector<bool> overlapping(movers, false);
+  for (const CheckFinding& f : findings) {
+    if (f.rule != "mover-overlap" || !on_floor(f) || entry_of(f) >= movers) continue;
+    overlapping[entry_of(f)] = true;
+    for (const std::int32_t r : f.place.related) {
+      const auto other = static_cast<std::size_t>(r);
+      if (other >= movers) continue;
+      overlapping[other] = true;
+      parent[root(entry_of(f))] = root(other);
     }
   }
-  if (outside.size() == 1) {
-    floor.findings.push_back("mover " + numbers_text(outside) + " lies outside every tile");
-  } else if (!outside.empty()) {
-    floor.findings.push_back("movers " + numbers_text(outside) + " lie outside every tile");
+  std::map<std::size_t, std::size_t> group_of_root;
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i = 0; i < movers; ++i) {
+    if (!overlapping[i]) continue;
+    const auto [at, added] = group_of_root.emplace(root(i), groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(i);
   }
-  floor.findings.insert(floor.findings.end(), overlaps.begin(), overlaps.end());
+  return groups;
 }
 
 }  // namespace
 
-std::string numbers_text(const std::vector<std::size_t>& numbers) {
-  std::vector<std::size_t> sorted = numbers;
-  std::sort(sorted.begin(), sorted.end());
-  // Runs of three or more consecutive numbers as "a to b".
-  std::vector<std::string> parts;
-  for (std::size_t i = 0; i < sorted.size();) {
-    std::size_t j = i;
-    while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
-    if (j - i >= 2) {
-      parts.push_back(std::to_string(sorted[i]) + " to " + std::to_string(sorted[j]));
-    } else {
-      for (std::size_t k = i; k <= j; ++k) parts.push_back(std::to_string(sorted[k]));
+std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
+                                       const std::vector<MoverState>& movers) {
+  // Movers stacked at one place: one line for them all, where the first of
+  // their findings stands.
+  std::map<std::size_t, std::size_t> stack_of;  // mover -> index in stacks
+  std::vector<std::string> stacks;
+  for (const std::vector<std::size_t>& group : overlap_groups(findings, movers.size())) {
+    const MoverState& first = movers[group.front()];
+    const bool one_place = std::all_of(group.begin(), group.end(), [&](std::size_t i) {
+      return movers[i].x == first.x && movers[i].y == first.y;
+    });
+    if (group.size() < kToldOneByOne || !one_place) continue;
+    for (const std::size_t i : group) stack_of[i] = stacks.size();
+    stacks.push_back(std::to_string(group.size()) + " movers at (" + number_text(first.x) + ", " +
+                     number_text(first.y) + ") overlap each other");
+  }
+  const auto stacked = [&](const CheckFinding& f) {
+    return f.rule == "mover-overlap" && on_floor(f) && stack_of.count(entry_of(f)) != 0;
+  };
+  std::map<std::string_view, std::size_t> per_rule;
+  for (const CheckFinding& f : findings) {
+    if (!stacked(f)) ++per_rule[f.rule];
+  }
+  std::vector<bool> stack_told(stacks.size(), false);
+  std::set<std::string_view> rule_told;
+  std::vector<std::string> lines;
+  for (const CheckFinding& f : findings) {
+    if (stacked(f)) {
+      const std::size_t s = stack_of.at(entry_of(f));
+      if (!stack_told[s]) lines.push_back(stacks[s]);
+      stack_told[s] = true;
+      continue;
     }
-    i = j + 1;
+    const std::size_t many = per_rule[f.rule];
+    if (many <= kToldOneByOne) {
+      lines.push_back(f.message);
+    } else if (rule_told.insert(f.rule).second) {
+      const std::string more = "more " + std::string(f.rule) + " finding";
+      lines.push_back(f.message + " (and " + counted(many - 1, more, more + "s") + ")");
+    }
   }
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-  }
-  return out;
+  return lines;
 }
 
 Floor analyse_floor(const FloorInput& input) {
@@ -123,62 +144,37 @@ Floor analyse_floor(const FloorInput& input) {
     floor.notes.push_back("glidon_count " + std::to_string(stored) + " exceeds the " + slots +
                           " mover positions: the first " + slots + " are shown.");
   }
-  tile_findings(input, floor);
-  if (!floor.in_metres) return floor;
-
-  const bool shape_known = input.mover_type >= 0 &&
-                           static_cast<std::size_t>(input.mover_type) < input.ext.glidonSizeXm.size() &&
-                           static_cast<std::size_t>(input.mover_type) < input.ext.glidonSizeYm.size();
-  double width = 0.0;
-  double height = 0.0;
-  if (shape_known) {
-    width = input.ext.glidonSizeXm[static_cast<std::size_t>(input.mover_type)];
-    height = input.ext.glidonSizeYm[static_cast<std::size_t>(input.mover_type)];
-  }
-  const bool size_known =
-      shape_known && std::isfinite(width) && std::isfinite(height) && width > 0.0 && height > 0.0;
-  if (count > 0 && !size_known) {
-    floor.notes.push_back("Mover type " + std::to_string(input.mover_type) +
-                          " has no size in the factory image: the movers are drawn as points and not "
-                          "checked for overlaps.");
-  }
-  const double s = floor.tile_size;
-  for (std::size_t i = 0; i < count; ++i) {
-    MoverState mover;
-    mover.slot = i;
-    mover.x = input.init_x[i];
-    mover.y = input.init_y[i];
-    mover.size_known = size_known;
-    mover.width = size_known ? width : 0.0;
-    mover.height = size_known ? height : 0.0;
-    mover.outside = true;
-    if (std::isfinite(mover.x) && std::isfinite(mover.y)) {
-      for (const ZelkTavelGridPosition& tile : input.tiles) {
-        const double x0 = tile.TavelXGridPosition * s;
-        const double y0 = tile.TavelYGridPosition * s;
-        if (mover.x >= x0 - kTouching && mover.x <= x0 + s + kTouching && mover.y >= y0 - kTouching &&
-            mover.y <= y0 + s + kTouching) {
-          mover.outside = false;
-          break;
-        }
-      }
+  floor.tile_outside.assign(input.tiles.size(), false);
+  floor.tile_shared.assign(input.tiles.size(), false);
+  if (floor.in_metres) {
+    const bool shape_known = input.mover_type >= 0 &&
+                             static_cast<std::size_t>(input.mover_type) < input.ext.glidonSizeXm.size() &&
+                             static_cast<std::size_t>(input.mover_type) < input.ext.glidonSizeYm.size();
+    double width = 0.0;
+    double height = 0.0;
+    if (shape_known) {
+      width = input.ext.glidonSizeXm[static_cast<std::size_t>(input.mover_type)];
+      height = input.ext.glidonSizeYm[static_cast<std::size_t>(input.mover_type)];
     }
-    floor.movers.push_back(mover);
-  }
-  for (std::size_t a = 0; a < floor.movers.size(); ++a) {
-    for (std::size_t b = a + 1; b < floor.movers.size(); ++b) {
-      MoverState& m = floor.movers[a];
-      MoverState& n = floor.movers[b];
-      if (!m.size_known || !n.size_known) continue;
-      const double dx = (m.width + n.width) / 2.0 - std::abs(m.x - n.x);
-      const double dy = (m.height + n.height) / 2.0 - std::abs(m.y - n.y);
-      if (dx > kTouching && dy > kTouching) {
-        m.overlaps.push_back(n.slot);
-        n.overlaps.push_back(m.slot);
-      }
+    const bool size_known =
+        shape_known && std::isfinite(width) && std::isfinite(height) && width > 0.0 && height > 0.0;
+    if (count > 0 && !size_known) {
+      floor.notes.push_back("Mover type " + std::to_string(input.mover_type) +
+                            " has no size in the factory image: the movers are drawn as points.");
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      MoverState mover;
+      mover.slot = i;
+      mover.x = input.init_x[i];
+      mover.y = input.init_y[i];
+      mover.size_known = size_known;
+      mover.width = size_known ? width : 0.0;
+      mover.height = size_known ? height : 0.0;
+      floor.movers.push_back(mover);
     }
   }
-  mover_findings(floor);
+  mark(input.findings, floor);
+  floor.findings = finding_lines(input.findings, floor.movers);
   return floor;
 }
 

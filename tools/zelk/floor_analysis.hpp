@@ -1,5 +1,8 @@
-// What the floor map shows beyond the tiles: where each mover stands, which
-// overlap or stand off every tile, and what the picture cannot show.
+// What the floor map shows beyond the tiles: where each mover stands, the
+// configuration check's findings on the floor, and what the picture cannot
+// show. The findings are the library's (zelk::check_configuration), so the
+// map, the report and `zelk check` tell the same; the marks on tiles and
+// movers come from the findings' places.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,8 @@ struct FloorInput {
   bool has_factory = false;
   ZelkExtVars ext;        // from the factory image when has_factory
   std::string id_prefix;  // of every element id, to keep ids unique in a report
+  // The check's findings on the user image and its factory image.
+  std::vector<CheckFinding> findings;
 };
 
 struct MoverState {
@@ -29,8 +34,8 @@ struct MoverState {
   double width = 0.0;  // 0 when the size is unknown
   double height = 0.0;
   bool size_known = false;
-  bool outside = false;               // its centre lies on no tile
-  std::vector<std::size_t> overlaps;  // slots of the movers it overlaps
+  bool outside = false;               // mover-off-floor: its centre lies on no tile
+  std::vector<std::size_t> overlaps;  // mover-overlap: slots of the movers it overlaps, in order
 };
 
 struct Floor {
@@ -38,17 +43,21 @@ struct Floor {
   bool in_metres = false;
   std::vector<MoverState> movers;  // drawn only in metres
   std::vector<std::string> notes;  // what the picture cannot show, and why
-  std::vector<bool> tile_outside;  // per tile: it lies outside the layout's declared size
-  std::vector<bool> tile_shared;   // per tile: another tile stands on its grid cell
-  // What is wrong with the floor, as sentences without their full stop,
-  // grouped where many share one cause ("150 movers at (0, 0) overlap each
-  // other"): the one list that the map and the page show.
+  std::vector<bool> tile_outside;  // per tile: tile-outside-layout
+  std::vector<bool> tile_shared;   // per tile: tile-cell-taken, for it or on its cell
+  // The check's findings, as sentences without their full stop, grouped
+  // where many share one cause ("150 movers at (0, 0) overlap each other"):
+  // the one list that the map and the page show.
   std::vector<std::string> findings;
 };
 
 Floor analyse_floor(const FloorInput& input);
 
-// "1", "1 and 2", "1, 2 and 3", "1 to 150": numbers as a reader takes them.
-std::string numbers_text(const std::vector<std::size_t>& numbers);
+// The check's findings as a page or a map lists them: movers of `movers`
+// that overlap at one place as one line, a rule with many findings as its
+// first with the count of the others, and otherwise each finding as the
+// check words it.
+std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
+                                       const std::vector<MoverState>& movers);
 
 }  // namespace zelk::cli

@@ -389,7 +389,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   }
   if (!findings.empty()) {
     out += text_element(area.left, ty,
-                        "Warnings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
+                        "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
     ty += 18;
     for (std::size_t i = 0; i < shown_findings; ++i) {
       out += text_element(area.left + 12, ty, xml_text(findings[i]), " class=\"warning\"");

@@ -43,10 +43,14 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
     in.init_x.push_back(read_f64(user, init_x.offset + i * init_x.stride));
     in.init_y.push_back(read_f64(user, init_y.offset + i * init_y.stride));
   }
+  MachineImages machine;
+  machine.user = user;
   if (factory) {
     in.has_factory = true;
     logic.GetExtVars(user, factory->bytes, in.ext);
+    machine.factory = factory->bytes;
   }
+  in.findings = check_configuration(machine).findings;
   return in;
 }
 
@@ -199,6 +203,17 @@ class Page {
 
 std::string yes_no(bool flag) { return flag ? "yes" : "no"; }
 
+// The check's findings on an image, listed as the map lists them.
+void findings_list(Page& page, const std::string& prefix, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  page.raw("<ul class=\"warnings\" id=\"" + prefix + "warnings\">\n");
+  for (std::string line : lines) {
+    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    page.raw("<li>" + xml_text(line) + ".</li>\n");
+  }
+  page.raw("</ul>\n");
+}
+
 void user_section(Page& page, const std::string& prefix, const Bytes& user,
                   const std::optional<Image>& factory) {
   const Logic logic;
@@ -211,14 +226,7 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   page.raw("<figure>\n" + floor_svg(in, floor) + "</figure>\n");
   for (const std::string& note : floor.notes) page.paragraph(xml_text(note), "note");
   // The findings of the floor, the same list that the map shows.
-  if (!floor.findings.empty()) {
-    page.raw("<ul class=\"warnings\" id=\"" + prefix + "warnings\">\n");
-    for (std::string w : floor.findings) {
-      w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
-      page.raw("<li>" + xml_text(w) + ".</li>\n");
-    }
-    page.raw("</ul>\n");
-  }
+  findings_list(page, prefix, floor.findings);
 
   ZelkSysConfig sys;
   ZelkGlidonConfig movers;
@@ -385,6 +393,15 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
            const std::string& output) {
   Files files;
   const std::optional<Image> factory = read_factory(files, factory_path);
+  std::vector<Image> read;
+  read.reserve(images.size());
+  for (const std::string& path : images) read.push_back(files.read_image(path));
+  // A motion table is checked with the report's first user image, which
+  // gives the mover limits its speeds are checked against.
+  std::optional<Bytes> user;
+  for (const Image& image : read) {
+    if (image.kind == ImageKind::user && !user) user = image.bytes;
+  }
   Page page;
   page.raw(std::string("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
                        "<meta charset=\"utf-8\"/>\n<meta name=\"viewport\" content=\"width=device-width, "
@@ -394,7 +411,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   page.heading(1, "zelk report");
   if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
   for (std::size_t n = 0; n < images.size(); ++n) {
-    const Image image = files.read_image(images[n]);
+    const Image& image = read[n];
     const std::string prefix = "image-" + std::to_string(n + 1) + "-";
     page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
              std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(images[n]) + "\">\n");
@@ -407,10 +424,22 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
         case ImageKind::factory:
           factory_section(page, prefix, image.bytes);
           break;
-        default:
+        default: {
+          MachineImages machine;
+          machine.user = user;
+          if (factory) machine.factory = factory->bytes;
+          (image.kind == ImageKind::trajectory ? machine.trajectory
+           : image.kind == ImageKind::cam      ? machine.cam
+                                               : machine.v113) = image.bytes;
+          std::vector<CheckFinding> found;
+          for (CheckFinding& f : check_configuration(machine).findings) {
+            if (f.place.image == image.kind) found.push_back(std::move(f));
+          }
+          findings_list(page, prefix, finding_lines(found, {}));
           for (const TableView& table : tables_of(image.kind)) {
             table_section(page, prefix, image.bytes, image.kind, table);
           }
+        }
       }
     });
     page.raw("</section>\n");

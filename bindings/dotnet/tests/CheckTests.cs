@@ -324,6 +324,23 @@ namespace ZelkLib.Tests
             },
             new Case
             {
+                Name = "RunsThatShareABlockOrLeaveThePool",
+                BreakIt = m =>
+                {
+                    CheckMachine.Set(m.Trajectory, ImageKind.Trajectory, "traj_desc[1].axis_start_block[0]", 0);
+                    CheckMachine.Set(m.Cam, ImageKind.Cam, "cam_desc[1].start_block", 256);
+                },
+                Expected = new[]
+                {
+                    "run-overlap Error Trajectory traj_desc[1].axis_start_block[0] #1 id 2: trajectory 2 (traj_desc[1]) " +
+                        "axis X: its run, blocks 0 to 0, shares blocks with the run of trajectory 1 (traj_desc[0]) axis X " +
+                        "(blocks 0 to 0)",
+                    "run-outside-pool Error Cam cam_desc[1].start_block #1 id 2: cam 2 (cam_desc[1]): its run of 5 points, " +
+                        "blocks 256 to 256, reaches outside blocks 0 to 255 of point_pool",
+                },
+            },
+            new Case
+            {
                 Name = "V113CamValueNaN",
                 BreakIt = m =>
                 {

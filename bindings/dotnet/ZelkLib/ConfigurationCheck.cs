@@ -24,7 +24,7 @@ namespace ZelkLib
     public sealed class CheckFinding
     {
         internal CheckFinding(string rule, CheckSeverity severity, ImageKind image, string field, int entry, int? id,
-                              string message)
+                              string message, int[] related)
         {
             Rule = rule;
             Severity = severity;
@@ -33,6 +33,7 @@ namespace ZelkLib
             Entry = entry;
             Id = id;
             Message = message;
+            Related = new ReadOnlyCollection<int>(related);
         }
 
         /// <summary>The rule's stable id ("mover-overlap", "address-octet"), for tools and scripts to match on;
@@ -60,6 +61,12 @@ namespace ZelkLib
 
         /// <summary>What is wrong, with the values and the limits.</summary>
         public string Message { get; }
+
+        /// <summary>The other entries that share the finding's cause, counted as <see cref="Entry"/> is, in
+        /// order: the earlier movers a mover overlaps, the tile on whose cell a tile lies, the earlier link record,
+        /// trajectory or cam with the same id, the entries whose runs share blocks with this one. A picture marks
+        /// them with the entry; empty for the other rules.</summary>
+        public IReadOnlyList<int> Related { get; }
     }
 
     /// <summary>A rule of <see cref="ConfigurationCheck.Run"/> that could not run for want of an input: no
@@ -154,7 +161,8 @@ namespace ZelkLib
                     Native.Finding* item = items + i;
                     findings[i] = new CheckFinding(Text(item->rule), (CheckSeverity)item->severity,
                                                    (ImageKind)item->image, Text(item->field), item->entry,
-                                                   item->hasId != 0 ? item->id : (int?)null, Text(item->message));
+                                                   item->hasId != 0 ? item->id : (int?)null, Text(item->message),
+                                                   Related(list, i));
                 }
                 Native.SkippedCheck* skippedItems;
                 Native.Check(Native.zelk_check_list_skipped(list, out skippedItems, out count));
@@ -170,6 +178,16 @@ namespace ZelkLib
             {
                 Native.zelk_check_list_free(list);
             }
+        }
+
+        private static unsafe int[] Related(IntPtr list, int finding)
+        {
+            int* entries;
+            UIntPtr count;
+            Native.Check(Native.zelk_check_list_related(list, (UIntPtr)finding, out entries, out count));
+            var related = new int[count.ToUInt64()];
+            for (int i = 0; i < related.Length; ++i) related[i] = entries[i];
+            return related;
         }
 
         // Read as UTF-8 rather than the system's ANSI code page, which

@@ -263,6 +263,11 @@ namespace ZelkLib
             return Imports.zelk_check_list_skipped(list, out skipped, out count);
         }
         [MethodImpl(MethodImplOptions.NoInlining)]
+        internal static int zelk_check_list_related(IntPtr list, UIntPtr index, out int* entries, out UIntPtr count)
+        {
+            return Imports.zelk_check_list_related(list, index, out entries, out count);
+        }
+        [MethodImpl(MethodImplOptions.NoInlining)]
         internal static void zelk_check_list_free(IntPtr list)
         {
             Imports.zelk_check_list_free(list);
@@ -355,6 +360,8 @@ namespace ZelkLib
             internal static extern int zelk_check_list_items(IntPtr list, out Finding* items, out UIntPtr count);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_check_list_skipped(IntPtr list, out SkippedCheck* skipped, out UIntPtr count);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            internal static extern int zelk_check_list_related(IntPtr list, UIntPtr index, out int* entries, out UIntPtr count);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern void zelk_check_list_free(IntPtr list);
         }

@@ -369,6 +369,17 @@ namespace ZelkLib.Tests
         }
 
         [Test]
+        public void AFindingNamesTheEntriesThatShareItsCause()
+        {
+            var m = new CheckMachine();
+            Cases.First(c => c.Name == "TwoTilesOnOneCell").BreakIt(m);
+            Assert.AreEqual(new[] { "tile-cell-taken 4: 0", "mover-overlap 4: 0" },
+                            m.Check().Findings.Select(f => f.Rule + " " + f.Entry + ": " + string.Join(" ", f.Related)));
+            Cases.First(c => c.Name == "AddressOctets").BreakIt(m);
+            CollectionAssert.IsEmpty(m.Check().Findings[0].Related);
+        }
+
+        [Test]
         public void TheSamplesAndTheExampleMachineBreakNoRule()
         {
             var m = new CheckMachine { WithV113 = true };

@@ -16,7 +16,7 @@
 //   for (const zelk::CheckFinding& f : zelk::check_configuration(images).findings)
 //     std::printf("%s: %s: %s\n", f.rule.data(), f.place.field.c_str(), f.message.c_str());
 //
-// Every rule, with what breaks it, is listed in docs/check-rules.md.
+// Every rule, with what breaks it, is listed in the README, under "Checking a configuration".
 #pragma once
 
 #include <cstdint>

@@ -290,14 +290,17 @@ TEST(Check, HostileImagesGiveFindingsNotExceptions) {
   std::printf("configuration check: %zu corruptions tried\n", tried);
 }
 
-// The documented table, docs/check-rules.md: one row per rule, with its severity.
+// The README's table under "Checking a configuration": one row per rule,
+// with its severity.
 TEST(Check, EveryRuleIsDocumentedWithItsSeverity) {
   std::ifstream doc(ZELK_CHECK_RULES_DOC);
   ASSERT_TRUE(doc) << ZELK_CHECK_RULES_DOC;
   std::vector<std::string> documented;
   std::string row;
+  bool in_section = false;
   while (std::getline(doc, row)) {
-    if (row.rfind("| `", 0) != 0) continue;
+    if (row.rfind("## ", 0) == 0) in_section = row == "## Checking a configuration";
+    if (!in_section || row.rfind("| `", 0) != 0) continue;
     const std::size_t id_end = row.find('`', 3);
     const std::size_t severity = row.find("| ", id_end) + 2;
     documented.push_back(row.substr(3, id_end - 3) + " " +

@@ -41,6 +41,17 @@ inline std::vector<std::string> lines(const CheckResult& result) {
   return all;
 }
 
+// Each finding's line with the entries that share its cause: "line: 0 3".
+inline std::vector<std::string> related_lines(const CheckResult& result) {
+  std::vector<std::string> all;
+  for (const CheckFinding& f : result.findings) {
+    std::string text = line(f) + ":";
+    for (const std::int32_t r : f.place.related) text += " " + std::to_string(r);
+    all.push_back(text);
+  }
+  return all;
+}
+
 // The floor of sample::fill_user as records, to edit and store again.
 struct Floor {
   ZelkTavelLayoutBase base;

@@ -308,24 +308,19 @@ TEST(CheckTables, FindingsNameTheEntriesThatShareTheirCause) {
   m.store_tables();
   m.set(ImageKind::trajectory, "traj_desc[0].point_count", 2 * 1024);  // X 0 to 1, ..., RZ 3 to 4
   m.set(ImageKind::trajectory, "traj_desc[1].point_count", 5 * 1024);  // X 4 to 8, ..., RZ 7 to 11
-  std::vector<std::string> related;
-  for (const zelk::CheckFinding& f : m.check().findings) {
-    std::string text = zelk::test::check::line(f) + ":";
-    for (const std::int32_t r : f.place.related) text += " " + std::to_string(r);
-    related.push_back(text);
-  }
-  EXPECT_THAT(related, ElementsAre("run-overlap trajectory traj_desc[0].axis_start_block[1] #0 id 1: 0",
-                                   "run-overlap trajectory traj_desc[0].axis_start_block[2] #0 id 1: 0",
-                                   "run-overlap trajectory traj_desc[0].axis_start_block[3] #0 id 1: 0",
-                                   "run-overlap trajectory traj_desc[1].axis_start_block[0] #1 id 2: 0",
-                                   "run-overlap trajectory traj_desc[1].axis_start_block[1] #1 id 2: 1",
-                                   "run-overlap trajectory traj_desc[1].axis_start_block[2] #1 id 2: 1",
-                                   "run-overlap trajectory traj_desc[1].axis_start_block[3] #1 id 2: 1",
-                                   "run-overlap trajectory traj_desc[2].axis_start_block[0] #2 id 3: 1",
-                                   "run-overlap trajectory traj_desc[2].axis_start_block[1] #2 id 3: 1",
-                                   "run-overlap trajectory traj_desc[2].axis_start_block[2] #2 id 3: 1",
-                                   "run-overlap trajectory traj_desc[2].axis_start_block[3] #2 id 3: 1",
-                                   "cam-id-duplicate cam cam_desc[1].cam_id #1 id 1: 0"));
+  EXPECT_THAT(zelk::test::check::related_lines(m.check()),
+              ElementsAre("run-overlap trajectory traj_desc[0].axis_start_block[1] #0 id 1: 0",
+                          "run-overlap trajectory traj_desc[0].axis_start_block[2] #0 id 1: 0",
+                          "run-overlap trajectory traj_desc[0].axis_start_block[3] #0 id 1: 0",
+                          "run-overlap trajectory traj_desc[1].axis_start_block[0] #1 id 2: 0",
+                          "run-overlap trajectory traj_desc[1].axis_start_block[1] #1 id 2: 1",
+                          "run-overlap trajectory traj_desc[1].axis_start_block[2] #1 id 2: 1",
+                          "run-overlap trajectory traj_desc[1].axis_start_block[3] #1 id 2: 1",
+                          "run-overlap trajectory traj_desc[2].axis_start_block[0] #2 id 3: 1",
+                          "run-overlap trajectory traj_desc[2].axis_start_block[1] #2 id 3: 1",
+                          "run-overlap trajectory traj_desc[2].axis_start_block[2] #2 id 3: 1",
+                          "run-overlap trajectory traj_desc[2].axis_start_block[3] #2 id 3: 1",
+                          "cam-id-duplicate cam cam_desc[1].cam_id #1 id 1: 0"));
 }
 
 TEST(CheckTables, RunsThatLeaveThePool) {

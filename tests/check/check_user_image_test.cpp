@@ -257,19 +257,14 @@ TEST(CheckUserImage, FindingsNameTheEntriesThatShareTheirCause) {
     f.links[5].tvlID = 2;
     f.links[7].nodeID = 0;
   })(m);
-  std::vector<std::string> related;
-  for (const zelk::CheckFinding& f : m.check().findings) {
-    std::string text = zelk::test::check::line(f) + ":";
-    for (const std::int32_t r : f.place.related) text += " " + std::to_string(r);
-    related.push_back(text);
-  }
-  EXPECT_THAT(related, ElementsAre("tile-cell-taken user tavel_grid_x[4] #4 id 5: 0",
-                                   "tile-cell-taken user tavel_grid_x[5] #5 id 6: 0",
-                                   "tile-id-duplicate user tavel_link[5].tvl_id #5 id 2: 1",
-                                   "zone-id-mismatch user #5 id 6:",
-                                   "master-node-duplicate user tavel_link[7].node_id #7 id 8: 2",
-                                   "mover-overlap user glidon_init_x[4] #4: 0",
-                                   "mover-overlap user glidon_init_x[5] #5: 0 4"));
+  EXPECT_THAT(
+      zelk::test::check::related_lines(m.check()),
+      ElementsAre(
+          "tile-cell-taken user tavel_grid_x[4] #4 id 5: 0",
+          "tile-cell-taken user tavel_grid_x[5] #5 id 6: 0",
+          "tile-id-duplicate user tavel_link[5].tvl_id #5 id 2: 1",
+          "zone-id-mismatch user #5 id 6:", "master-node-duplicate user tavel_link[7].node_id #7 id 8: 2",
+          "mover-overlap user glidon_init_x[4] #4: 0", "mover-overlap user glidon_init_x[5] #5: 0 4"));
 }
 
 TEST(CheckUserImage, SampleFloorRecordsAreTheSamplesOwn) {

@@ -99,7 +99,10 @@ void narrow(const double* values, std::size_t count, std::uint8_t* out) {
   for (std::size_t i = 0; i < count; ++i) store_f32(out + sizeof(float) * i, static_cast<float>(values[i]));
 }
 
-void widen(const std::uint8_t* in, std::size_t count, double* values) {
+// Out of line, as the library's widening is: inlined after the allocation of
+// its output, GCC 12 keeps a register of the vectorised loop on the stack
+// across that call, and the loop takes about 1.2 times as long.
+[[gnu::noinline]] void widen(const std::uint8_t* in, std::size_t count, double* values) {
   for (std::size_t i = 0; i < count; ++i) values[i] = static_cast<double>(load_f32(in + sizeof(float) * i));
 }
 

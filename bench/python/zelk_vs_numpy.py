@@ -23,6 +23,7 @@ import platform
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -109,14 +110,21 @@ def interleaved_medians(calls, rounds: int, seconds: float) -> list:
 
 
 def cpp_medians(executable: str, names: list, repetitions: int) -> dict:
+    """The medians from the JSON file that Google Benchmark writes beside its
+    display: zelk_bench shows its console table and its ratios on stdout
+    whatever --benchmark_format says."""
     pattern = "^(" + "|".join(names) + ")$"
-    result = subprocess.run(
-        [executable, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
-         "--benchmark_min_time=0.2", "--benchmark_enable_random_interleaving=true",
-         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
-        capture_output=True, text=True, check=True)
+    with tempfile.TemporaryDirectory() as directory:
+        out = Path(directory) / "zelk_bench.json"
+        subprocess.run(
+            [executable, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
+             "--benchmark_min_time=0.2", "--benchmark_enable_random_interleaving=true",
+             "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
+             "--benchmark_out_format=json"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        report = json.loads(out.read_text())
     medians = {}
-    for entry in json.loads(result.stdout)["benchmarks"]:
+    for entry in report["benchmarks"]:
         if entry.get("aggregate_name") == "median":
             scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[entry["time_unit"]]
             medians[entry["run_name"]] = entry["real_time"] * scale

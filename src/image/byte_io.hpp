@@ -6,14 +6,18 @@
 // against the image size (see checks.hpp); these functions do not repeat it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 namespace zelk::detail {
 
@@ -99,9 +103,10 @@ inline void copy_bytes(std::span<std::uint8_t> image, std::size_t offset,
 // Runs of float32 values: the point pools of the motion tables. The caller's
 // values are reached by index, so they may lie strided inside records; the
 // run itself is contiguous. A plain loop over contiguous image bytes, which
-// the compiler vectorises on a little-endian host. (The Gets that build
-// records read their runs value by value through load_le, as they build each
-// result element; load_f32_run widens a whole run into a caller's array.)
+// the compiler vectorises on a little-endian host. (A trajectory Get of
+// records reads its runs value by value through load_le, as it builds each
+// point from one value of each axis; a run read whole, into a vector of its
+// own or into a caller's array, is load_f32_run's, below.)
 //
 // store_f32_run narrows value_at(i), a double, into value i of the run: the
 // plain conversion, nearest under the default rounding mode.
@@ -115,10 +120,84 @@ inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, std
   }
 }
 
-// load_f32_run widens the `count` values of the run at `run` into out[0 .. count).
+// The values of a run, read as float64 (exactly, as every float32 is a
+// double): a random-access iterator, so that a std::vector filled from a
+// range of these allocates once and writes each value once, widened, with no
+// zero-fill before it.
+class WidenedF32 {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = double;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const double*;
+  using reference = double;
+
+  WidenedF32() = default;
+  explicit WidenedF32(const std::uint8_t* at) noexcept : at_(at) {}
+
+  double operator*() const noexcept { return static_cast<double>(load_le<float>(at_)); }
+  double operator[](difference_type n) const noexcept { return *(*this + n); }
+  WidenedF32& operator++() noexcept { return *this += 1; }
+  WidenedF32 operator++(int) noexcept {
+    const WidenedF32 before = *this;
+    ++*this;
+    return before;
+  }
+  WidenedF32& operator--() noexcept { return *this -= 1; }
+  WidenedF32 operator--(int) noexcept {
+    const WidenedF32 before = *this;
+    --*this;
+    return before;
+  }
+  WidenedF32& operator+=(difference_type n) noexcept {
+    at_ += n * kStep;
+    return *this;
+  }
+  WidenedF32& operator-=(difference_type n) noexcept { return *this += -n; }
+  friend WidenedF32 operator+(WidenedF32 it, difference_type n) noexcept { return it += n; }
+  friend WidenedF32 operator+(difference_type n, WidenedF32 it) noexcept { return it += n; }
+  friend WidenedF32 operator-(WidenedF32 it, difference_type n) noexcept { return it -= n; }
+  friend difference_type operator-(WidenedF32 a, WidenedF32 b) noexcept { return (a.at_ - b.at_) / kStep; }
+  friend bool operator==(WidenedF32 a, WidenedF32 b) noexcept = default;
+  friend auto operator<=>(WidenedF32 a, WidenedF32 b) noexcept = default;
+
+ private:
+  static constexpr auto kStep = static_cast<difference_type>(sizeof(float));
+  const std::uint8_t* at_ = nullptr;
+};
+
+static_assert(std::random_access_iterator<WidenedF32>);
+
+namespace widen_detail {
+
+// Kept out of line, and given a vector that already holds room for the run,
+// so that the loop follows no call in its own function: where the allocation
+// came first, GCC 12 kept a register of the vectorised loop on the stack
+// across the call, one more store and load every four values, and the full
+// cam Get took 1.2 times the plain widening loop.
+[[gnu::noinline]] inline void append_f32_run(std::vector<double>& values, const std::uint8_t* run,
+                                             std::size_t count) {
+  const WidenedF32 first(run);
+  values.insert(values.end(), first, first + static_cast<std::ptrdiff_t>(count));
+}
+
+}  // namespace widen_detail
+
+// load_f32_run widens the run's `count` values into a vector of their own:
+// one allocation, each value written once.
+[[nodiscard]] inline std::vector<double> load_f32_run(std::span<const std::uint8_t> image, std::size_t offset,
+                                                      std::size_t count) {
+  assert(offset + sizeof(float) * count <= image.size());
+  std::vector<double> values;
+  values.reserve(count);
+  widen_detail::append_f32_run(values, image.data() + offset, count);
+  return values;
+}
+
+// ...and into out[0 .. count), an array of the caller's.
 inline void load_f32_run(const std::uint8_t* run, std::size_t count, double* out) noexcept {
-  for (std::size_t i = 0; i < count; ++i)
-    out[i] = static_cast<double>(load_le<float>(run + sizeof(float) * i));
+  const WidenedF32 first(run);
+  std::copy(first, first + static_cast<std::ptrdiff_t>(count), out);
 }
 
 }  // namespace zelk::detail

@@ -1,7 +1,6 @@
 // Cam tables: up to 64 cams, each held as one block run of the shared point pool.
 
 #include <cstddef>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -19,49 +18,6 @@ namespace {
 using layout::get;
 using layout::in;
 using layout::put;
-
-// The float32 values of a run, read as float64: a vector built from a range
-// of these is allocated once and each value written once, widened, with no
-// zero-fill before it.
-class WidenedValues {
- public:
-  // What std::vector's range constructor uses: the distance in one step,
-  // then a plain loop.
-  using iterator_category = std::random_access_iterator_tag;
-  using value_type = double;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const double*;
-  using reference = double;
-
-  explicit WidenedValues(const std::uint8_t* at) : at_(at) {}
-
-  double operator*() const { return static_cast<double>(load_le<float>(at_)); }
-  WidenedValues& operator++() {
-    at_ += sizeof(float);
-    return *this;
-  }
-  WidenedValues operator++(int) {
-    WidenedValues before = *this;
-    ++*this;
-    return before;
-  }
-  WidenedValues operator+(difference_type n) const {
-    return WidenedValues(at_ + n * static_cast<difference_type>(sizeof(float)));
-  }
-  difference_type operator-(WidenedValues other) const {
-    return (at_ - other.at_) / static_cast<difference_type>(sizeof(float));
-  }
-  bool operator==(const WidenedValues&) const = default;
-
- private:
-  const std::uint8_t* at_;
-};
-
-std::vector<double> load_values(std::span<const std::uint8_t> image, std::size_t offset, std::size_t count) {
-  const std::span<const std::uint8_t> run = bytes_at(image, offset, sizeof(float) * count);
-  const WidenedValues first(run.data());
-  return {first, first + static_cast<std::ptrdiff_t>(count)};
-}
 
 }  // namespace
 
@@ -124,7 +80,7 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
     record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
     record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
     record.camPoints =
-        load_values(image, value_offset(table, cam.start, 0), static_cast<std::size_t>(cam.point_count));
+        load_f32_run(image, value_offset(table, cam.start, 0), static_cast<std::size_t>(cam.point_count));
   }
   // The descriptions after all the values: the values' arrays then lie one
   // after another in the heap, with no small block between them, which

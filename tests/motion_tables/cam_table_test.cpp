@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -38,6 +39,7 @@ using zelk::test::same_bytes;
 using zelk::test::same_records;
 using zelk::test::widened;
 using zelk::test::write_i32;
+using zelk::test::write_u32;
 namespace cam = zelk::test::cam;
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -100,6 +102,46 @@ TEST_P(CamTableTest, RunsFollowEachOtherAndAnEmptyCamTakesABlock) {
   ASSERT_EQ(read[1].camPoints.size(), 1025U);
   EXPECT_EQ(read[1].camPoints[1024], widened(point_value(1024, 0)));
   EXPECT_TRUE(same_records(expected_get<ZelkCamData>(records, 4), read));
+}
+
+// A Get widens each stored float32 exactly, NaN payloads, infinities, zeros of
+// either sign and subnormals included, whatever the run's length leaves over
+// from a step of the widening loop. The values are written into the image as
+// bits, and their widened bits are given literally.
+TEST_P(CamTableTest, GetWidensEveryStoredBitPatternExactly) {
+  constexpr std::array<std::pair<std::uint32_t, std::uint64_t>, 8> kWidened{{
+      {0x00000001U, 0x36A0000000000000U},  // the least subnormal
+      {0x807FFFFFU, 0xB80FFFFFC0000000U},  // the greatest negative subnormal
+      {0x80000000U, 0x8000000000000000U},  // -0
+      {0x7F800000U, 0x7FF0000000000000U},  // +infinity
+      {0xFF800000U, 0xFFF0000000000000U},  // -infinity
+      {0x7FC00001U, 0x7FF8000020000000U},  // a quiet NaN with a payload
+      {0x7F7FFFFFU, 0x47EFFFFFE0000000U},  // the greatest float
+      {0x3F800001U, 0x3FF0000020000000U},  // 1 + 2^-23
+  }};
+  const std::vector<std::size_t> lengths{1, 2, 3, 4, 5, 6, 7, 8, 9, 1023, 1025};
+  std::vector<ZelkCamData> records;
+  for (std::size_t i = 0; i < lengths.size(); ++i)
+    records.push_back(cam_record(static_cast<std::int32_t>(i), lengths[i]));
+  Image image = update(static_cast<std::int32_t>(records.size()), records);
+  // Cam i's value p holds pattern (i + p) mod 8, so every pattern meets every lane.
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const auto start = static_cast<std::size_t>(read_i32(image, t.desc(i) + cam::start_block));
+    for (std::size_t p = 0; p < lengths[i]; ++p)
+      write_u32(image, t.value(start + p / 1024, p % 1024), kWidened[(i + p) % kWidened.size()].first);
+  }
+
+  const std::vector<ZelkCamData> read = get(image);
+  ASSERT_EQ(read.size(), lengths.size());
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    SCOPED_TRACE(lengths[i]);
+    ASSERT_EQ(read[i].camPoints.size(), lengths[i]);
+    std::size_t wrong = 0;
+    for (std::size_t p = 0; p < lengths[i]; ++p)
+      wrong +=
+          std::bit_cast<std::uint64_t>(read[i].camPoints[p]) != kWidened[(i + p) % kWidened.size()].second;
+    EXPECT_EQ(wrong, 0U);
+  }
 }
 
 // The image holds the velocity factor first, the record the acceleration factor.

@@ -67,6 +67,10 @@ for target in "${targets[@]}"; do
   mkdir -p "$dir"
 
   runs=yes  # whether the target's programs run here
+  # The previous target's DLL folders are not this one's: a 32-bit wineboot
+  # that finds the 64-bit runtime on WINEPATH makes a prefix with no system
+  # DLLs, where no program starts.
+  unset WINEPATH
   case "$target" in
     windows) triple=x86_64-w64-mingw32 winearch=win64 ;;
     windows-x86) triple=i686-w64-mingw32 winearch=win32 ;;

@@ -383,7 +383,17 @@ TEST_F(Pictures, WhatAGetRefusesGivesWayToANoteAndTheChecksFindings) {
        "image-1-system-settings",
        "<p class=\"note\">The floor cannot be drawn: GetTavelLayout: stored tavel_count 201 exceeds the 200 "
        "tile slots.</p>"},
+      // The other table of a v1.13 image is still drawn.
+      {"v113.bin", "traj_block.traj_count=-1", "count-negative", "image-1-trajectory-pool",
+       "image-1-cam-pool",
+       "<p class=\"note unreadable\">The entries cannot be drawn: GetTrajectorySettingsV113: stored "
+       "traj_count -1 "
+       "is negative: a sequence&#39;s length must be at least 0.</p>"},
   };
+  ASSERT_EQ(zelk({"migrate", "--to-v113", "--traj", path("machine/trajectory.bin"), "--cam",
+                  path("machine/cam.bin"), "-o", path("v113.bin")})
+                .status,
+            0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignment);
     ASSERT_EQ(zelk({"set", path(c.image), c.assignment, "-o", path("broken.bin")}).status, 0);
@@ -607,15 +617,15 @@ TEST_F(Pictures, RefusalsNameTheCauseAndWriteNothing) {
   EXPECT_TRUE(load("machine/user.bin") == user);
   EXPECT_EQ(listing(), before);
 
-  // A stored table that breaks its layout: the library's refusal, with the file.
+  // A stored table that breaks its layout is content, not a failure: the
+  // report is written and says why the entries are not drawn.
   Image broken(zelk::test::kTrajImageSize);
   zelk::test::write_i32(broken, 0, 65);  // traj_count
   save("broken.bin", broken);
   const Outcome run = zelk({"report", path("broken.bin"), "-o", path("out.file")});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.err, HasSubstr(path("broken.bin")));
-  EXPECT_THAT(run.err, HasSubstr("65"));
-  EXPECT_FALSE(std::filesystem::exists(path("out.file")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(read_text(path("out.file")),
+              HasSubstr("The entries cannot be drawn: GetTrajectorySettings: stored traj_count 65"));
 }
 
 }  // namespace

@@ -382,18 +382,16 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
 
 void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
                    const TableView& table) {
-  std::vector<StoredEntry> stored;
   std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
-  if (const std::optional<std::string> why = refusal([&] {
-        stored = stored_entries(image, table);
-        entries = table_entries(image, kind, table);
-      })) {
+  // The table's own Get decides: a v1.13 image's other table does not.
+  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, kind, table); })) {
     page.heading(3, table.trajectories ? "Trajectories" : "Cams");
     page.paragraph(xml_text("The entries cannot be drawn: " + *why), "note unreadable");
     return;
   }
+  const std::vector<StoredEntry> stored = described_entries(image, table);
   page.heading(3, table.trajectories ? counted(entries.size(), "trajectory", "trajectories")
                                      : counted(entries.size(), "cam", "cams"));
   page.raw(pool_bar_svg(tprefix + "pool", table, stored, 720));

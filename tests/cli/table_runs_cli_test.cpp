@@ -36,13 +36,20 @@ TEST_F(ZelkTableRuns, RunsThatShareABlockAreRefusedByEveryCommandAsByTheGet) {
   }
   ASSERT_THAT(by_get, testing::HasSubstr("share no block"));
 
-  for (const std::vector<std::string>& command : {std::vector<std::string>{"info", path("cam.bin")},
-                                                  {"dump", path("cam.bin")},
-                                                  {"report", path("cam.bin"), "-o", path("report.html")},
-                                                  {"plot", path("cam.bin"), "-o", path("p.svg")}}) {
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"info", path("cam.bin")}, {"dump", path("cam.bin")}}) {
     const zelk::test::Outcome outcome = zelk(command);
     EXPECT_EQ(outcome.status, 2) << command[0];
     EXPECT_THAT(outcome.err, testing::HasSubstr(by_get)) << command[0];
+  }
+  // The pictures show what they can, and say in the Get's words why the
+  // entries are not drawn.
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"report", path("cam.bin"), "-o", path("report.html")},
+        {"plot", path("cam.bin"), "-o", path("p.svg")}}) {
+    const zelk::test::Outcome outcome = zelk(command);
+    EXPECT_EQ(outcome.status, 0) << command[0] << outcome.err;
+    EXPECT_THAT(read_text(command.back()), testing::HasSubstr("cannot be drawn: " + by_get)) << command[0];
   }
 }
 

@@ -106,6 +106,21 @@ int xmllint(const std::string& file) {
   return std::system(command.c_str());
 }
 
+// The lines of `zelk check` as the page lists them: the message past the
+// file, rule and place, as a sentence.
+std::vector<std::string> listed_findings(const std::string& check_out) {
+  std::istringstream lines(check_out);
+  std::vector<std::string> items;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t at = 0;
+    for (int part = 0; part < 3; ++part) at = line.find(": ", at) + 2;
+    std::string message = line.substr(at);
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    items.push_back("<li>" + message + ".</li>");
+  }
+  return items;
+}
+
 // ---------------------------------------------------------------------------
 // The floor map
 
@@ -312,18 +327,9 @@ TEST_F(Pictures, OverlappingAndStrayMoversAreHighlightedAndListed) {
   EXPECT_THAT(dom, Not(HasSubstr("overlaps mover 4")));
   const Outcome check = zelk({"check", path("moved.bin"), "--factory", path("factory.bin")});
   ASSERT_EQ(check.status, 1) << check.err;
-  std::istringstream lines(check.out);
-  std::vector<std::string> messages;
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t at = 0;
-    for (int part = 0; part < 3; ++part) at = line.find(": ", at) + 2;  // past the file, rule and place
-    messages.push_back(line.substr(at));
-  }
-  ASSERT_EQ(messages.size(), 5U) << check.out;
-  for (std::string message : messages) {
-    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
-    EXPECT_THAT(dom, HasSubstr("<li>" + message + ".</li>"));
-  }
+  const std::vector<std::string> listed = listed_findings(check.out);
+  ASSERT_EQ(listed.size(), 5U) << check.out;
+  for (const std::string& item : listed) EXPECT_THAT(dom, HasSubstr(item));
 
   // The same picture on its own, as an SVG document.
   ASSERT_EQ(
@@ -350,6 +356,71 @@ TEST_F(Pictures, ATableSectionListsTheChecksFindingsOnTheTable) {
       page, HasSubstr("<ul class=\"warnings\" id=\"image-2-warnings\">\n<li>Trajectory 1 (traj_desc[0]): "
                       "time_interval is 0 s; consecutive points lie a positive interval apart.</li>\n</ul>"));
   EXPECT_THAT(page, Not(HasSubstr("image-1-warnings")));
+}
+
+// An image whose content a Get refuses is still reported: the part that
+// cannot be read gives way to a note with the Get's reason, the rest is
+// shown, and the check's findings are listed as for any image. The page is
+// written, so the status is 0, as for a report with any findings.
+TEST_F(Pictures, WhatAGetRefusesGivesWayToANoteAndTheChecksFindings) {
+  build_example();
+  struct Case {
+    const char* image;
+    const char* assignment;
+    const char* rule;
+    const char* missing;  // the element that is not drawn
+    const char* kept;     // an element still there
+    const char* note;
+  };
+  const Case cases[] = {
+      {"machine/trajectory.bin", "traj_desc[1].axis_start_block[0]=0", "run-overlap",
+       "image-1-trajectory-pool", "image-1-warnings",
+       "<p class=\"note unreadable\">The entries cannot be drawn: GetTrajectorySettings: the run of "
+       "trajectory 1 "
+       "axis 0 (blocks 0 to 0) overlaps the run of trajectory 0 axis 0 (blocks 0 to 0): runs of point_pool "
+       "share no block.</p>"},
+      {"machine/user.bin", "tavel_count=201", "count-over-limit", "image-1-floor-map",
+       "image-1-system-settings",
+       "<p class=\"note\">The floor cannot be drawn: GetTavelLayout: stored tavel_count 201 exceeds the 200 "
+       "tile slots.</p>"},
+      // The other table of a v1.13 image is still drawn.
+      {"v113.bin", "traj_block.traj_count=-1", "count-negative", "image-1-trajectory-pool",
+       "image-1-cam-pool",
+       "<p class=\"note unreadable\">The entries cannot be drawn: GetTrajectorySettingsV113: stored "
+       "traj_count -1 "
+       "is negative: a sequence&#39;s length must be at least 0.</p>"},
+  };
+  ASSERT_EQ(zelk({"migrate", "--to-v113", "--traj", path("machine/trajectory.bin"), "--cam",
+                  path("machine/cam.bin"), "-o", path("v113.bin")})
+                .status,
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    ASSERT_EQ(zelk({"set", path(c.image), c.assignment, "-o", path("broken.bin")}).status, 0);
+    const Outcome check = zelk({"check", path("broken.bin"), "--factory", path("factory.bin")});
+    ASSERT_EQ(check.status, 1);
+    ASSERT_THAT(check.out, HasSubstr(std::string(": ") + c.rule + ": "));
+    const Outcome made =
+        zelk({"report", path("broken.bin"), "--factory", path("factory.bin"), "-o", path("report.html")});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err, "");
+    const std::string page = read_text(path("report.html"));
+    EXPECT_THAT(page, HasSubstr(c.note));
+    EXPECT_THAT(page, Not(HasSubstr(c.missing)));
+    EXPECT_THAT(page, HasSubstr(c.kept));
+    const std::vector<std::string> listed = listed_findings(check.out);
+    ASSERT_EQ(listed.size(), 1U) << check.out;
+    EXPECT_THAT(page, HasSubstr("<ul class=\"warnings\" id=\"image-1-warnings\">\n" + listed[0] + "\n</ul>"));
+
+    // The picture alone is a note with the same findings.
+    const Outcome plotted =
+        zelk({"plot", path("broken.bin"), "--factory", path("factory.bin"), "-o", path("p.svg")});
+    EXPECT_EQ(plotted.status, 0) << plotted.err;
+    EXPECT_EQ(xmllint(path("p.svg")), 0);
+    EXPECT_THAT(read_text(path("p.svg")), HasSubstr("cannot be drawn: "));
+    std::filesystem::remove(path("report.html"));
+    std::filesystem::remove(path("p.svg"));
+  }
 }
 
 TEST_F(Pictures, WithoutATileSizeTheFloorIsInGridStepsAndTheMoversAreLeftOut) {
@@ -546,15 +617,15 @@ TEST_F(Pictures, RefusalsNameTheCauseAndWriteNothing) {
   EXPECT_TRUE(load("machine/user.bin") == user);
   EXPECT_EQ(listing(), before);
 
-  // A stored table that breaks its layout: the library's refusal, with the file.
+  // A stored table that breaks its layout is content, not a failure: the
+  // report is written and says why the entries are not drawn.
   Image broken(zelk::test::kTrajImageSize);
   zelk::test::write_i32(broken, 0, 65);  // traj_count
   save("broken.bin", broken);
   const Outcome run = zelk({"report", path("broken.bin"), "-o", path("out.file")});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_THAT(run.err, HasSubstr(path("broken.bin")));
-  EXPECT_THAT(run.err, HasSubstr("65"));
-  EXPECT_FALSE(std::filesystem::exists(path("out.file")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(read_text(path("out.file")),
+              HasSubstr("The entries cannot be drawn: GetTrajectorySettings: stored traj_count 65"));
 }
 
 }  // namespace

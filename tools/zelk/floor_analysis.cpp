@@ -126,9 +126,13 @@ std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings
 
 Floor analyse_floor(const FloorInput& input) {
   Floor floor;
-  floor.in_metres = input.has_factory && std::isfinite(input.ext.tavelSize) && input.ext.tavelSize > 0.0;
+  // With no layout there is nothing to place the movers on.
+  floor.in_metres = input.unreadable.empty() && input.has_factory && std::isfinite(input.ext.tavelSize) &&
+                    input.ext.tavelSize > 0.0;
   floor.tile_size = floor.in_metres ? input.ext.tavelSize : 1.0;
-  if (!input.has_factory) {
+  if (!input.unreadable.empty()) {
+    floor.notes.push_back("The floor cannot be drawn: " + input.unreadable);
+  } else if (!input.has_factory) {
     floor.notes.emplace_back(
         "No factory image gives the tile size: the tiles are drawn in grid steps and the movers are not "
         "drawn (give --factory).");

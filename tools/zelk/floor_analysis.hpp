@@ -25,6 +25,9 @@ struct FloorInput {
   std::string id_prefix;  // of every element id, to keep ids unique in a report
   // The check's findings on the user image and its factory image.
   std::vector<CheckFinding> findings;
+  // Why the tile layout's Get refused the image (a count over its limit or
+  // below 0), which leaves `base` and `tiles` empty; empty when it read.
+  std::string unreadable;
 };
 
 struct MoverState {

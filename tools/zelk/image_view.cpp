@@ -71,12 +71,15 @@ std::vector<TableView> tables_of(ImageKind kind) {
   return {};
 }
 
-// The entries as the library's own reader of a table's runs gives them, with
-// the Gets' refusals: the tool accepts exactly the images that the Gets do.
-std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table) {
-  const ImageKind kind =
-      !table.prefix.empty() ? ImageKind::v113 : (table.trajectories ? ImageKind::trajectory : ImageKind::cam);
-  const std::vector<TableRuns> tables = read_table_runs(kind, image);
+namespace {
+
+ImageKind kind_of(const TableView& table) {
+  return !table.prefix.empty() ? ImageKind::v113
+                               : (table.trajectories ? ImageKind::trajectory : ImageKind::cam);
+}
+
+// The entries of `table` among the tables of its image.
+std::vector<StoredEntry> entries_of(const std::vector<TableRuns>& tables, const TableView& table) {
   const TableRuns& runs = tables.size() == 1 || table.trajectories ? tables.front() : tables.back();
   std::vector<StoredEntry> entries;
   entries.reserve(runs.entries.size());
@@ -93,6 +96,18 @@ std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, con
     }
   }
   return entries;
+}
+
+}  // namespace
+
+// The entries as the library's own reader of a table's runs gives them, with
+// the Gets' refusals: the tool accepts exactly the images that the Gets do.
+std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table) {
+  return entries_of(read_table_runs(kind_of(table), image), table);
+}
+
+std::vector<StoredEntry> described_entries(std::span<const std::uint8_t> image, const TableView& table) {
+  return entries_of(read_stored_runs(kind_of(table), image), table);
 }
 
 }  // namespace zelk::cli

@@ -67,5 +67,9 @@ struct StoredEntry {
 // (zelk::read_table_runs): an image that the table's Get refuses raises that
 // Get's failure. Reads descriptors only, never the pool.
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table);
+// The same entries as the descriptors store them, checked for nothing
+// (zelk::read_stored_runs): for a table that its own Get has read, while the
+// other table of a v1.13 image may be one that its Get refuses.
+std::vector<StoredEntry> described_entries(std::span<const std::uint8_t> image, const TableView& table);
 
 }  // namespace zelk::cli

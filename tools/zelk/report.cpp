@@ -1,5 +1,6 @@
 #include "report.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,12 @@ namespace {
 
 Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// A message as a sentence of a note, with its full stop.
+std::string sentence(std::string text) {
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
 std::optional<Image> read_factory(Files& files, const std::string& path) {
   if (path.empty()) return std::nullopt;
   Image image = files.read_image(path);
@@ -30,10 +37,31 @@ std::optional<Image> read_factory(Files& files, const std::string& path) {
   return image;
 }
 
+// Reads one part of an image through its Get. A Get that refuses the
+// image's content (a count over its limit or below 0, runs that break the
+// pool) gives the reason that part is not drawn: the check names the fault
+// as a finding, and the page shows the rest. Any other failure stays one.
+template <class F>
+std::optional<std::string> refusal(F read) {
+  try {
+    read();
+  } catch (const zelk::out_of_range& e) {
+    return sentence(e.what());
+  } catch (const zelk::negative_length& e) {
+    return sentence(e.what());
+  }
+  return std::nullopt;
+}
+
 FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
   const Logic logic;
   FloorInput in;
-  logic.GetTavelLayout(user, in.base, in.tiles);
+  if (const std::optional<std::string> why =
+          refusal([&] { logic.GetTavelLayout(user, in.base, in.tiles); })) {
+    in.base = {};
+    in.tiles.clear();
+    in.unreadable = *why;
+  }
   in.mover_count = read_i32(user, find_field(ImageKind::user, "glidon_count").offset);
   in.mover_type = read_i32(user, find_field(ImageKind::user, "glidon_type[0]").offset);
   const std::span<const FieldEntry> catalogue = field_catalogue(ImageKind::user);
@@ -223,7 +251,8 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
     return f;
   }();
   const Floor floor = analyse_floor(in);
-  page.raw("<figure>\n" + floor_svg(in, floor) + "</figure>\n");
+  const bool has_floor = in.unreadable.empty();
+  if (has_floor) page.raw("<figure>\n" + floor_svg(in, floor) + "</figure>\n");
   for (const std::string& note : floor.notes) page.paragraph(xml_text(note), "note");
   // The findings of the floor, the same list that the map shows.
   findings_list(page, prefix, floor.findings);
@@ -232,24 +261,32 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   ZelkGlidonConfig movers;
   std::vector<std::int32_t> feedback;
   const Bytes no_factory(factory ? 0 : image_size(ImageKind::factory));
-  logic.GetSystemSettings(user, sys);
-  logic.GetGlidonSettings(user, factory ? factory->bytes : no_factory, movers);
-  logic.GetFeedbackSettings(user, feedback);
+  const std::optional<std::string> no_system = refusal([&] { logic.GetSystemSettings(user, sys); });
+  const std::optional<std::string> no_movers =
+      refusal([&] { logic.GetGlidonSettings(user, factory ? factory->bytes : no_factory, movers); });
+  const std::optional<std::string> no_feedback = refusal([&] { logic.GetFeedbackSettings(user, feedback); });
+  // A part that its Get refuses, under its heading: the note in its place.
+  const auto refused = [&page](const std::string& heading, const std::string& why) {
+    page.heading(3, heading);
+    page.paragraph(xml_text("It cannot be shown: " + why), "note unreadable");
+  };
 
-  const std::string tile_size = floor.in_metres ? number_text(floor.tile_size) : "unknown";
-  page.table("Floor", prefix + "layout", {"Field", "Value", "Unit"},
-             {{"tavelCount", std::to_string(in.base.tavelCount), "tiles"},
-              {"layoutXSize", std::to_string(in.base.layoutXSize), ""},
-              {"layoutYSize", std::to_string(in.base.layoutYSize), ""},
-              {"gapXPosition", number_text(in.base.gapXPosition), ""},
-              {"tavelSize (factory image)", tile_size, floor.in_metres ? "m" : ""}});
-  std::vector<std::vector<std::string>> tiles;
-  for (const ZelkTavelGridPosition& t : in.tiles) {
-    tiles.push_back({std::to_string(t.Logic_ID), std::to_string(t.TavelXGridPosition),
-                     std::to_string(t.TavelYGridPosition), std::to_string(t.ZoneXID),
-                     yes_no(t.IsMasterNode)});
+  if (has_floor) {
+    const std::string tile_size = floor.in_metres ? number_text(floor.tile_size) : "unknown";
+    page.table("Floor", prefix + "layout", {"Field", "Value", "Unit"},
+               {{"tavelCount", std::to_string(in.base.tavelCount), "tiles"},
+                {"layoutXSize", std::to_string(in.base.layoutXSize), ""},
+                {"layoutYSize", std::to_string(in.base.layoutYSize), ""},
+                {"gapXPosition", number_text(in.base.gapXPosition), ""},
+                {"tavelSize (factory image)", tile_size, floor.in_metres ? "m" : ""}});
+    std::vector<std::vector<std::string>> tiles;
+    for (const ZelkTavelGridPosition& t : in.tiles) {
+      tiles.push_back({std::to_string(t.Logic_ID), std::to_string(t.TavelXGridPosition),
+                       std::to_string(t.TavelYGridPosition), std::to_string(t.ZoneXID),
+                       yes_no(t.IsMasterNode)});
+    }
+    page.table("", prefix + "tiles", {"Tile", "Grid X", "Grid Y", "Zone", "Master node"}, tiles);
   }
-  page.table("", prefix + "tiles", {"Tile", "Grid X", "Grid Y", "Zone", "Master node"}, tiles);
 
   std::vector<std::vector<std::string>> rows;
   const std::size_t count =
@@ -274,42 +311,54 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
              {"Mover", "Initial X (m)", "Initial Y (m)", "Size (m)", "On a tile", "Overlaps"}, rows);
 
   const std::string ro = factory ? "" : " (no factory image)";
-  page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "Unit"},
-             {{"GlidonType", std::to_string(movers.GlidonType), "shape index"},
-              {"GlidonCount", std::to_string(movers.GlidonCount), "movers"},
-              {"CGScalingFactor", std::to_string(movers.CGScalingFactor), ""},
-              {"DefaultZmm", number_text(movers.DefaultZmm), "mm"},
-              {"DefaultRXmr", number_text(movers.DefaultRXmr), "mrad"},
-              {"DefaultRYmr", number_text(movers.DefaultRYmr), "mrad"},
-              {"DefaultRZmr", number_text(movers.DefaultRZmr), "mrad"},
-              {"MaxXYSpeedRO" + ro, factory ? number_text(movers.MaxXYSpeedRO) : "", ""},
-              {"MaxZSpeed", number_text(movers.MaxZSpeed), ""},
-              {"MaxRxySpeed", number_text(movers.MaxRxySpeed), ""},
-              {"MaxRzSpeed", number_text(movers.MaxRzSpeed), ""},
-              {"MaxXYAccelRO" + ro, factory ? number_text(movers.MaxXYAccelRO) : "", ""},
-              {"MaxEstopAccel", number_text(movers.MaxEstopAccel), ""},
-              {"DefaultXYSpeedRO", number_text(movers.DefaultXYSpeedRO), ""},
-              {"DefaultXYAccelRO", number_text(movers.DefaultXYAccelRO), ""}});
-  page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
+  if (no_movers) {
+    refused("Mover settings", *no_movers);
+  } else {
+    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "Unit"},
+               {{"GlidonType", std::to_string(movers.GlidonType), "shape index"},
+                {"GlidonCount", std::to_string(movers.GlidonCount), "movers"},
+                {"CGScalingFactor", std::to_string(movers.CGScalingFactor), ""},
+                {"DefaultZmm", number_text(movers.DefaultZmm), "mm"},
+                {"DefaultRXmr", number_text(movers.DefaultRXmr), "mrad"},
+                {"DefaultRYmr", number_text(movers.DefaultRYmr), "mrad"},
+                {"DefaultRZmr", number_text(movers.DefaultRZmr), "mrad"},
+                {"MaxXYSpeedRO" + ro, factory ? number_text(movers.MaxXYSpeedRO) : "", ""},
+                {"MaxZSpeed", number_text(movers.MaxZSpeed), ""},
+                {"MaxRxySpeed", number_text(movers.MaxRxySpeed), ""},
+                {"MaxRzSpeed", number_text(movers.MaxRzSpeed), ""},
+                {"MaxXYAccelRO" + ro, factory ? number_text(movers.MaxXYAccelRO) : "", ""},
+                {"MaxEstopAccel", number_text(movers.MaxEstopAccel), ""},
+                {"DefaultXYSpeedRO", number_text(movers.DefaultXYSpeedRO), ""},
+                {"DefaultXYAccelRO", number_text(movers.DefaultXYAccelRO), ""}});
+    page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
+  }
 
-  std::string address;
-  for (const std::int32_t part : sys.EIPAddress)
-    address += (address.empty() ? "" : ".") + std::to_string(part);
-  page.table("System settings", prefix + "system-settings", {"Field", "Value", "Unit"},
-             {{"OperationMode", std::to_string(sys.OperationMode), "code"},
-              {"ControlMode", std::to_string(sys.ControlMode), "code"},
-              {"FieldbusType", std::to_string(sys.FieldbusType), "code"},
-              {"FbDeviceName", std::to_string(sys.FbDeviceName), "code"},
-              {"EIPAddress", address, "IPv4 address"},
-              {"XIDMode", std::to_string(sys.XIDMode), "code"},
-              {"SysUnitType", std::to_string(sys.SysUnitType), "code"},
-              {"FbInterfaceType", std::to_string(sys.FbInterfaceType), "code"},
-              {"SystemSyncMode", std::to_string(sys.SystemSyncMode), "code"}});
+  if (no_system) {
+    refused("System settings", *no_system);
+  } else {
+    std::string address;
+    for (const std::int32_t part : sys.EIPAddress)
+      address += (address.empty() ? "" : ".") + std::to_string(part);
+    page.table("System settings", prefix + "system-settings", {"Field", "Value", "Unit"},
+               {{"OperationMode", std::to_string(sys.OperationMode), "code"},
+                {"ControlMode", std::to_string(sys.ControlMode), "code"},
+                {"FieldbusType", std::to_string(sys.FieldbusType), "code"},
+                {"FbDeviceName", std::to_string(sys.FbDeviceName), "code"},
+                {"EIPAddress", address, "IPv4 address"},
+                {"XIDMode", std::to_string(sys.XIDMode), "code"},
+                {"SysUnitType", std::to_string(sys.SysUnitType), "code"},
+                {"FbInterfaceType", std::to_string(sys.FbInterfaceType), "code"},
+                {"SystemSyncMode", std::to_string(sys.SystemSyncMode), "code"}});
+  }
 
-  std::vector<std::vector<std::string>> codes;
-  for (std::size_t i = 0; i < feedback.size(); ++i)
-    codes.push_back({std::to_string(i), std::to_string(feedback[i])});
-  page.table("Feedback list", prefix + "feedback", {"Entry", "Code"}, codes);
+  if (no_feedback) {
+    refused("Feedback list", *no_feedback);
+  } else {
+    std::vector<std::vector<std::string>> codes;
+    for (std::size_t i = 0; i < feedback.size(); ++i)
+      codes.push_back({std::to_string(i), std::to_string(feedback[i])});
+    page.table("Feedback list", prefix + "feedback", {"Entry", "Code"}, codes);
+  }
 }
 
 void factory_section(Page& page, const std::string& prefix, const Bytes& factory) {
@@ -333,10 +382,16 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
 
 void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
                    const TableView& table) {
-  const std::vector<StoredEntry> stored = stored_entries(image, table);
-  const std::vector<Entry> entries = table_entries(image, kind, table);
+  std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
+  // The table's own Get decides: a v1.13 image's other table does not.
+  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, kind, table); })) {
+    page.heading(3, table.trajectories ? "Trajectories" : "Cams");
+    page.paragraph(xml_text("The entries cannot be drawn: " + *why), "note unreadable");
+    return;
+  }
+  const std::vector<StoredEntry> stored = described_entries(image, table);
   page.heading(3, table.trajectories ? counted(entries.size(), "trajectory", "trajectories")
                                      : counted(entries.size(), "cam", "cams"));
   page.raw(pool_bar_svg(tprefix + "pool", table, stored, 720));
@@ -373,6 +428,47 @@ std::string section_title(ImageKind kind) {
       return "v1.13 combined image";
   }
   return {};
+}
+
+// The check's findings on a motion table, checked with `user` for the mover
+// limits.
+std::vector<CheckFinding> table_findings(const Image& image, const std::optional<Bytes>& user,
+                                         const std::optional<Image>& factory) {
+  MachineImages machine;
+  machine.user = user;
+  if (factory) machine.factory = factory->bytes;
+  (image.kind == ImageKind::trajectory ? machine.trajectory
+   : image.kind == ImageKind::cam      ? machine.cam
+                                       : machine.v113) = image.bytes;
+  std::vector<CheckFinding> found;
+  for (CheckFinding& f : check_configuration(machine).findings) {
+    if (f.place.image == image.kind) found.push_back(std::move(f));
+  }
+  return found;
+}
+
+// A picture in place of one that cannot be drawn: why, and the check's
+// findings, as the floor map lists them.
+std::string note_svg(const std::string& id, const std::string& note,
+                     const std::vector<std::string>& findings) {
+  // About 7 pixels a character of the 12-pixel text.
+  std::size_t longest = note.size();
+  for (const std::string& line : findings) longest = std::max(longest, line.size() + 2);
+  const double width = std::max(640.0, 32.0 + 7.0 * static_cast<double>(longest));
+  const double height = 40.0 + 18.0 * static_cast<double>(1 + (findings.empty() ? 0 : 1 + findings.size()));
+  std::string out = svg_open(id, "unreadable", width, height, {}, xml_text(note));
+  double y = 28.0;
+  out += text_element(16, y, xml_text(note), " class=\"note\"");
+  if (!findings.empty()) {
+    y += 18;
+    out += text_element(16, y, "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
+    for (const std::string& line : findings) {
+      y += 18;
+      out += text_element(28, y, xml_text(line), " class=\"warning\"");
+    }
+  }
+  out += "</svg>\n";
+  return out;
 }
 
 // A failure on a stored image, told with the file's name.
@@ -425,17 +521,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
           factory_section(page, prefix, image.bytes);
           break;
         default: {
-          MachineImages machine;
-          machine.user = user;
-          if (factory) machine.factory = factory->bytes;
-          (image.kind == ImageKind::trajectory ? machine.trajectory
-           : image.kind == ImageKind::cam      ? machine.cam
-                                               : machine.v113) = image.bytes;
-          std::vector<CheckFinding> found;
-          for (CheckFinding& f : check_configuration(machine).findings) {
-            if (f.place.image == image.kind) found.push_back(std::move(f));
-          }
-          findings_list(page, prefix, finding_lines(found, {}));
+          findings_list(page, prefix, finding_lines(table_findings(image, user, factory), {}));
           for (const TableView& table : tables_of(image.kind)) {
             table_section(page, prefix, image.bytes, image.kind, table);
           }
@@ -482,7 +568,15 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
     if (table->trajectories != want_trajectories) {
       throw Error("--table chooses a table of a v1.13 image; this is a " + kind_title(image.kind) + " table");
     }
-    const std::vector<Entry> entries = table_entries(image.bytes, image.kind, *table);
+    std::vector<Entry> entries;
+    if (const std::optional<std::string> why =
+            refusal([&] { entries = table_entries(image.bytes, image.kind, *table); })) {
+      const char* what = table->trajectories ? "trajectory" : "cam";
+      svg += note_svg(std::string(what) + "-unreadable",
+                      "The " + std::string(what) + " entries cannot be drawn: " + *why,
+                      finding_lines(table_findings(image, std::nullopt, factory), {}));
+      return;
+    }
     const long long n = entry.value_or(0);
     const char* what = table->trajectories ? "trajectories" : "cams";
     if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) {

@@ -87,6 +87,15 @@ static uint8_t* patterned(size_t size) {
   return image;
 }
 
+/* `count` points of seven values, point after point: p + a/8 on axis a. */
+static double* numbered_points(size_t count) {
+  double* points = malloc(sizeof(double) * ZELK_MAXDOF * count);
+  for (size_t p = 0; p < count; ++p) {
+    for (size_t a = 0; a < ZELK_MAXDOF; ++a) points[p * ZELK_MAXDOF + a] = (double)p + 0.125 * (double)a;
+  }
+  return points;
+}
+
 static uint8_t* copy_of(const uint8_t* image, size_t size) {
   uint8_t* copy = malloc(size);
   memcpy(copy, image, size);
@@ -368,10 +377,7 @@ static void check_trajectory_table(update_trajectories_fn update, get_trajectori
                                    size_t start, size_t header, const char* update_name) {
   enum { kPoints = 1500 };
   uint8_t* image = patterned(size);
-  double* points = malloc(sizeof(double) * ZELK_MAXDOF * kPoints);
-  for (size_t p = 0; p < kPoints; ++p) {
-    for (size_t a = 0; a < ZELK_MAXDOF; ++a) points[p * ZELK_MAXDOF + a] = (double)p + 0.125 * (double)a;
-  }
+  double* points = numbered_points(kPoints);
   const uint8_t description[3] = {'a', 'b', 'c'};
   zelk_trajectory_data records[2];
   memset(records, 0, sizeof records);
@@ -1403,10 +1409,7 @@ static int32_t update_by_rows(uint8_t* image, size_t size, int32_t count, const 
 
 static void test_trajectory_rows(void) {
   enum { kPoints = 1500 };
-  double* points = malloc(sizeof(double) * ZELK_MAXDOF * kPoints);
-  for (size_t p = 0; p < kPoints; ++p) {
-    for (size_t a = 0; a < ZELK_MAXDOF; ++a) points[p * ZELK_MAXDOF + a] = (double)p + 0.125 * (double)a;
-  }
+  double* points = numbered_points(kPoints);
   const uint8_t description[3] = {'a', 'b', 'c'};
   zelk_trajectory_data records[2];
   memset(records, 0, sizeof records);
@@ -1466,14 +1469,11 @@ static void test_trajectory_rows(void) {
 
 static void test_trajectory_axes(void) {
   enum { kPoints = 1500, kRoom = 1600 };
-  double* points = malloc(sizeof(double) * ZELK_MAXDOF * kPoints);
+  double* points = numbered_points(kPoints);
   double* axes[ZELK_MAXDOF];
-  for (size_t a = 0; a < ZELK_MAXDOF; ++a) axes[a] = malloc(sizeof(double) * kPoints);
-  for (size_t p = 0; p < kPoints; ++p) {
-    for (size_t a = 0; a < ZELK_MAXDOF; ++a) {
-      points[p * ZELK_MAXDOF + a] = (double)p + 0.125 * (double)a;
-      axes[a][p] = points[p * ZELK_MAXDOF + a];
-    }
+  for (size_t a = 0; a < ZELK_MAXDOF; ++a) {
+    axes[a] = malloc(sizeof(double) * kPoints);
+    for (size_t p = 0; p < kPoints; ++p) axes[a][p] = points[p * ZELK_MAXDOF + a];
   }
   const uint8_t description[3] = {'a', 'b', 'c'};
   zelk_trajectory_data record;

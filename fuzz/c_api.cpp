@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -458,12 +459,20 @@ struct TableArgs {
   std::size_t needed;
 };
 
+// Where the v1.13 trajectory block ends: its cam block's first field.
+std::size_t v113_trajectory_end() {
+  static const std::size_t end = [] {
+    zelk_field field{};
+    if (zelk_find_field(ZELK_IMAGE_V113, "cam_block.cam_count", &field) != ZELK_OK) std::abort();
+    return field.offset;
+  }();
+  return end;
+}
+
 TableArgs table_args(Input& in, bool trajectories) {
   const bool v113 = in.byte() % 2 == 0;
-  if (v113) {
-    return {true, work().v113, pristine().v113,
-            trajectories ? std::size_t{ZELK_V113_TRAJ_SIZE} : ZELK_V113_SIZE};
-  }
+  if (v113)
+    return {true, work().v113, pristine().v113, trajectories ? v113_trajectory_end() : ZELK_V113_SIZE};
   if (trajectories) return {false, work().traj, pristine().traj, ZELK_TRAJ_SIZE};
   return {false, work().cam, pristine().cam, ZELK_CAM_SIZE};
 }

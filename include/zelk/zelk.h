@@ -66,12 +66,13 @@ extern "C" {
 #define ZELK_UNEXPECTED (-5)       /* anything else: a fault of the library */
 
 /* Image sizes in bytes. The v1.13 trajectory operations need the combined
- * image through its trajectory block, the cam operations all of it. */
+ * image through its trajectory block, which ends where its cam block begins
+ * (zelk_find_field(ZELK_IMAGE_V113, "cam_block.cam_count")'s offset); the
+ * cam operations all of it. */
 #define ZELK_UC_SIZE 244016
 #define ZELK_FC_SIZE 469704
 #define ZELK_TRAJ_SIZE 7357960
 #define ZELK_CAM_SIZE 1062920
-#define ZELK_V113_TRAJ_SIZE 7478768
 #define ZELK_V113_SIZE 8541684
 
 /* The limits that fix the dimensions of the records below; zelk_constant()
@@ -287,7 +288,7 @@ ZELK_API int32_t ZELK_CALL zelk_get_feedback_settings(const uint8_t* VornUserCon
                                                       size_t feedbackAryCapacity, size_t* feedbackAryLength);
 
 /* Trajectory table image (ZELK_TRAJ_SIZE bytes), or the v1.13 combined image
- * (ZELK_V113_TRAJ_SIZE bytes) for the _v113 operations. */
+ * (through its trajectory block) for the _v113 operations. */
 ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings(uint8_t* VornUserConfig,
                                                            size_t VornUserConfigLength,
                                                            int32_t trajectoryCount,

@@ -7,6 +7,6 @@
 #include "zelk/facade/logic.hpp"
 #include "zelk/fields.hpp"
 #include "zelk/image_buffer.hpp"
-#include "zelk/inspect.hpp"
+#include "zelk/image_queries.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"

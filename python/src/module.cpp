@@ -616,7 +616,8 @@ void define_library_facts(py::module_& m) {
     constants.append(py::make_tuple(name, constant.value, std::string(constant.summary)));
   }
   m.attr("_constants") = py::tuple(constants);
-  m.attr("V113_TRAJ_SIZE") = ZELK_V113_TRAJ_SIZE;
+  // The trajectory operations need the combined image up to its cam block.
+  m.attr("V113_TRAJ_SIZE") = zelk::find_field(zelk::ImageKind::v113, "cam_block.cam_count").offset;
   m.attr("V113_SIZE") = zelk::image_size(zelk::ImageKind::v113);
 
   // The kinds in the order of zelk::ImageKind, which the C ABI numbers.

@@ -33,8 +33,7 @@ static_assert(ZELK_UC_SIZE == zelk::Vorn_Constants::ZelkUCSize &&
               ZELK_FC_SIZE == zelk::Vorn_Constants::ZelkFCSize &&
               ZELK_TRAJ_SIZE == zelk::Vorn_Constants::ZelkTrajSize &&
               ZELK_CAM_SIZE == zelk::Vorn_Constants::ZelkCamSize);
-static_assert(ZELK_V113_TRAJ_SIZE == zelk::detail::traj_table_v113.buffer_size &&
-              ZELK_V113_SIZE == zelk::detail::cam_table_v113.buffer_size);
+static_assert(ZELK_V113_SIZE == zelk::detail::cam_table_v113.buffer_size);
 static_assert(ZELK_MAXDOF == zelk::Vorn_Constants::MAXDOF && ZELK_MAXTILE == zelk::Vorn_Constants::MAXTILE &&
               ZELK_MAXTVLCONFIGSTEPS == zelk::Vorn_Constants::MAXTVLCONFIGSTEPS &&
               ZELK_MAXMOVERSHAPE == zelk::Vorn_Constants::MAXMOVERSHAPE &&

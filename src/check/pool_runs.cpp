@@ -10,7 +10,7 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
-#include "zelk/inspect.hpp"
+#include "zelk/image_queries.hpp"
 
 namespace zelk::detail::check {
 namespace {

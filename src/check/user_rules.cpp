@@ -20,7 +20,7 @@
 #include "zelk/check.hpp"
 #include "zelk/constants.hpp"
 #include "zelk/facade/logic.hpp"
-#include "zelk/inspect.hpp"
+#include "zelk/image_queries.hpp"
 
 namespace zelk::detail::check {
 namespace {

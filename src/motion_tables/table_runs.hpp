@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/image_layouts.hpp"
-#include "zelk/inspect.hpp"
+#include "zelk/image_queries.hpp"
 
 namespace zelk::detail::motion_tables {
 

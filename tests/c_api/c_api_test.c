@@ -22,6 +22,10 @@
 
 static int failures = 0;
 
+/* Where the v1.13 image's trajectory block ends and its cam block begins,
+ * as the layout places it: what the v1.13 trajectory operations need. */
+enum { kV113TrajSize = 7478768 };
+
 #define CHECK(condition)                                                            \
   do {                                                                              \
     if (!(condition)) {                                                             \
@@ -1199,9 +1203,9 @@ static void test_image_lengths(void) {
       {call_update_feedback, "UpdateFeedbackSettings", "VornUserConfig", ZELK_UC_SIZE},
       {call_get_feedback, "GetFeedbackSettings", "VornUserConfig", ZELK_UC_SIZE},
       {call_update_trajectories, "UpdateTrajectorySettings", "VornUserConfig", ZELK_TRAJ_SIZE},
-      {call_update_trajectories_v113, "UpdateTrajectorySettingsV113", "VornUserConfig", ZELK_V113_TRAJ_SIZE},
+      {call_update_trajectories_v113, "UpdateTrajectorySettingsV113", "VornUserConfig", kV113TrajSize},
       {call_get_trajectories, "GetTrajectorySettings", "VornUserConfig", ZELK_TRAJ_SIZE},
-      {call_get_trajectories_v113, "GetTrajectorySettingsV113", "VornUserConfig", ZELK_V113_TRAJ_SIZE},
+      {call_get_trajectories_v113, "GetTrajectorySettingsV113", "VornUserConfig", kV113TrajSize},
       {call_update_cams, "UpdateCamSettings", "VornUserConfig", ZELK_CAM_SIZE},
       {call_update_cams_v113, "UpdateCamSettingsV113", "VornUserConfig", ZELK_V113_SIZE},
       {call_get_cams, "GetCamSettings", "VornUserConfig", ZELK_CAM_SIZE},
@@ -1657,7 +1661,7 @@ int main(void) {
   check_trajectory_table(zelk_update_trajectory_settings, zelk_get_trajectory_settings, ZELK_TRAJ_SIZE, 0, 8,
                          "UpdateTrajectorySettings:");
   check_trajectory_table(zelk_update_trajectory_settings_v113, zelk_get_trajectory_settings_v113,
-                         ZELK_V113_TRAJ_SIZE, 120812, 4, "UpdateTrajectorySettingsV113:");
+                         kV113TrajSize, 120812, 4, "UpdateTrajectorySettingsV113:");
   check_cam_table(zelk_update_cam_settings, zelk_get_cam_settings, ZELK_CAM_SIZE, 0, 8, "UpdateCamSettings:");
   check_cam_table(zelk_update_cam_settings_v113, zelk_get_cam_settings_v113, ZELK_V113_SIZE, 7478768, 4,
                   "UpdateCamSettingsV113:");
@@ -1666,12 +1670,12 @@ int main(void) {
   test_last_error_per_thread();
   test_feedback_lengths();
   check_point_lengths(zelk_update_trajectory_settings, ZELK_TRAJ_SIZE, 0, 8, "UpdateTrajectorySettings");
-  check_point_lengths(zelk_update_trajectory_settings_v113, ZELK_V113_TRAJ_SIZE, 120812, 4,
+  check_point_lengths(zelk_update_trajectory_settings_v113, kV113TrajSize, 120812, 4,
                       "UpdateTrajectorySettingsV113");
   check_cam_lengths(zelk_update_cam_settings, ZELK_CAM_SIZE, 0, 8, "UpdateCamSettings");
   check_cam_lengths(zelk_update_cam_settings_v113, ZELK_V113_SIZE, 7478768, 4, "UpdateCamSettingsV113");
   check_record_counts(zelk_update_trajectory_settings, ZELK_TRAJ_SIZE, 0, "UpdateTrajectorySettings");
-  check_record_counts(zelk_update_trajectory_settings_v113, ZELK_V113_TRAJ_SIZE, 120812,
+  check_record_counts(zelk_update_trajectory_settings_v113, kV113TrajSize, 120812,
                       "UpdateTrajectorySettingsV113");
   check_cam_counts(zelk_update_cam_settings, ZELK_CAM_SIZE, 0, "UpdateCamSettings");
   check_cam_counts(zelk_update_cam_settings_v113, ZELK_V113_SIZE, 7478768, "UpdateCamSettingsV113");

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 #include <zelk/fields.hpp>
-#include <zelk/inspect.hpp>
+#include <zelk/image_queries.hpp>
 
 #include "files.hpp"
 

@@ -383,7 +383,7 @@ namespace ZelkLib
         /// <summary>Writes a trajectory table in the trajectory block of a v1.13 combined image: each trajectory's descriptor, and the values of its active
         /// axes as float32, one block run of the point pool per axis. A full pool is not an error: the stored count
         /// is cut to the trajectories that fit.</summary>
-        /// <param name="VornUserConfig">A v1.13 combined image, at least through the end of its trajectory block (ZELK_V113_TRAJ_SIZE bytes, as the native library declares it), written in place.</param>
+        /// <param name="VornUserConfig">A v1.13 combined image, at least through the end of its trajectory block, where its cam block begins (<c>Fields.Find(ImageKind.V113, "cam_block.cam_count").Offset</c> bytes), written in place.</param>
         /// <param name="trajectoryCount">How many trajectories to store, at most
         /// <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or below stores none.</param>
         /// <param name="trajectoryData">At least <paramref name="trajectoryCount"/> trajectories.</param>
@@ -422,7 +422,7 @@ namespace ZelkLib
         }
 
         /// <summary>Reads every trajectory of a trajectory table in the trajectory block of a v1.13 combined image.</summary>
-        /// <param name="VornUserConfig">A v1.13 combined image, at least through the end of its trajectory block (ZELK_V113_TRAJ_SIZE bytes, as the native library declares it), only read.</param>
+        /// <param name="VornUserConfig">A v1.13 combined image, at least through the end of its trajectory block, where its cam block begins (<c>Fields.Find(ImageKind.V113, "cam_block.cam_count").Offset</c> bytes), only read.</param>
         /// <param name="trajectoryData">Replaced by a new array of new trajectories, their points widened from
         /// float32; the axes that are not stored hold 0.0.</param>
         /// <returns>0.</returns>

@@ -62,7 +62,8 @@ class ZELK_API Logic {
                           std::span<const std::uint8_t> VornFaConfig, ZelkExtVars& extVars) const;
 
   // Trajectory table image (ZelkTrajSize bytes), or the v1.13 combined image
-  // for the V113 operations (at least through its trajectory block: ZELK_V113_TRAJ_SIZE).
+  // for the V113 operations (at least through its trajectory block: up to
+  // the offset of "cam_block.cam_count").
   std::int32_t UpdateTrajectorySettings(std::span<std::uint8_t> VornUserConfig, std::int32_t trajectoryCount,
                                         std::span<const ZelkTrajectoryData> trajectoryData) const;
   std::int32_t UpdateTrajectorySettingsV113(std::span<std::uint8_t> VornUserConfig,

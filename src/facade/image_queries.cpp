@@ -1,7 +1,7 @@
 // Read-only questions about an image, each answered by the subsystem whose
 // rule it is, after the calling contract's check of the buffer.
 
-#include "zelk/inspect.hpp"
+#include "zelk/image_queries.hpp"
 
 #include "facade/operations.hpp"
 #include "motion_tables/table_runs.hpp"

@@ -45,7 +45,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 #ifdef __cplusplus
 extern "C" {

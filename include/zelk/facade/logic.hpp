@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"
 

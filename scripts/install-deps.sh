@@ -7,7 +7,7 @@
 #                                        wine32:i386 adds the i386 architecture)
 set -euo pipefail
 
-project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+project=(cmake ninja-build pkgconf g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
          clang-format clang-tidy
          libcli11-dev libsimdjson-dev
          chromium libxml2-utils libpng-dev)

@@ -13,6 +13,8 @@ project=(cmake ninja-build pkgconf g++ clang libclang-rt-dev libgtest-dev libgmo
          chromium libxml2-utils libpng-dev)
 # The zelk tool's tests: jq in its pipes, and a JSON Schema validator for its document schemas.
 project+=(jq python3-jsonschema)
+# Its manual page and shell completions, loaded by the shells they are for.
+project+=(groff-base man-db bash zsh fish)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 # Its NuGet package: zelk.dll for Windows x64 and x86 (MinGW-w64), packed by

@@ -13,6 +13,8 @@ project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev l
          chromium libxml2-utils libpng-dev)
 # The zelk tool's tests: jq in its pipes, and a JSON Schema validator for its document schemas.
 project+=(jq python3-jsonschema)
+# Its signal tests, which land each signal at each step of writing an output.
+project+=(strace)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 # Its NuGet package: zelk.dll for Windows x64 and x86 (MinGW-w64), packed by

@@ -181,22 +181,22 @@ class Image:
         as it was and no temporary file behind. A symlink's target is
         replaced, so the link stays a link; a character device or a FIFO is
         written through (``/dev/null`` stays the device it is); a directory,
-        a block device or a socket is refused. Failures are ``OSError`` exceptions
-        (``IsADirectoryError`` for a directory).
+        a block device or a socket is refused. Failures are ``OSError``
+        exceptions (``IsADirectoryError`` for a directory).
 
         Signals: the library installs no signal handlers, since the
         application owns its signals. A signal that Python turns into an
-        exception (SIGINT, KeyboardInterrupt) stops a save that waits (a FIFO
-        that no one reads) or has not renamed yet: the target stays as it was,
-        the temporary file goes, and the exception is raised. A signal whose
-        action ends the process (SIGTERM by default, SIGKILL) runs no code of
-        the process at all: the target is still either the old file or the
-        new one, never a mixture, but the temporary file stays. Each
-        temporary file is locked while its save runs, and the next save of
-        the same target removes the ones that no running save holds. An
-        application that wants SIGTERM to unwind turns it into an exception
-        (``signal.signal(signal.SIGTERM, handler)`` with a handler that
-        raises), and save() then stops as it does on KeyboardInterrupt."""
+        exception (SIGINT as KeyboardInterrupt) stops a save in the main
+        thread that waits (a FIFO that no one reads) or has not renamed yet:
+        the target stays as it was, the temporary file goes, and the exception
+        is raised. A signal whose action ends the process (SIGTERM by
+        default, SIGKILL) lets no code of the process run: the target is
+        still the old file or the new one, never a mixture, but the temporary
+        file stays. Each temporary file is locked while its save runs, so the
+        next save of the same target knows the ones that no running save
+        holds and removes them. An application that wants SIGTERM to unwind
+        gives it a handler that raises (``signal.signal``), and save() stops
+        on it as on KeyboardInterrupt."""
         target = Path(path) if path is not None else self.path
         if target is None:
             raise MissingArgumentError("save: path is absent (None) and the image has no file", "path")

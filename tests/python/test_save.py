@@ -48,7 +48,8 @@ def test_a_symlink_stays_a_link_and_its_target_is_written(image, tmp_path):
     (tmp_path / "dangling").symlink_to("sub/new.bin")
     image.save(tmp_path / "link")
     image.save(str(tmp_path / "dangling"))
-    assert os.readlink(tmp_path / "link") == "sub/target.bin" and os.readlink(tmp_path / "dangling") == "sub/new.bin"
+    assert os.readlink(tmp_path / "link") == "sub/target.bin"
+    assert os.readlink(tmp_path / "dangling") == "sub/new.bin"
     assert (tmp_path / "sub" / "target.bin").read_bytes() == bytes(image.buffer)
     assert (tmp_path / "sub" / "new.bin").read_bytes() == bytes(image.buffer)
     assert hidden(tmp_path) == [] and hidden(tmp_path / "sub") == []
@@ -80,7 +81,8 @@ def test_a_directory_or_a_socket_is_refused_untouched(image, tmp_path):
     with pytest.raises(OSError, match=r"'.*socket': is a socket; zelk writes regular files") as refused:
         image.save(tmp_path / "socket")
     assert refused.value.errno == errno.EINVAL
-    assert sorted(os.listdir(tmp_path)) == ["directory", "socket"] and os.listdir(tmp_path / "directory") == []
+    assert sorted(os.listdir(tmp_path)) == ["directory", "socket"]
+    assert os.listdir(tmp_path / "directory") == []
 
 
 def test_a_failing_save_leaves_the_target_and_no_temporary_file(image, tmp_path):
@@ -128,18 +130,25 @@ def test_keyboard_interrupt_stops_a_save_that_waits(image, tmp_path):
 # A save in another interpreter, with strace delivering a signal as it enters
 # the system call that syncs the temporary file, the step before the rename.
 SAVE = """
-import sys, zelk
+import signal, sys, zelk
+
+def stop(number, frame):
+    raise SystemExit("stopped")
+
+if sys.argv[2] == "handled":
+    signal.signal(signal.SIGTERM, stop)
 image = zelk.open(bytearray(zelk.ZelkUCSize), writable=True)
 try:
     image.save(sys.argv[1])
-except KeyboardInterrupt:
-    print("KeyboardInterrupt")
+except BaseException as e:
+    print(type(e).__name__)
 """
 
 
-def save_with_signal(target, name):
+def save_with_signal(target, name, handled=False):
     return subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                           f"inject=fsync:signal={name}:when=1", sys.executable, "-c", SAVE, str(target)],
+                           f"inject=fsync:signal={name}:when=1", sys.executable, "-c", SAVE, str(target),
+                           "handled" if handled else "default"],
                           capture_output=True, text=True, timeout=60, env=os.environ)
 
 
@@ -149,11 +158,14 @@ needs_strace = pytest.mark.skipif(shutil.which("strace") is None or
 
 
 @needs_strace
-def test_sigint_before_the_rename_leaves_the_target_and_no_temporary_file(tmp_path):
+@pytest.mark.parametrize("name, handled, raised", [("INT", False, "KeyboardInterrupt"),
+                                                   ("TERM", True, "SystemExit")])
+def test_a_signal_raised_before_the_rename_leaves_the_target_and_no_temporary_file(tmp_path, name, handled,
+                                                                                   raised):
     target = tmp_path / "out.bin"
     target.write_bytes(b"old")
-    run = save_with_signal(target, "INT")
-    assert run.returncode == 0 and run.stdout.strip() == "KeyboardInterrupt", run.stderr
+    run = save_with_signal(target, name, handled)
+    assert run.returncode == 0 and run.stdout.strip() == raised, run.stderr
     assert target.read_bytes() == b"old" and os.listdir(tmp_path) == ["out.bin"]
 
 

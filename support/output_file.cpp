@@ -55,7 +55,8 @@ class Descriptor {
 bool asked_to_stop(const StopCheck& stop) { return stop && stop(); }
 
 // Every byte; a write that a signal interrupts goes on unless `stop` says not.
-void write_fully(int fd, std::span<const std::uint8_t> bytes, const std::string& name, const StopCheck& stop) {
+void write_fully(int fd, std::span<const std::uint8_t> bytes, const std::string& name,
+                 const StopCheck& stop) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -68,7 +69,9 @@ void write_fully(int fd, std::span<const std::uint8_t> bytes, const std::string&
   }
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Whether `path` still names the file open as `fd`.
 bool names(const std::string& path, int fd) {
@@ -123,7 +126,8 @@ void remove_abandoned(const std::string& directory, const std::string& prefix) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name(static_cast<const char*>(entry->d_name));
     if (!is_temporary_name(name, prefix)) continue;
-    const Descriptor fd(::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor fd(
+        ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat open {};
     struct stat named {};
     if (fd.get() < 0 || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode)) continue;
@@ -136,7 +140,8 @@ void remove_abandoned(const std::string& directory, const std::string& prefix) {
 }
 
 std::string random_letters() {
-  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::random_device source;
   std::string letters(kRandomLetters, 'a');
   for (char& c : letters) c = kLetters[source() % kLetters.size()];
@@ -195,8 +200,8 @@ Replacement::Replacement(const OutputTarget& target) : target_(target) {
   const mode_t permissions = target_.exists ? 0600 : 0666;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = stem + random_letters();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          permissions);
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, permissions);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) fail(target_.name, "cannot write: ", errno);
     Descriptor created(fd);
@@ -221,6 +226,7 @@ Replacement::~Replacement() {
   ::close(fd_);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the file that it owns
 void Replacement::write(std::span<const std::uint8_t> bytes, const StopCheck& stop) {
   write_fully(fd_, bytes, target_.name, stop);
   if (target_.exists) {

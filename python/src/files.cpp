@@ -33,7 +33,7 @@ class HeldBuffer {
 // subclass: IsADirectoryError, PermissionError, ...).
 [[noreturn]] void raise_os_error(const zelk::support::OutputError& failure) {
   const py::object error = py::reinterpret_borrow<py::object>(PyExc_OSError)(failure.code(), failure.what());
-  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());  // NOLINT(*-reinterpret-cast)
+  PyErr_SetObject(py::type::handle_of(error).ptr(), error.ptr());
   throw py::error_already_set();
 }
 

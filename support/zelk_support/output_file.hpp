@@ -99,7 +99,8 @@ class Replacement {
 
 // Writes the bytes through a device or FIFO (opened anew, and refused if it
 // is no longer the node that was resolved).
-void write_through(const OutputTarget& target, std::span<const std::uint8_t> bytes, const StopCheck& stop = {});
+void write_through(const OutputTarget& target, std::span<const std::uint8_t> bytes,
+                   const StopCheck& stop = {});
 
 // Syncs the directory of a replaced file, so that the rename lasts through a
 // power cut; a file system that cannot sync a directory has nothing to sync.

@@ -257,7 +257,8 @@ TEST_F(ZelkFiles, EachSignalAtEachStepOfTheCommitKeepsTheOldFilesOrTheCommittedO
       {"fsync", 2, true},  // the directory synced
   };
   const std::vector<Step> together = {
-      {"flock", 2, false},  {"fsync", 2, false},
+      {"flock", 2, false},
+      {"fsync", 2, false},
       {"link,linkat", 1, false},  // the first old file kept aside
       {"rename,renameat,renameat2", 1, false},
       {"link,linkat", 2, false},  // the second output has no old file
@@ -289,9 +290,9 @@ TEST_F(ZelkFiles, EachSignalAtEachStepOfTheCommitKeepsTheOldFilesOrTheCommittedO
            {std::pair{"INT", 2}, std::pair{"TERM", 15}, std::pair{"HUP", 1}, std::pair{"PIPE", 13}}) {
         const std::string what = std::string(command.what) + ", SIG" + name + " at " + step.calls + " #" +
                                  std::to_string(step.nth);
-        const Outcome run = bash(std::string("strace -f -o /dev/null -e trace=") + step.calls +
-                                 " -e inject=" + step.calls + ":signal=" + name +
-                                 ":when=" + std::to_string(step.nth) + " $ZELK " + command.args);
+        const Outcome run =
+            bash(std::string("strace -f -o /dev/null -e trace=") + step.calls + " -e inject=" + step.calls +
+                 ":signal=" + name + ":when=" + std::to_string(step.nth) + " $ZELK " + command.args);
         EXPECT_EQ(run.status, 128 + number) << what << "\n" << run.err;
         EXPECT_THAT(hidden_files(), IsEmpty()) << what;
         const auto after = listing();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,6 +324,20 @@ TEST_F(ZelkFiles, EachSignalAtEachStepOfTheCommitKeepsTheOldFilesOrTheCommittedO
       }
     }
   }
+
+  // SIGKILL lets no handler run: its temporary file stays, and the next
+  // write of the same output removes it, as no writer holds it locked.
+  const Outcome killed = bash(
+      "strace -f -o /dev/null -e trace=fsync -e inject=fsync:signal=KILL:when=1 $ZELK set u.bin "
+      "glidon_count=1 -o out.bin");
+  EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  EXPECT_EQ(read_text(path("out.bin")), "old");
+  const std::vector<std::string> left = hidden_files();
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_THAT(left[0], testing::StartsWith(".out.bin.zelk-"));
+  EXPECT_EQ(zelk({"set", path("u.bin"), "glidon_count=1", "-o", path("out.bin")}).status, 0);
+  EXPECT_EQ(read_text(path("out.bin")), changed);
+  EXPECT_THAT(hidden_files(), IsEmpty());
 }
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,12 @@ constexpr std::size_t kRandomLetters = 6;
 // file's name (the tool's ".old" for a file kept aside).
 constexpr std::size_t kSuffixRoom = 8;
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+// A path as messages show it: 'path', a NUL as \0 (a message is a C string).
+std::string quoted(const std::string& path) {
+  std::string shown = "'";
+  for (const char c : path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+  return shown + "'";
+}
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
   throw OutputError(quoted(path) + ": " + what + std::strerror(error), error);
@@ -152,6 +157,10 @@ std::string random_letters() {
 
 OutputTarget resolve_output(const std::string& path) {
   if (path.empty()) throw OutputError("an output path is empty", EINVAL);
+  // The system would take the path only up to its first NUL: another file.
+  if (path.find('\0') != std::string::npos) {
+    throw OutputError(quoted(path) + ": a path holds no NUL character", EINVAL);
+  }
   OutputTarget t;
   t.name = path;
   struct stat status {};

@@ -197,6 +197,9 @@ class Image:
         holds and removes them. An application that wants SIGTERM to unwind
         gives it a handler that raises (``signal.signal``), and save() stops
         on it as on KeyboardInterrupt."""
+        if path is not None and not isinstance(path, (str, os.PathLike)):
+            raise ArgumentTypeError(f"save: path is a {type(path).__name__}, not a path (str or os.PathLike)",
+                                    "path")
         target = Path(path) if path is not None else self.path
         if target is None:
             raise MissingArgumentError("save: path is absent (None) and the image has no file", "path")

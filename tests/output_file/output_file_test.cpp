@@ -223,6 +223,15 @@ TEST_F(OutputFile, OtherKindsOfPathAreRefusedBeforeAnythingIsWritten) {
     EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.name;
   }
   EXPECT_THROW(zelk::support::write_file("", kNew), OutputError);
+  // Cut at its NUL, the path would name another file: "directory".
+  const std::string with_nul = path("directory") + std::string(1, '\0') + "/out.bin";
+  try {
+    zelk::support::write_file(with_nul, kNew);
+    ADD_FAILURE() << "a path with a NUL was written";
+  } catch (const OutputError& error) {
+    EXPECT_EQ(error.code(), EINVAL);
+    EXPECT_THAT(error.what(), HasSubstr("directory\\0/out.bin': a path holds no NUL character"));
+  }
   EXPECT_EQ(listing(), before);
 }
 

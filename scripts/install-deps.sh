@@ -15,6 +15,8 @@ project=(cmake ninja-build pkgconf g++ clang libclang-rt-dev libgtest-dev libgmo
 project+=(jq python3-jsonschema)
 # Its manual page and shell completions, loaded by the shells they are for.
 project+=(groff-base man-db bash zsh fish)
+# Its signal tests, which land each signal at each step of writing an output.
+project+=(strace)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 # Its NuGet package: zelk.dll for Windows x64 and x86 (MinGW-w64), packed by

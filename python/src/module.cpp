@@ -25,6 +25,7 @@
 
 #include "buffers.hpp"
 #include "conversions.hpp"
+#include "files.hpp"
 #include "records.hpp"
 #include "zelk/check.hpp"
 #include "zelk/constants.hpp"
@@ -663,6 +664,7 @@ PYBIND11_MODULE(_zelk, m) {
   m.def("_check_configuration", &check_configuration, py::arg("user"), py::arg("factory"),
         py::arg("trajectory"), py::arg("cam"), py::arg("v113"));
   m.def("_check_rules", &check_rules);
+  define_files(m);
   m.def(
       "_register",
       [](const py::sequence& classes, const py::dict& failures, const py::object& pool_full) {

@@ -7,7 +7,6 @@ from __future__ import annotations
 import builtins
 import mmap
 import os
-import tempfile
 from collections.abc import Iterator, Sequence
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Union, overload
@@ -173,32 +172,38 @@ class Image:
 
     def save(self, path: PathLike | None = None) -> Path:
         """Writes the image to `path` (by default the file it was opened
-        from) atomically: into a temporary file in the same directory, flushed
-        to the disk, then renamed over the target, so that a failure leaves
-        the target as it was and no partial file behind."""
+        from), as the zelk tool writes its outputs; returns the path.
+
+        A regular file, or a path where nothing is yet, is replaced
+        atomically: the bytes go to a hidden temporary file beside it
+        (``.NAME.zelk-XXXXXX``), which takes the old file's permissions, is
+        flushed to the disk and renamed over it. A failure leaves the target
+        as it was and no temporary file behind. A symlink's target is
+        replaced, so the link stays a link; a character device or a FIFO is
+        written through (``/dev/null`` stays the device it is); a directory,
+        a block device or a socket is refused. Failures are ``OSError``
+        exceptions (``IsADirectoryError`` for a directory).
+
+        Signals: the library installs no signal handlers, since the
+        application owns its signals. A signal that Python turns into an
+        exception (SIGINT as KeyboardInterrupt) stops a save in the main
+        thread that waits (a FIFO that no one reads) or has not renamed yet:
+        the target stays as it was, the temporary file goes, and the exception
+        is raised. A signal whose action ends the process (SIGTERM by
+        default, SIGKILL) lets no code of the process run: the target is
+        still the old file or the new one, never a mixture, but the temporary
+        file stays. Each temporary file is locked while its save runs, so the
+        next save of the same target knows the ones that no running save
+        holds and removes them. An application that wants SIGTERM to unwind
+        gives it a handler that raises (``signal.signal``), and save() stops
+        on it as on KeyboardInterrupt."""
+        if path is not None and not isinstance(path, (str, os.PathLike)):
+            raise ArgumentTypeError(f"save: path is a {type(path).__name__}, not a path (str or os.PathLike)",
+                                    "path")
         target = Path(path) if path is not None else self.path
         if target is None:
             raise MissingArgumentError("save: path is absent (None) and the image has no file", "path")
-        directory = target.resolve().parent
-        handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", suffix=".tmp", dir=directory)
-        try:
-            with builtins.open(handle, "wb") as out:
-                out.write(self._view)
-                out.flush()
-                os.fsync(out.fileno())
-            if target.exists():
-                os.chmod(temporary, target.stat().st_mode & 0o7777)
-            else:
-                mask = os.umask(0)
-                os.umask(mask)
-                os.chmod(temporary, 0o666 & ~mask)
-            os.replace(temporary, target)
-        except BaseException:
-            try:
-                os.unlink(temporary)
-            except FileNotFoundError:
-                pass
-            raise
+        _zelk._write_file(os.fsencode(target), self._view)
         return target
 
     def close(self) -> None:

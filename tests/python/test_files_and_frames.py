@@ -76,19 +76,6 @@ def test_a_writable_image_changes_in_memory_and_its_file_only_when_saved(table_f
     assert i32(table_file.read_bytes(), 0) == 1 and sorted(os.listdir(tmp_path)) == ["copy.bin", "traj.bin"]
 
 
-def test_a_failing_save_leaves_the_target_and_no_temporary_file(table_file, monkeypatch):
-    before = table_file.read_bytes()
-    image = zelk.open(bytearray(zelk.ZelkTrajSize), writable=True)
-
-    def broken_replace(source, target):
-        raise OSError("disk gone")
-
-    monkeypatch.setattr(os, "replace", broken_replace)
-    with pytest.raises(OSError, match="disk gone"):
-        image.save(table_file)
-    assert table_file.read_bytes() == before and os.listdir(table_file.parent) == ["traj.bin"]
-
-
 def test_open_of_a_buffer_uses_it_in_place():
     buffer = bytearray(zelk.V113_SIZE)
     image = zelk.open(buffer, writable=True)

@@ -32,6 +32,7 @@ class Image {
     if (PyObject_GetBuffer(value.ptr(), &view_, PyBUF_ANY_CONTIGUOUS | (writable ? PyBUF_WRITABLE : 0)) !=
         0) {
       PyErr_Clear();
+      if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
       Py_buffer probe{};
       if (writable && PyObject_GetBuffer(value.ptr(), &probe, PyBUF_ANY_CONTIGUOUS) == 0) {
         PyBuffer_Release(&probe);
@@ -78,6 +79,7 @@ class Bytes {
     if (PyObject_CheckBuffer(value.ptr()) == 0 ||
         PyObject_GetBuffer(value.ptr(), &view_, PyBUF_SIMPLE) != 0) {
       PyErr_Clear();
+      if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
       raise_type_error(where, "is " + type_name(value) + ", not bytes");
     }
     held_ = true;

@@ -646,6 +646,18 @@ void define_library_facts(py::module_& m) {
       py::arg("kind"), py::arg("name"));
 }
 
+// The fields of a trajectory or cam record for the module's helpers
+// (to_frame, summary): read and checked once, as an Update reads them, with
+// failures that name the helper and its parameter ("source[2].cam_points").
+py::tuple record_values_of(const std::string& record_kind, const std::string& operation,
+                           const std::string& parameter, std::ptrdiff_t index, py::handle record) {
+  const Where top = at(operation.c_str(), parameter.c_str());
+  const Where where = index < 0 ? top : element(top, static_cast<std::size_t>(index));
+  if (record_kind == "trajectory") return record_values<zelk::ZelkTrajectoryData>(where, record);
+  if (record_kind == "cam") return record_values<zelk::ZelkCamData>(where, record);
+  throw py::value_error("_record_values: record_kind is \"trajectory\" or \"cam\"");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zelk, m) {
@@ -663,6 +675,8 @@ PYBIND11_MODULE(_zelk, m) {
   m.def("_check_configuration", &check_configuration, py::arg("user"), py::arg("factory"),
         py::arg("trajectory"), py::arg("cam"), py::arg("v113"));
   m.def("_check_rules", &check_rules);
+  m.def("_record_values", &record_values_of, py::arg("record_kind"), py::arg("operation"),
+        py::arg("parameter"), py::arg("index"), py::arg("record"));
   m.def(
       "_register",
       [](const py::sequence& classes, const py::dict& failures, const py::object& pool_full) {

@@ -169,6 +169,17 @@ Doubles doubles_in(const Where& where, py::handle value, const Extent& extent) {
   return doubles_of(converted(given, py::dtype::of<double>()));
 }
 
+Doubles doubles_settled(const Where& where, const py::object& owner, const Extent& extent) {
+  if (!owner) return {};
+  if (!is_ready(owner)) {
+    raise_type_error(
+        where, "was changed while the records were converted: it is no longer a float64 C-contiguous array");
+  }
+  const auto array = py::reinterpret_borrow<py::array>(owner);
+  require_extent(where, array, extent);
+  return doubles_of(array);
+}
+
 // A word is an int32 as any integer field is: an array of floats is refused
 // as a float is (1.9 is not stored as 1, nor nan as whatever a cast makes of
 // it).

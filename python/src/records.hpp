@@ -168,6 +168,33 @@ c_record_t<Record> record_in(const Where& where, py::handle record, Held& held) 
   return c;
 }
 
+// Points or values (`type`) of a record converted before the last of the
+// caller's Python code ran, pointed at where their array now is (see
+// doubles_settled).
+void settle_doubles(const Where& where, RecordFieldType type, const py::object& owner, const double*& out,
+                    std::size_t* length);
+
+// Every record's points and values settled, in the order in which they were
+// converted (records, then fields): after the last conversion, before the
+// library reads them, with no Python code in between.
+template <class Record>
+void settle_records(const Where& where, std::vector<c_record_t<Record>>& records, const Held& held) {
+  const RecordClass& cls = record_class<Record>();
+  std::size_t arrays = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Where at_record = element(where, i);
+    std::size_t position = 0;
+    for_each_c_member(
+        records[i], [&](const RecordField& /*field*/, auto type, auto& out, std::size_t* length) {
+          const py::str& name = cls.attributes[position++];
+          constexpr RecordFieldType kind = decltype(type)::value;
+          if constexpr (kind == RecordFieldType::points || kind == RecordFieldType::float64_list) {
+            settle_doubles(member(at_record, name), kind, held.arrays.at(arrays++), out, length);
+          }
+        });
+  }
+}
+
 // A record's fields as an Update reads them, each read once and checked as
 // the Update checks it, given back as Python values (int, float, bool, a list
 // of flags, bytes, the float64 array of its points or values), for the

@@ -39,7 +39,8 @@ def to_frame(trajectory: Any) -> pandas.DataFrame:
     times, i × time_interval_secs ("time_s"), or their numbers ("point") when
     the interval is not positive. The record's other fields are kept in
     ``frame.attrs``, so that ``from_frame(to_frame(t))`` gives ``t`` back (its
-    inactive axes as 0.0). Its fields are checked as an Update checks them:
+    inactive axes as 0.0, its description as the Update stores it: the first
+    200 bytes). Its fields are checked as an Update checks them:
     what is not a ZelkTrajectoryData, or a field it would refuse, raises the
     zelk.Error that it would raise, with ``.parameter`` "trajectory"."""
     pd = _pandas()

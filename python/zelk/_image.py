@@ -291,7 +291,7 @@ def _open_file(path: Path, writable: bool) -> Image:
     # first byte is read, so that neither a sparse terabyte nor an endless
     # device is read, and at most one byte more than it is read.
     _require_regular_file(path, os.stat(path))
-    flags = os.O_RDONLY | os.O_NONBLOCK | getattr(os, "O_CLOEXEC", 0) | getattr(os, "O_NOCTTY", 0)
+    flags = os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_CLOEXEC", 0) | getattr(os, "O_NOCTTY", 0)
     with builtins.open(os.open(path, flags), "rb", buffering=0) as file:
         status = os.fstat(file.fileno())
         _require_regular_file(path, status)

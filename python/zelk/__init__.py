@@ -5,7 +5,8 @@ configurations, the trajectory and cam tables, the v1.13 combined image) is conv
 this module by the zelk library itself. An image is any C-contiguous Python
 buffer: a bytearray, a memoryview, a numpy array, an mmap of a file. Updates
 write it in place and need a writable buffer; Gets only read it and also take
-bytes. No image is ever copied.
+bytes. No image buffer is ever copied; zelk.open reads a file whole into
+memory of its own, which no other process that changes the file can reach.
 
 One function per operation of the library, named as the library's operation in
 snake case (UpdateTrajectorySettings is update_trajectory_settings); records

@@ -3,16 +3,17 @@
 // Every call converts all of its Python arguments first (under the GIL), then
 // releases the GIL while the library works on the buffers, then raises the
 // library's failure, if any. The image buffers are taken last, and the points
-// and values of the records are pointed at once more, after the last of the
+// and values of the records pointed at once more, after the last of the
 // caller's Python code (an __index__, a __float__, a property) has run: such
 // code may resize an array in place (numpy's resize(refcheck=False) frees its
 // memory even while a view of it is held), and from the moment a pointer is
-// taken to the library's call no Python code runs. The library checks everything before its first
-// write, so a call that raises has changed nothing. Images are used in place
-// through the buffer protocol.
+// taken to the library's call no Python code runs. The library checks
+// everything before its first write, so a call that raises has changed
+// nothing. Images are used in place through the buffer protocol.
 //
 // Updates go through the C ABI, whose records point into the caller's arrays
-// and bytes, so that float64 C-contiguous points are read where they lie.
+// and bytes objects, so that float64 C-contiguous points are read where they
+// lie (a description in any other buffer is copied).
 // Gets go through zelk::Logic, whose C++ records the module takes over: the
 // vectors of each record become the memory of its arrays, without a copy.
 

@@ -242,7 +242,7 @@ def open(source: PathLike | Any, *, writable: bool = False) -> Image:  # noqa: A
     if not isinstance(writable, (bool, np.bool_)):
         raise ArgumentTypeError(f"open: writable is {type(writable).__name__}, not a bool", "writable")
     if isinstance(source, (str, os.PathLike)):
-        return _open_file(Path(source), bool(writable))
+        return _open_file(_path_of(source), bool(writable))
     view = buffer_view("open", "source", source)
     if writable and view.readonly:
         raise ArgumentTypeError(f"open: source is a read-only {type(source).__name__}; writable=True needs a "
@@ -268,6 +268,17 @@ def buffer_view(operation: str, parameter: str, value: Any) -> memoryview:
         if isinstance(value, memoryview):
             raise ArgumentTypeError(f"{operation}: {parameter} is a released memoryview", parameter) from None
         raise
+
+
+def _path_of(source: PathLike) -> Path:
+    try:
+        path = Path(source)
+    except TypeError:  # an os.PathLike whose path is bytes
+        raise ArgumentTypeError(f"open: source is a {type(source).__name__} whose path is not a str",
+                                "source") from None
+    if "\0" in str(path):
+        raise OutOfRangeError(f"open: source {str(path)!r} holds a NUL character, which no path holds", "source")
+    return path
 
 
 _FILE_TYPES = ((stat.S_ISDIR, "directory"), (stat.S_ISFIFO, "FIFO"), (stat.S_ISCHR, "character device"),

@@ -20,6 +20,11 @@ def trajectory_image(writable=True):
     return zelk.open(bytearray(zelk.ZelkTrajSize), writable=writable)
 
 
+class BytesPath:
+    def __fspath__(self):
+        return b"image.bin"
+
+
 T, C = zelk.ZelkTrajectoryData, zelk.ZelkCamData
 frame = pd.DataFrame({"X": [1.0, 2.0]})
 
@@ -78,6 +83,10 @@ HELPERS = {
     # Files and buffers.
     "open of a number": (lambda: zelk.open(3), zelk.ArgumentTypeError, "source",
                          r"open: source is int, not a buffer \(bytes, bytearray"),
+    "open of a path with a NUL": (lambda: zelk.open("image\0.bin"), zelk.OutOfRangeError, "source",
+                                  r"open: source 'image\\x00.bin' holds a NUL character"),
+    "open of a bytes path-like": (lambda: zelk.open(BytesPath()), zelk.ArgumentTypeError, "source",
+                                  "open: source is a BytesPath whose path is not a str"),
     "open writable='no'": (lambda: zelk.open(bytearray(zelk.ZelkCamSize), writable="no"), zelk.ArgumentTypeError,
                            "writable", "open: writable is str, not a bool"),
     "detect_kind of a number": (lambda: zelk.detect_kind(3), zelk.ArgumentTypeError, "buffer",

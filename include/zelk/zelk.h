@@ -312,7 +312,12 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_v113(uint8_t* VornUse
  * active axes' values are read. It cannot fail the Update: a caller checks
  * everything it could fail for before the call. It must neither read nor
  * write the image, nor call back into the library with it. A NULL rows is
- * ZELK_MISSING_ARGUMENT. */
+ * ZELK_MISSING_ARGUMENT. Before the first call the library copies every
+ * record that it will store (and the at most 200 bytes of each description)
+ * into storage of its own, checks the copies and stores from them: the
+ * function may change trajectoryData's records and their descriptions, and
+ * the Update stores the records as they were when it was called. Only the
+ * points come from the function. */
 typedef void(ZELK_CALL* zelk_trajectory_rows_fn)(void* context, size_t trajectory, size_t first, size_t count,
                                                  double* values);
 ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows(uint8_t* VornUserConfig,

@@ -863,15 +863,16 @@ namespace ZelkLib
             ZelkTavelLinkParams link = links[i];
             string what = "tavelLinkInfo[" + i + "]";
             if (link == null) throw Absent(op, "tavelLinkInfo", what);
-            if (link.data == null) throw Absent(op, "tavelLinkInfo", what + ".data");
-            if (link.data.Length < Vorn_Constants.MAXTVLCONFIGSTEPS)
+            int[] data = link.data; // read once: the array measured is the array copied
+            if (data == null) throw Absent(op, "tavelLinkInfo", what + ".data");
+            if (data.Length < Vorn_Constants.MAXTVLCONFIGSTEPS)
             {
-                throw Short(op, "tavelLinkInfo", what + ".data", link.data.Length, Vorn_Constants.MAXTVLCONFIGSTEPS,
+                throw Short(op, "tavelLinkInfo", what + ".data", data.Length, Vorn_Constants.MAXTVLCONFIGSTEPS,
                             "configuration words of a link record");
             }
             NativeTavelLinkParams native;
             Convert.Plain(link, &native);
-            Marshal.Copy(link.data, 0, (IntPtr)native.data, Vorn_Constants.MAXTVLCONFIGSTEPS);
+            Marshal.Copy(data, 0, (IntPtr)native.data, Vorn_Constants.MAXTVLCONFIGSTEPS);
             return native;
         }
     }

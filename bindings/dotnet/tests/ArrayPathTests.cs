@@ -2,6 +2,7 @@
 // the same values read, and refusals that write nothing.
 using System;
 using System.Linq;
+using System.Threading;
 using NUnit.Framework;
 using ZelkLib;
 
@@ -71,6 +72,157 @@ namespace ZelkLib.Tests
             Refused.With<ArgumentOutOfRangeException>("trajectory", () => logic.GetTrajectoryAxes(image, 1, axes));
             Refused.With<ArgumentOutOfRangeException>("axisValues", () => logic.GetTrajectoryAxes(image, 0, new double[6][]));
             Refused.With<ArgumentNullException>("VornUserConfig", () => logic.GetTrajectoryAxes(null, 0, axes));
+        }
+    }
+
+    // Another thread puts a one-value array into a slot of axisValues, and
+    // back, while the calls run: each call must use the array it measured,
+    // so a Get never writes into a short array and an Update never reads past
+    // one. A call that measures the short array is refused, which is fine.
+    [TestFixture]
+    public class ArraysSwappedDuringTheCallTests
+    {
+        private const int Points = 200000;
+        private const int Calls = 150;
+        private const int BlocksPerAxis = (Points + 1023) / 1024;
+        private const int Pool = 8 + 64 * 280;
+        private const double Untouched = -7.0;
+        private readonly Logic logic = new Logic();
+
+        // Puts shorts[slot] into axisValues[slot] and then longs[slot] back,
+        // one slot after another, until disposed.
+        private sealed class Swapper : IDisposable
+        {
+            private readonly double[][] slots, longs, shorts;
+            private readonly Thread thread;
+            private volatile bool stop;
+
+            public Swapper(double[][] slots, double[][] longs, double[][] shorts)
+            {
+                this.slots = slots;
+                this.longs = longs;
+                this.shorts = shorts;
+                thread = new Thread(Run) { IsBackground = true };
+                thread.Start();
+            }
+
+            private void Run()
+            {
+                for (int k = 0; !stop; ++k)
+                {
+                    int slot = k % 7;
+                    Volatile.Write(ref slots[slot], shorts[slot]);
+                    Thread.SpinWait(20);
+                    Volatile.Write(ref slots[slot], longs[slot]);
+                    Thread.SpinWait(20);
+                }
+            }
+
+            public void Dispose()
+            {
+                stop = true;
+                thread.Join();
+            }
+        }
+
+        private static double Value(int axis, int point) { return axis * 1000000.0 + point; }
+
+        private static double[][] LongArrays()
+        {
+            var longs = new double[7][];
+            for (int a = 0; a < 7; ++a)
+            {
+                longs[a] = new double[Points];
+                for (int p = 0; p < Points; ++p) longs[a][p] = Value(a, p);
+            }
+            return longs;
+        }
+
+        private static double[][] ShortArrays()
+        {
+            var shorts = new double[7][];
+            for (int a = 0; a < 7; ++a) shorts[a] = new[] { Untouched };
+            return shorts;
+        }
+
+        // Its own points are not read: the arrays give them.
+        private static ZelkTrajectoryData AllAxes() { return TrajectoryTableTests.Trajectory(3, 0, 0, 1, 2, 3, 4, 5, 6); }
+
+        [Test]
+        public void GetNeverWritesIntoAnArrayItDidNotMeasure()
+        {
+            double[][] longs = LongArrays();
+            double[][] shorts = ShortArrays();
+            byte[] image = new byte[Vorn_Constants.ZelkTrajSize];
+            logic.UpdateTrajectoryAxes(image, AllAxes(), longs, Points);
+            var slots = (double[][])longs.Clone();
+            int done = 0, refused = 0;
+            using (new Swapper(slots, longs, shorts))
+            {
+                for (int call = 0; call < Calls; ++call)
+                {
+                    try
+                    {
+                        Assert.AreEqual(Points, logic.GetTrajectoryAxes(image, 0, slots));
+                        ++done;
+                    }
+                    catch (ArgumentOutOfRangeException e)
+                    {
+                        Assert.AreEqual("axisValues", e.ParamName);
+                        ++refused;
+                    }
+                }
+            }
+            for (int a = 0; a < 7; ++a)
+            {
+                Assert.AreEqual(1, shorts[a].Length);
+                Assert.AreEqual(Untouched, shorts[a][0], "a Get wrote into the short array of axis " + a);
+                Assert.AreEqual(Value(a, Points - 1), longs[a][Points - 1]);
+            }
+            Assert.AreEqual(Calls, done + refused);
+        }
+
+        [Test]
+        public void UpdateNeverReadsPastAnArrayItDidNotMeasure()
+        {
+            double[][] longs = LongArrays();
+            double[][] shorts = ShortArrays();
+            ZelkTrajectoryData record = AllAxes();
+            byte[] image = new byte[Vorn_Constants.ZelkTrajSize];
+            var slots = (double[][])longs.Clone();
+            int done = 0, refused = 0, wrong = 0;
+            using (new Swapper(slots, longs, shorts))
+            {
+                for (int call = 0; call < Calls; ++call)
+                {
+                    Array.Clear(image, 0, image.Length);
+                    try
+                    {
+                        logic.UpdateTrajectoryAxes(image, record, slots, Points);
+                        ++done;
+                    }
+                    catch (ArgumentOutOfRangeException e)
+                    {
+                        Assert.AreEqual("axisValues", e.ParamName);
+                        ++refused;
+                        continue;
+                    }
+                    // Every stored value is one of the long arrays' (each axis's
+                    // run starts at block a * BlocksPerAxis).
+                    for (int a = 0; a < 7; ++a)
+                    {
+                        int run = Pool + 4 * 1024 * BlocksPerAxis * a;
+                        for (int p = 0; p < Points; p += p < 512 ? 1 : 97)
+                        {
+                            if (Bytes.F32(image, run + 4 * p) != (float)Value(a, p)) ++wrong;
+                        }
+                        if (Bytes.F32(image, run + 4 * (Points - 1)) != (float)Value(a, Points - 1)) ++wrong;
+                    }
+                }
+            }
+            Assert.AreEqual(0, wrong, "values that no long array holds were stored");
+            Assert.AreEqual(Calls, done + refused);
+            Assert.Greater(done, 0);
         }
     }
 }

@@ -437,8 +437,11 @@ ZELK_API void ZELK_CALL zelk_check_list_free(zelk_check_list* list);
 /* Loads the native library that the UTF-16 text path[0 .. pathLength) names,
  * as Logic::InitializeLibrary does: code units outside ASCII reach the loader
  * as "?", a U+0000 ends the path (no unit after it is read), and a failed
- * load is not reported. A NULL path is ZELK_MISSING_ARGUMENT, an empty one
- * ZELK_OUT_OF_RANGE. */
+ * load is not reported. A NULL path is ZELK_MISSING_ARGUMENT; an empty one,
+ * one longer than the platform's paths (PATH_MAX or MAX_PATH less its
+ * terminating zero) and one that names anything but a regular file (a
+ * directory, a FIFO, a device; a symbolic link is followed) are
+ * ZELK_OUT_OF_RANGE, and the loader is not called. */
 ZELK_API int32_t ZELK_CALL zelk_initialize_library(const uint16_t* path, size_t pathLength);
 
 #ifdef __cplusplus

@@ -614,7 +614,25 @@ static void test_initialize_library(void) {
   path[length + 1] = 'x';
   CHECK(zelk_initialize_library(path, length + 2) == ZELK_OK);
   CHECK(is_loaded(module));
+
+  /* The module's directory: no regular file, never handed to the loader. */
+  size_t folder = length;
+  while (folder > 0 && module[folder - 1] != '/' && module[folder - 1] != '\\') --folder;
+  CHECK(folder > 1);
+  CHECK_FAILS(zelk_initialize_library(path, folder - 1), ZELK_OUT_OF_RANGE, "path", "InitializeLibrary: path \"");
+  CHECK(strstr(zelk_last_error(), "\" names a directory, not a regular file") != NULL);
   free(path);
+
+  /* Far past any platform's limit: refused before the loader sees it. */
+  enum { kLong = 9000000 };
+  uint16_t* long_path = malloc(sizeof(uint16_t) * kLong);
+  long_path[0] = '/';
+  for (size_t i = 1; i < kLong; ++i) long_path[i] = 'a';
+  CHECK_FAILS(zelk_initialize_library(long_path, kLong), ZELK_OUT_OF_RANGE, "path",
+              "InitializeLibrary: path \"/aaaa");
+  CHECK(strstr(zelk_last_error(), "\" (9000000 bytes) exceeds the ") != NULL);
+  CHECK(strlen(zelk_last_error()) < 300);
+  free(long_path);
 }
 
 static void* fail_on_another_thread(void* result) {
@@ -1254,6 +1272,10 @@ static void test_path_lengths(void) {
     if (lengths[k] == 0) {
       CHECK_FAILS(zelk_initialize_library(path, 0), ZELK_OUT_OF_RANGE, "path",
                   "InitializeLibrary: path is empty");
+    } else if (lengths[k] == 1) {
+      /* "/", the root directory, which is no library. */
+      CHECK_FAILS(zelk_initialize_library(path, 1), ZELK_OUT_OF_RANGE, "path",
+                  "InitializeLibrary: path \"/\" names a directory");
     } else {
       CHECK(zelk_initialize_library(path, lengths[k]) == ZELK_OK);
     }

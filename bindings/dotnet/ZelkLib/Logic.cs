@@ -56,9 +56,13 @@ namespace ZelkLib
         /// <summary>Loads a native library by its path, as the system's loader does, and keeps it loaded.
         /// A failed load is not reported.</summary>
         /// <param name="path">The library's path. Each character outside ASCII reaches the loader as "?", and a
-        /// U+0000 ends the path.</param>
+        /// U+0000 ends the path. A path with a directory must name a regular file (a symbolic link's target
+        /// counts) or no file at all; a name alone is the loader's to search for.</param>
         /// <exception cref="ArgumentNullException"><paramref name="path"/> is null.</exception>
-        /// <exception cref="ArgumentOutOfRangeException"><paramref name="path"/> is empty.</exception>
+        /// <exception cref="ArgumentOutOfRangeException"><paramref name="path"/> is empty, longer than the platform's
+        /// paths (PATH_MAX or MAX_PATH less its terminating zero, in bytes up to the first U+0000), or names a
+        /// directory, a FIFO, a device or anything else that is no regular file; the loader is then not
+        /// called.</exception>
         public static unsafe void InitializeLibrary(string path)
         {
             Native.RequireVersion();

@@ -619,7 +619,8 @@ static void test_initialize_library(void) {
   size_t folder = length;
   while (folder > 0 && module[folder - 1] != '/' && module[folder - 1] != '\\') --folder;
   CHECK(folder > 1);
-  CHECK_FAILS(zelk_initialize_library(path, folder - 1), ZELK_OUT_OF_RANGE, "path", "InitializeLibrary: path \"");
+  CHECK_FAILS(zelk_initialize_library(path, folder - 1), ZELK_OUT_OF_RANGE, "path",
+              "InitializeLibrary: path \"");
   CHECK(strstr(zelk_last_error(), "\" names a directory, not a regular file") != NULL);
   free(path);
 

@@ -170,10 +170,10 @@ TEST_F(NativeLibrary, APathBeyondThePlatformsLimitIsRefusedBeforeTheLoaderSeesIt
     path.resize(length, u'a');
     const std::string message = refusal(path);
     EXPECT_EQ(message.rfind("InitializeLibrary: path \"" + dir_.string().substr(0, 10), 0), 0U) << message;
-    EXPECT_NE(message.find("\xe2\x80\xa6" + std::string(32, 'a') + "\" (" + std::to_string(length) +
-                           " bytes) exceeds the " +
-                           std::to_string(limit) + " bytes of a path on this platform"),
-              std::string::npos)
+    EXPECT_NE(
+        message.find("\xe2\x80\xa6" + std::string(32, 'a') + "\" (" + std::to_string(length) +
+                     " bytes) exceeds the " + std::to_string(limit) + " bytes of a path on this platform"),
+        std::string::npos)
         << message;
     EXPECT_LT(message.size(), 300U);
   }
@@ -211,7 +211,8 @@ TEST_F(NativeLibrary, AnythingButARegularFileIsRefusedAndTheLoaderNotCalled) {
                             ", not a regular file: only a regular file (a symbolic link's target counts) is "
                             "handed to the loader";
     EXPECT_EQ(message.rfind("InitializeLibrary: path \"/", 0), 0U) << message;
-    EXPECT_TRUE(message.size() > end.size() && message.compare(message.size() - end.size(), end.size(), end) == 0)
+    EXPECT_TRUE(message.size() > end.size() &&
+                message.compare(message.size() - end.size(), end.size(), end) == 0)
         << message;
   }
   // A control byte in the path is shown escaped.

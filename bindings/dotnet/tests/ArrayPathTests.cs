@@ -281,6 +281,7 @@ namespace ZelkLib.Tests
         {
             byte[] longText = Filled(200, (byte)'L'), shortText = Filled(1, (byte)'S');
             ZelkTrajectoryData record = TrajectoryTableTests.Trajectory(1, 1, 0);
+            record.description = longText;
             byte[] image = new byte[Vorn_Constants.ZelkTrajSize];
             // The first descriptor at byte 8, its description at 80 within it.
             Race(toShort => record.description = toShort ? shortText : longText,

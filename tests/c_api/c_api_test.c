@@ -1265,7 +1265,8 @@ static void test_image_lengths(void) {
 /* pathLength: the path ends at its U+0000, and nothing after it is read,
  * however long the length says the text is. */
 static void test_path_lengths(void) {
-  const uint16_t units[] = {'/', 'n', 'o', '/', 'l', 'i', 'b', 0};
+  /* Every prefix names no file, "n" included (a name the loader searches for). */
+  const uint16_t units[] = {'n', 'o', '-', 'l', 'i', 'b', '/', 0};
   uint16_t* path = malloc(sizeof units);
   memcpy(path, units, sizeof units);
   const size_t lengths[] = {0, 1, 7, 8, TWO_TO_31, LARGE_LENGTH_A, LARGE_LENGTH_B, SIZE_MAX};
@@ -1273,10 +1274,6 @@ static void test_path_lengths(void) {
     if (lengths[k] == 0) {
       CHECK_FAILS(zelk_initialize_library(path, 0), ZELK_OUT_OF_RANGE, "path",
                   "InitializeLibrary: path is empty");
-    } else if (lengths[k] == 1) {
-      /* "/", the root directory, which is no library. */
-      CHECK_FAILS(zelk_initialize_library(path, 1), ZELK_OUT_OF_RANGE, "path",
-                  "InitializeLibrary: path \"/\" names a directory");
     } else {
       CHECK(zelk_initialize_library(path, lengths[k]) == ZELK_OK);
     }

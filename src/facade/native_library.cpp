@@ -95,7 +95,7 @@ Looked look_at(const std::string& path) {
     case _S_IFCHR:
       return {Names::other, "a device"};
     default:
-      return {Names::other, "no regular file"};
+      return {Names::other, "something else"};
   }
 }
 #else
@@ -115,7 +115,7 @@ Looked look_at(const std::string& path) {
   if (S_ISCHR(status.st_mode)) return {Names::other, "a character device"};
   if (S_ISBLK(status.st_mode)) return {Names::other, "a block device"};
   if (S_ISSOCK(status.st_mode)) return {Names::other, "a socket"};
-  return {Names::other, "no regular file"};
+  return {Names::other, "something else"};
 }
 #endif
 

@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 
 from . import _zelk
-from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError
+from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text
 
 if TYPE_CHECKING:
     import pandas
@@ -108,10 +108,6 @@ def _blocks(points: int) -> int:
     return 1 if points <= 0 else (points - 1) // _BLOCK_VALUES + 1
 
 
-def _text(description: bytes) -> str:
-    # Each byte is the character of that number, trailing zero bytes left
-    # out, as the tool shows descriptions.
-    return bytes(description).rstrip(b"\0").decode("latin-1")
 
 
 def summary(source: Any) -> pandas.DataFrame:
@@ -153,7 +149,7 @@ def summary(source: Any) -> pandas.DataFrame:
             rows.append({
                 "table": table,
                 "id": id_,
-                "description": _text(description),
+                "description": _as_text(description),
                 "points": count,
                 "interval": interval,
                 "duration": (count - 1) * interval if count > 0 else 0.0,

@@ -235,13 +235,32 @@ class _Record:
     __hash__ = None  # type: ignore[assignment]  # mutable
 
 
+def _as_text(description: Any) -> str:
+    """A description as text: its bytes up to the first zero byte, each byte
+    the character of that number (as the zelk tool shows them), so that any
+    stored bytes read back as some text and the text's characters give back
+    the bytes. The bytes themselves stay the exact form."""
+    data = bytes(description)
+    end = data.find(b"\0")
+    return (data if end < 0 else data[:end]).decode("latin-1")
+
+
+def _description_text(self: Any) -> str:
+    """The description as text: up to its first zero byte, each byte the
+    character of that number; ``description`` keeps the exact bytes."""
+    return _as_text(self.description)
+
+
 def _record_class(record: RecordDeclaration) -> type:
     fields = [(f.python, _ANNOTATIONS[f.type], dataclasses.field(
         default_factory=_default_of(f), metadata=f._asdict())) for f in record.fields]
     doc = record.summary + "\n\n" + "\n".join(f"{f.python} ({f.name}): {f.summary}" for f in record.fields)
+    namespace: dict[str, Any] = {"__doc__": doc, "__module__": "zelk"}
+    if any(f.python == "description" for f in record.fields):
+        namespace["description_text"] = property(_description_text, doc=_description_text.__doc__)
     cls = dataclasses.make_dataclass(
         record.python, fields, bases=(_Record,), init=False, repr=False, eq=False, match_args=False, slots=True,
-        namespace={"__doc__": doc, "__module__": "zelk"})
+        namespace=namespace)
     cls.__zelk_declaration__ = record
     cls.__zelk_defaults__ = tuple((f.python, _default_of(f)) for f in record.fields)
     cls.__match_args__ = tuple(f.python for f in record.fields)

@@ -259,9 +259,7 @@ int dump(const std::string& image_path, const std::string& output, const std::st
       throw Error("--factory " + in_quotes(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
   }
-  const std::string document = dump_document(image, factory ? &factory->bytes : nullptr);
-  const Bytes bytes(document.begin(), document.end());
-  files.write({{output.empty() ? "-" : output, bytes}});
+  files.write({{output.empty() ? "-" : output, {}, false, dump_document(image, factory ? &factory->bytes : nullptr)}});
   return 0;
 }
 

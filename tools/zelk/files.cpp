@@ -170,7 +170,19 @@ struct Target {
   struct stat status {};
   bool in_place = false;
   std::span<const std::uint8_t> bytes;
+  const Output::Pieces* pieces = nullptr;
 };
+
+// The target's bytes, or its pieces as they come: 0, or the error of the
+// first write that failed (the pieces after it are not written).
+int write_output(int fd, const Target& t) {
+  if (t.pieces == nullptr) return write_fully(fd, t.bytes.data(), t.bytes.size());
+  int error = 0;
+  (*t.pieces)([&](std::string_view piece) {
+    if (error == 0) error = write_fully(fd, piece.data(), piece.size());
+  });
+  return error;
+}
 
 std::string shown(const std::string& path, const char* stream) {
   return path == "-" ? "'-' (standard " + std::string(stream) + ")" : in_quotes(path);
@@ -198,6 +210,7 @@ Target resolve(const Output& output) {
   t.name = output.path;
   t.in_place = output.in_place;
   t.bytes = output.bytes;
+  if (output.pieces) t.pieces = &output.pieces;
   if (t.name == "-") {
     if (::fstat(STDOUT_FILENO, &t.status) != 0) {
       throw Error(std::string("standard output: cannot write: ") + std::strerror(errno));
@@ -324,7 +337,7 @@ class Commit {
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    if (const int error = write_fully(fd->get(), t.bytes.data(), t.bytes.size())) {
+    if (const int error = write_output(fd->get(), t)) {
       fail(t.name, "cannot write: ", error);
     }
     if (::fchmod(fd->get(), mode) != 0 || ::fsync(fd->get()) != 0) fail(t.name, "cannot write: ", errno);
@@ -399,7 +412,7 @@ class Commit {
 
 void write_through(const Target& t) {
   if (t.route == Route::descriptor) {
-    if (const int error = write_fully(t.descriptor, t.bytes.data(), t.bytes.size())) {
+    if (const int error = write_output(t.descriptor, t)) {
       throw Error(std::string(t.descriptor == STDOUT_FILENO ? "standard output" : "standard error") +
                   ": cannot write: " + std::strerror(error));
     }
@@ -412,7 +425,7 @@ void write_through(const Target& t) {
   if (status.st_dev != t.status.st_dev || status.st_ino != t.status.st_ino) {
     throw Error(in_quotes(t.name) + ": was replaced by another file while zelk worked");
   }
-  if (const int error = write_fully(fd.get(), t.bytes.data(), t.bytes.size())) {
+  if (const int error = write_output(fd.get(), t)) {
     fail(t.name, "cannot write: ", error);
   }
   if (::close(fd.release()) != 0) fail(t.name, "cannot write: ", errno);

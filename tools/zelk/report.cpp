@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <zelk/zelk.hpp>
 
 #include "files.hpp"
@@ -83,7 +84,7 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
 }
 
 // ---------------------------------------------------------------------------
-// Motion tables as records, through the library's Gets.
+// Motion tables, entry by entry.
 
 // What an axis's values are: X, Y and Z positions in metres, RX, RY and RZ
 // rotations in radians; the seventh axis has its own, unnamed unit.
@@ -103,51 +104,40 @@ struct Entry {
   std::string summary;
 };
 
-std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const TableView& table) {
-  const Logic logic;
+// The entries of a table as its Get returns them, each series read from its
+// run of the pool: no record of every point is built, so that a trajectory of
+// many points and no stored axis costs no more than its descriptor. A table
+// its Get refuses raises the Get's failure.
+std::vector<Entry> table_entries(const Bytes& image, const TableView& table) {
+  const std::vector<StoredEntry> stored = stored_entries(image, table);
   std::vector<Entry> entries;
-  if (table.trajectories) {
-    std::vector<ZelkTrajectoryData> records;
-    if (kind == ImageKind::v113) {
-      logic.GetTrajectorySettingsV113(image, records);
-    } else {
-      logic.GetTrajectorySettings(image, records);
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      ZelkTrajectoryData& t = records[i];
-      Entry e{i, t.trajID, t.timeIntervalSecs, std::move(t.description), {}, false, {}};
-      for (std::size_t axis = 0; axis < t.activeAxis.size(); ++axis) {
-        if (!t.activeAxis[axis]) continue;
-        Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis), {}};
-        s.values.reserve(t.trajPoints.size());
-        for (const Zelk7DofData& p : t.trajPoints) s.values.push_back(p.posData[axis]);
-        e.series.push_back(std::move(s));
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const StoredEntry& s = stored[i];
+    const auto n = static_cast<std::size_t>(s.points);
+    Entry e{i, s.id, s.interval, s.description, {}, false, {}};
+    if (table.trajectories) {
+      // The series in axis order; a later slot that repeats an axis holds
+      // the values the Get returns for it.
+      std::array<std::optional<std::int32_t>, Vorn_Constants::MAXDOF> run;
+      for (std::size_t r = 0; r < s.axes.size(); ++r) run[static_cast<std::size_t>(s.axes[r])] = s.starts[r];
+      for (std::size_t axis = 0; axis < run.size(); ++axis) {
+        if (!run[axis]) continue;
+        e.series.push_back(Series{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis),
+                                  run_values(image, table, *run[axis], s.points)});
       }
-      e.has_xy = t.activeAxis[0] && t.activeAxis[1];
-      const std::size_t n = t.trajPoints.size();
+      e.has_xy = run[0] && run[1];
       e.summary = counted(n, "point", "points") + " every " + general_number(e.interval) + " s, duration " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
-      t.trajPoints = {};
-      entries.push_back(std::move(e));
-    }
-  } else {
-    std::vector<ZelkCamData> records;
-    if (kind == ImageKind::v113) {
-      logic.GetCamSettingsV113(image, records);
     } else {
-      logic.GetCamSettings(image, records);
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      ZelkCamData& c = records[i];
-      const std::size_t n = c.camPoints.size();
-      Entry e{i, c.camID, c.posIntervalm, std::move(c.description), {}, false, {}};
-      e.series.push_back(Series{"value", 0, "value", std::move(c.camPoints)});
+      const double velocity = read_f32(image, table.member(i, "vel_factor"));
+      const double acceleration = read_f32(image, table.member(i, "accel_factor"));
+      e.series.push_back(Series{"value", 0, "value", run_values(image, table, s.starts.front(), s.points)});
       e.summary = counted(n, "value", "values") + " every " + general_number(e.interval) + " m, span " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) +
-                  " m, velocity factor " + number_text(c.velFactor) + ", acceleration factor " +
-                  number_text(c.accelFactor);
-      entries.push_back(std::move(e));
+                  " m, velocity factor " + number_text(velocity) + ", acceleration factor " +
+                  number_text(acceleration);
     }
+    entries.push_back(std::move(e));
   }
   return entries;
 }
@@ -380,13 +370,12 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
              shapes);
 }
 
-void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
-                   const TableView& table) {
+void table_section(Page& page, const std::string& prefix, const Bytes& image, const TableView& table) {
   std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
   // The table's own Get decides: a v1.13 image's other table does not.
-  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, kind, table); })) {
+  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, table); })) {
     page.heading(3, table.trajectories ? "Trajectories" : "Cams");
     page.paragraph(xml_text("The entries cannot be drawn: " + *why), "note unreadable");
     return;
@@ -523,7 +512,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
         default: {
           findings_list(page, prefix, finding_lines(table_findings(image, user, factory), {}));
           for (const TableView& table : tables_of(image.kind)) {
-            table_section(page, prefix, image.bytes, image.kind, table);
+            table_section(page, prefix, image.bytes, table);
           }
         }
       }
@@ -570,7 +559,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
     }
     std::vector<Entry> entries;
     if (const std::optional<std::string> why =
-            refusal([&] { entries = table_entries(image.bytes, image.kind, *table); })) {
+            refusal([&] { entries = table_entries(image.bytes, *table); })) {
       const char* what = table->trajectories ? "trajectory" : "cam";
       svg += note_svg(std::string(what) + "-unreadable",
                       "The " + std::string(what) + " entries cannot be drawn: " + *why,

@@ -1,0 +1,117 @@
+// Valid trajectory tables whose point counts name far more points than the
+// pool stores: a trajectory with no stored axis may claim the pool's 1835008
+// values, and 64 of them name 117 million points (6.6 GB as records). The
+// check, the pictures and the dump work from the stored runs, so each runs
+// under an address-space cap of a fraction of that, with the findings it
+// gives when the counts are small.
+
+#include <string>
+
+#include "cli/cli_fixture.hpp"
+
+namespace zelk::test {
+namespace {
+
+constexpr std::size_t kDescriptor = 8;  // traj_desc[0]
+constexpr std::size_t kDescriptorSize = 280;
+constexpr std::size_t kPool = 17928;  // point_pool[0][0]
+constexpr std::int32_t kPoolValues = 1792 * 1024;
+
+// `count` trajectories of `points` points and no stored axis, 0.01 s apart,
+// ids 0, 1, 2, ... but for two that share id 5 and one whose interval is 0;
+// the last stores axis X over 1024 points (block 0), a NaN at point 5.
+Image many_points(std::int32_t count, std::int32_t points) {
+  Image image(kTrajImageSize, 0);
+  write_i32(image, 0, count);  // traj_count
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::size_t d = kDescriptor + kDescriptorSize * static_cast<std::size_t>(i);
+    write_f32(image, d + 68, i == 3 ? 0.0F : 0.01F);  // time_interval
+    write_i32(image, d + 72, points);                 // point_count
+    write_i32(image, d + 76, i == 6 ? 5 : i);         // traj_id
+  }
+  const std::size_t last = kDescriptor + kDescriptorSize * static_cast<std::size_t>(count - 1);
+  write_i32(image, last + 0, 1);      // axis_count
+  write_i32(image, last + 12, 0);     // axis_id[0]: X
+  write_i32(image, last + 40, 0);     // axis_start_block[0]
+  write_i32(image, last + 72, 1024);  // point_count
+  for (std::size_t p = 0; p < 1024; ++p) write_f32(image, kPool + 4 * p, 0.001F * static_cast<float>(p));
+  write_u32(image, kPool + 4 * 5, 0x7FC00000U);  // NaN
+  return image;
+}
+
+class PointCounts : public Cli {
+ protected:
+  void SetUp() override {
+    Cli::SetUp();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any cap allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any cap allows";
+#endif
+#endif
+    save("bomb.bin", many_points(64, kPoolValues));
+    save("small.bin", many_points(64, 10));
+  }
+};
+
+TEST_F(PointCounts, TheCheckGivesTheFindingsOfSmallCountsUnderACap) {
+  const Outcome small = bash("$ZELK check --json small.bin");
+  EXPECT_NE(small.out.find("trajectory-id-duplicate"), std::string::npos) << small.out;
+  EXPECT_NE(small.out.find("interval-not-positive"), std::string::npos) << small.out;
+  EXPECT_NE(small.out.find("non-finite"), std::string::npos) << small.out;
+  const Outcome bomb = bash("ulimit -v 1000000; $ZELK check --json bomb.bin");
+  EXPECT_EQ(bomb.err, "");
+  EXPECT_EQ(bomb.status, small.status);
+  std::string expected = small.out;
+  for (std::size_t at = 0; (at = expected.find("small.bin", at)) != std::string::npos;)
+    expected.replace(at, 9, "bomb.bin");
+  EXPECT_EQ(bomb.out, expected);
+}
+
+TEST_F(PointCounts, ThePicturesAreDrawnUnderACap) {
+  // The entry with a stored axis is drawn as it is beside small counts.
+  const Outcome small = zelk({"plot", path("small.bin"), "--entry", "63", "-o", "-"});
+  ASSERT_EQ(small.status, 0) << small.err;
+  const Outcome stored = bash("ulimit -v 1000000; $ZELK plot bomb.bin --entry 63 -o -");
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  EXPECT_EQ(stored.out, small.out);
+  // An entry of no stored axis has no series, whatever its count.
+  const Outcome none = bash("ulimit -v 1000000; $ZELK plot bomb.bin --entry 0 -o -");
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out.find("class=\"series\""), std::string::npos);
+
+  const Outcome report = bash("ulimit -v 1000000; $ZELK report bomb.bin -o report.html");
+  EXPECT_EQ(report.status, 0) << report.err;
+  const std::string page = read_text(path("report.html"));
+  EXPECT_NE(page.find("trajectory 0 (id 0) &quot;&quot;: 1835008 points every 0.01 s"), std::string::npos);
+  EXPECT_NE(page.find("id=\"image-1-trajectory-63-X\""), std::string::npos);
+  EXPECT_NE(page.find("Trajectory 5 (traj_desc[6]) carries trajID 5, as traj_desc[5] does."),
+            std::string::npos);
+}
+
+// The dump writes every point, each from what is stored, as it goes: four
+// such trajectories would take 400 MB as records and 230 MB as text.
+TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
+  save("four.bin", many_points(4, kPoolValues));
+  const Outcome dump = bash(
+      "ulimit -v 200000; $ZELK dump four.bin | awk '/^        \\[0, 0, 0, 0, 0, 0, 0\\],?$/ {n++} END {print n}'");
+  EXPECT_EQ(dump.err, "");
+  EXPECT_EQ(dump.out, std::to_string(3 * kPoolValues + 1) + "\n");
+  const Outcome to_file = bash("ulimit -v 200000; $ZELK dump four.bin -o four.json && wc -c < four.json");
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_GT(std::stoull(to_file.out), std::uint64_t{3} * static_cast<std::uint64_t>(kPoolValues) * 30);
+}
+
+// The other commands read descriptors or runs, never every point.
+TEST_F(PointCounts, OtherCommandsRunUnderACap) {
+  for (const char* command : {"$ZELK info bomb.bin", "$ZELK info --json bomb.bin", "$ZELK diff bomb.bin small.bin",
+                              "$ZELK get bomb.bin point_pool[0][5] traj_desc[0].point_count"}) {
+    const Outcome run = bash(std::string("ulimit -v 1000000; ") + command + " >/dev/null");
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << command << ": " << run.err;
+    EXPECT_EQ(run.err, "") << command;
+  }
+}
+
+}  // namespace
+}  // namespace zelk::test

@@ -481,6 +481,13 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   std::vector<Image> read;
   read.reserve(images.size());
   for (const std::string& path : images) read.push_back(files.read_image(path));
+  const std::string page = report_page(read, factory);
+  const Bytes bytes = text_bytes(page);
+  files.write({{output, bytes}});
+  return 0;
+}
+
+std::string report_page(const std::vector<Image>& read, const std::optional<Image>& factory) {
   // A motion table is checked with the report's first user image, which
   // gives the mover limits its speeds are checked against.
   std::optional<Bytes> user;
@@ -495,13 +502,14 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
            kStyle + "</style>\n</head>\n<body>\n");
   page.heading(1, "zelk report");
   if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
-  for (std::size_t n = 0; n < images.size(); ++n) {
+  for (std::size_t n = 0; n < read.size(); ++n) {
     const Image& image = read[n];
+    const std::string path = image.path.string();
     const std::string prefix = "image-" + std::to_string(n + 1) + "-";
     page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
-             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(images[n]) + "\">\n");
-    page.heading(2, section_title(image.kind) + ": " + xml_text(images[n]));
-    on_image(images[n], [&] {
+             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(path) + "\">\n");
+    page.heading(2, section_title(image.kind) + ": " + xml_text(path));
+    on_image(path, [&] {
       switch (image.kind) {
         case ImageKind::user:
           user_section(page, prefix, image.bytes, factory);
@@ -520,9 +528,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
     page.raw("</section>\n");
   }
   page.raw("</body>\n</html>\n");
-  const Bytes bytes = text_bytes(page.take());
-  files.write({{output, bytes}});
-  return 0;
+  return page.take();
 }
 
 int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
@@ -530,6 +536,14 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
   Files files;
   const std::optional<Image> factory = read_factory(files, factory_path);
   const Image image = files.read_image(image_path);
+  const Bytes bytes = text_bytes(plot_picture(image, entry, table_name, factory));
+  files.write({{output, bytes}});
+  return 0;
+}
+
+std::string plot_picture(const Image& image, std::optional<long long> entry, const std::string& table_name,
+                         const std::optional<Image>& factory) {
+  const std::string image_path = image.path.string();
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw Error("--table takes trajectory or cam, not " + in_quotes(table_name));
   }
@@ -599,9 +613,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
            px(width) + "\" height=\"" + px(height) + "\" fill=\"#fff\"/>\n" + time +
            "<g transform=\"translate(" + px(time_width) + " 0)\">\n" + path + "</g>\n</svg>\n";
   });
-  const Bytes bytes = text_bytes(svg);
-  files.write({{output, bytes}});
-  return 0;
+  return svg;
 }
 
 }  // namespace zelk::cli

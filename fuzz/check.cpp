@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const CheckResult result = check_configuration(images);
     for (const CheckFinding& f : result.findings) {
-      promise::require(!f.message.empty() && !f.rule.empty(), "check_configuration", "a finding without its rule or message");
+      promise::require(!f.message.empty() && !f.rule.empty(), "check_configuration",
+                       "a finding without its rule or message");
     }
     return 0;
   });

@@ -46,8 +46,8 @@ class MachineScatter {
       table_image_.push_back(static_cast<std::size_t>(image));
       std::span<std::uint8_t> bytes = images_[static_cast<std::size_t>(image)].bytes();
       if (holds_trajectories) {
-        promise::update_table<ZelkTrajectoryData>(logic, s.table(), bytes,
-                                                  static_cast<std::int32_t>(trajectories.size()), trajectories);
+        promise::update_table<ZelkTrajectoryData>(
+            logic, s.table(), bytes, static_cast<std::int32_t>(trajectories.size()), trajectories);
       } else {
         promise::update_table<ZelkCamData>(logic, s.table(), bytes, static_cast<std::int32_t>(cams.size()),
                                            cams);

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.scatter(in, patches);
     const auto image = [&](std::size_t i) {
       const std::span<const std::uint8_t> bytes = machine.view(i);
-      return cli::Image{"image.bin", fuzz::MachineScatter::kinds()[i], cli::Bytes(bytes.begin(), bytes.end())};
+      return cli::Image{"image.bin", fuzz::MachineScatter::kinds()[i],
+                        cli::Bytes(bytes.begin(), bytes.end())};
     };
     const std::optional<cli::Image> factory = image(1);
     try {
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         const std::size_t i = std::array<std::size_t, 5>{0, 2, 3, 4, 4}[(choice >> 1) % 5];
         const char* table = (choice >> 1) % 5 == 4 ? "cam" : "";
-        (void)cli::plot_picture(image(i), i == 0 ? std::nullopt : std::optional<long long>(choice >> 4), table,
-                                factory);
+        (void)cli::plot_picture(image(i), i == 0 ? std::nullopt : std::optional<long long>(choice >> 4),
+                                table, factory);
       }
     } catch (const cli::Error&) {
       // an entry the table does not hold

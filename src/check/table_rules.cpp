@@ -16,11 +16,11 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
-#include "zelk/constants.hpp"
-#include "zelk/errors.hpp"
 #include "facade/operations.hpp"
 #include "image/byte_io.hpp"
 #include "motion_tables/table_runs.hpp"
+#include "zelk/constants.hpp"
+#include "zelk/errors.hpp"
 #include "zelk/image_queries.hpp"
 
 namespace zelk::detail::check {
@@ -103,8 +103,9 @@ struct StoredValues {
 std::vector<StoredValues> stored_values(const ImageFields& table, bool trajectories) {
   namespace facade = detail::facade;
   const bool v113 = table.kind == ImageKind::v113;
-  const facade::TableOperations& ops = trajectories ? (v113 ? facade::kTrajectoriesV113 : facade::kTrajectories)
-                                                    : (v113 ? facade::kCamsV113 : facade::kCams);
+  const facade::TableOperations& ops = trajectories
+                                           ? (v113 ? facade::kTrajectoriesV113 : facade::kTrajectories)
+                                           : (v113 ? facade::kCamsV113 : facade::kCams);
   const std::vector<TableEntry> entries =
       trajectories ? motion_tables::trajectory_runs(ops.get, ops.table, table.bytes)
                    : motion_tables::cam_runs(ops.get, ops.table, table.bytes);
@@ -297,7 +298,8 @@ void check_cams(const ImageFields& table, const std::vector<StoredValues>& cams,
     const StoredValues& c = cams[i];
     const Entry e{table, kCamNames, i, c.id};
     check_interval(e, c.interval, findings);
-    check_factor(e, "vel_factor", "velFactor", static_cast<double>(table.f32(e.field("vel_factor"))), findings);
+    check_factor(e, "vel_factor", "velFactor", static_cast<double>(table.f32(e.field("vel_factor"))),
+                 findings);
     check_factor(e, "accel_factor", "accelFactor", static_cast<double>(table.f32(e.field("accel_factor"))),
                  findings);
     check_values(

@@ -60,8 +60,8 @@ TableRuns read_table_runs(ImageKind kind, std::span<const std::uint8_t> image, b
   const bool v113 = kind == ImageKind::v113;
   if (v113 || kind == (trajectories ? ImageKind::trajectory : ImageKind::cam)) {
     if (trajectories) {
-      return read_one(v113 ? facade::kTrajectoriesV113 : facade::kTrajectories, true, v113 ? "traj_block." : "",
-                      image, true);
+      return read_one(v113 ? facade::kTrajectoriesV113 : facade::kTrajectories, true,
+                      v113 ? "traj_block." : "", image, true);
     }
     return read_one(v113 ? facade::kCamsV113 : facade::kCams, false, v113 ? "cam_block." : "", image, true);
   }

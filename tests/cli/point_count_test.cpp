@@ -35,7 +35,7 @@ Image many_points(std::int32_t count, std::int32_t points) {
   write_i32(image, last + 40, 0);     // axis_start_block[0]
   write_i32(image, last + 72, 1024);  // point_count
   for (std::size_t p = 0; p < 1024; ++p) write_f32(image, kPool + 4 * p, 0.001F * static_cast<float>(p));
-  write_u32(image, kPool + 4 * 5, 0x7FC00000U);  // NaN
+  write_u32(image, kPool + std::size_t{4} * 5, 0x7FC00000U);  // NaN
   return image;
 }
 
@@ -95,7 +95,8 @@ TEST_F(PointCounts, ThePicturesAreDrawnUnderACap) {
 TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
   save("four.bin", many_points(4, kPoolValues));
   const Outcome dump = bash(
-      "ulimit -v 200000; $ZELK dump four.bin | awk '/^        \\[0, 0, 0, 0, 0, 0, 0\\],?$/ {n++} END {print n}'");
+      "ulimit -v 200000; $ZELK dump four.bin | awk '/^        \\[0, 0, 0, 0, 0, 0, 0\\],?$/ {n++} END {print "
+      "n}'");
   EXPECT_EQ(dump.err, "");
   EXPECT_EQ(dump.out, std::to_string(3 * kPoolValues + 1) + "\n");
   const Outcome to_file = bash("ulimit -v 200000; $ZELK dump four.bin -o four.json && wc -c < four.json");
@@ -105,8 +106,9 @@ TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
 
 // The other commands read descriptors or runs, never every point.
 TEST_F(PointCounts, OtherCommandsRunUnderACap) {
-  for (const char* command : {"$ZELK info bomb.bin", "$ZELK info --json bomb.bin", "$ZELK diff bomb.bin small.bin",
-                              "$ZELK get bomb.bin point_pool[0][5] traj_desc[0].point_count"}) {
+  for (const char* command :
+       {"$ZELK info bomb.bin", "$ZELK info --json bomb.bin", "$ZELK diff bomb.bin small.bin",
+        "$ZELK get bomb.bin point_pool[0][5] traj_desc[0].point_count"}) {
     const Outcome run = bash(std::string("ulimit -v 1000000; ") + command + " >/dev/null");
     EXPECT_TRUE(run.status == 0 || run.status == 1) << command << ": " << run.err;
     EXPECT_EQ(run.err, "") << command;

@@ -259,7 +259,10 @@ int dump(const std::string& image_path, const std::string& output, const std::st
       throw Error("--factory " + in_quotes(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
   }
-  files.write({{output.empty() ? "-" : output, {}, false, dump_document(image, factory ? &factory->bytes : nullptr)}});
+  files.write({{output.empty() ? "-" : output,
+                {},
+                false,
+                dump_document(image, factory ? &factory->bytes : nullptr)}});
   return 0;
 }
 

@@ -93,7 +93,8 @@ void dump_cams(JsonWriter& w, const std::vector<ZelkCamData>& records, const Tab
 }
 
 void dump_trajectories(JsonWriter& w, std::span<const std::uint8_t> image, const TableView& table,
-                       const std::vector<StoredEntry>& entries, const std::function<void(std::string_view)>& put) {
+                       const std::vector<StoredEntry>& entries,
+                       const std::function<void(std::string_view)>& put) {
   // The text is handed on every so many points; a point's line is some 30 bytes.
   constexpr std::size_t kPointsPerPiece = 4096;
   const RecordContext context = table_context(table);

@@ -29,7 +29,8 @@ void dump_cams(JsonWriter& w, const std::vector<ZelkCamData>& records, const Tab
 // written from the runs as it comes, no record of every point is held, and
 // the text is handed to `put` as it grows.
 void dump_trajectories(JsonWriter& w, std::span<const std::uint8_t> image, const TableView& table,
-                       const std::vector<StoredEntry>& entries, const std::function<void(std::string_view)>& put);
+                       const std::vector<StoredEntry>& entries,
+                       const std::function<void(std::string_view)>& put);
 
 std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, JsonValue value, const Path& path,
                                                   const TableView& table);

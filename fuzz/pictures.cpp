@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "machine_images.hpp"
@@ -41,8 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)cli::plot_picture(image(i), i == 0 ? std::nullopt : std::optional<long long>(choice >> 4),
                                 table, factory);
       }
-    } catch (const cli::Error&) {
-      // an entry the table does not hold
+    } catch (const cli::Error& e) {
+      // An entry the table does not hold is refused; running out of memory,
+      // which the tool reports as an error too, is a fault.
+      const std::string message = e.what();
+      if (message.find("bad_alloc") != std::string::npos ||
+          message.find("length_error") != std::string::npos) {
+        promise::broken("a picture ran out of memory: " + message);
+      }
     }
     return 0;
   });

@@ -45,9 +45,17 @@ void build_table(const Reader& r, const Path& path, const std::vector<Record>& r
                  const TableView& table, Get get, Update update) {
   const Logic logic;
   try {
+    // The Get is asked only of a base whose entries have the records' point
+    // counts: what it builds is then no more than the document holds, however
+    // many points the base's counts name.
+    const std::vector<StoredEntry> entries = stored_entries(image, table);
+    const bool counts_match = std::equal(entries.begin(), entries.end(), records.begin(), records.end(),
+                                         [](const StoredEntry& e, const Record& record) {
+                                           return static_cast<std::size_t>(e.points) == point_count(record);
+                                         });
     std::vector<Record> stored;
-    (logic.*get)(image, stored);
-    if (same_records(stored, records)) return;
+    if (counts_match) (logic.*get)(image, stored);
+    if (counts_match && same_records(stored, records)) return;
   } catch (const std::exception&) {
     // a base whose table no Get reads is rewritten
   }

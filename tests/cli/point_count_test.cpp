@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <zelk/zelk.hpp>
+
 #include "cli/cli_fixture.hpp"
 
 namespace zelk::test {
@@ -102,6 +104,69 @@ TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
   const Outcome to_file = bash("ulimit -v 200000; $ZELK dump four.bin -o four.json && wc -c < four.json");
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_GT(std::stoull(to_file.out), std::uint64_t{3} * static_cast<std::uint64_t>(kPoolValues) * 30);
+}
+
+// migrate copies the tables through the rows Update, each point from the
+// runs: the bomb goes there and back under a cap, and a table that no Update
+// wrote (axes stored out of order or twice, runs apart) comes out as the Get
+// and Update of records make it.
+TEST_F(PointCounts, MigrateCopiesTheTablesAsTheirGetAndUpdateDo) {
+  save("cam.bin", Image(kCamImageSize, 0));
+  const Outcome there = bash(
+      "ulimit -v 1000000; $ZELK migrate --to-v113 --traj bomb.bin --cam cam.bin -o v.bin && "
+      "$ZELK migrate v.bin --traj back.bin --cam cam2.bin");
+  ASSERT_EQ(there.status, 0) << there.err;
+  EXPECT_TRUE(load("back.bin") == load("bomb.bin"));
+
+  Image odd(kTrajImageSize, 0);
+  write_i32(odd, 0, 2);
+  const std::size_t d0 = kDescriptor;
+  const std::size_t d1 = kDescriptor + kDescriptorSize;
+  write_i32(odd, d0 + 0, 2);   // axis_count
+  write_i32(odd, d0 + 12, 3);  // axis_id: RX, then Y
+  write_i32(odd, d0 + 16, 1);
+  write_i32(odd, d0 + 40, 5);  // axis_start_block
+  write_i32(odd, d0 + 44, 2);
+  write_i32(odd, d0 + 72, 100);  // point_count
+  write_i32(odd, d1 + 0, 2);     // Z twice: the later slot's values
+  write_i32(odd, d1 + 12, 2);
+  write_i32(odd, d1 + 16, 2);
+  write_i32(odd, d1 + 40, 8);
+  write_i32(odd, d1 + 44, 10);
+  write_i32(odd, d1 + 72, 1024);
+  write_i32(odd, d1 + 4, -7);  // motion_axis_mode
+  write_i32(odd, d1 + 8, 99);  // desc_reserved, which no Get reads
+  for (std::size_t b = 0; b < 12; ++b) {
+    for (std::size_t p = 0; p < 1024; ++p)
+      write_f32(odd, kPool + 4096 * b + 4 * p, static_cast<float>(b) + 0.5F * static_cast<float>(p));
+  }
+  save("odd.bin", odd);
+  const Logic logic;
+  std::vector<ZelkTrajectoryData> records;
+  logic.GetTrajectorySettings(odd, records);
+  Image expected = patterned(kV113ImageSize);
+  save("base.bin", expected);
+  logic.UpdateTrajectorySettingsV113(expected, static_cast<std::int32_t>(records.size()), records);
+  logic.UpdateCamSettingsV113(expected, 0, std::vector<ZelkCamData>{});
+  const Outcome odd_there = zelk({"migrate", "--to-v113", "--traj", path("odd.bin"), "--cam", path("cam.bin"),
+                                  "-o", path("v2.bin"), "--base", path("base.bin")});
+  ASSERT_EQ(odd_there.status, 0) << odd_there.err;
+  EXPECT_TRUE(load("v2.bin") == expected);
+}
+
+// build over a base whose counts name millions of points compares without
+// the base's Get, and rewrites the table.
+TEST_F(PointCounts, BuildOverSuchABaseRunsUnderACap) {
+  write_text("t.json",
+             R"({"kind": "trajectory", "version": 1, "trajectories": [{"trajID": 1, "timeIntervalSecs": 0.5,)"
+             R"( "motionAxisMode": 0, "activeAxis": [true, false, false, false, false, false, false],)"
+             R"( "description": "", "trajPoints": [[1, 0, 0, 0, 0, 0, 0]]}]})");
+  const Outcome built = bash("ulimit -v 1000000; $ZELK build t.json --base bomb.bin -o built.bin");
+  ASSERT_EQ(built.status, 0) << built.err;
+  const Image image = load("built.bin");
+  EXPECT_EQ(read_i32(image, 0), 1);
+  EXPECT_EQ(read_i32(image, kDescriptor + 72), 1);
+  EXPECT_EQ(read_f32(image, kPool), 1.0F);
 }
 
 // The other commands read descriptors or runs, never every point.

@@ -183,6 +183,17 @@ TEST_F(PointCounts, BuildOverSuchABaseRunsUnderACap) {
   EXPECT_EQ(read_f32(image, kPool), 1.0F);
 }
 
+// A table whose Get refuses it (a count beyond the pool's values) is compared
+// field by field with one that names the pool's values.
+TEST_F(PointCounts, DiffComparesATableItsGetRefusesByItsFields) {
+  Image refused = many_points(64, kPoolValues);
+  write_i32(refused, kDescriptor + 72, 2147483647);  // traj_desc[0].point_count
+  save("refused.bin", refused);
+  const Outcome diff = bash(capped("1000000") + "$ZELK diff refused.bin bomb.bin");
+  EXPECT_EQ(diff.status, 1) << diff.err;
+  EXPECT_EQ(diff.out, "traj_desc[0].point_count: 2147483647 -> 1835008\n");
+}
+
 // The other commands read descriptors or runs, never every point.
 TEST_F(PointCounts, OtherCommandsRunUnderACap) {
   for (const char* command :

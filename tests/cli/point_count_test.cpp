@@ -118,6 +118,11 @@ TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
   const Outcome to_file = bash(capped("200000") + "$ZELK dump four.bin -o four.json && wc -c < four.json");
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_GT(std::stoull(to_file.out), std::uint64_t{3} * static_cast<std::uint64_t>(kPoolValues) * 30);
+  // A write that fails ends the dump there, with the write's error.
+  make_node("full", S_IFCHR, 1, 7);
+  const Outcome full = bash(capped("200000") + "$ZELK dump four.bin -o full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "zelk dump: 'full': cannot write: No space left on device\n");
 }
 
 // migrate copies the tables through the rows Update, each point from the

@@ -174,14 +174,20 @@ struct Target {
 };
 
 // The target's bytes, or its pieces as they come: 0, or the error of the
-// first write that failed (the pieces after it are not written).
+// first write that failed, which also stops the pieces.
 int write_output(int fd, const Target& t) {
   if (t.pieces == nullptr) return write_fully(fd, t.bytes.data(), t.bytes.size());
-  int error = 0;
-  (*t.pieces)([&](std::string_view piece) {
-    if (error == 0) error = write_fully(fd, piece.data(), piece.size());
-  });
-  return error;
+  struct Failed {
+    int error;
+  };
+  try {
+    (*t.pieces)([fd](std::string_view piece) {
+      if (const int error = write_fully(fd, piece.data(), piece.size())) throw Failed{error};
+    });
+  } catch (const Failed& failed) {
+    return failed.error;
+  }
+  return 0;
 }
 
 std::string shown(const std::string& path, const char* stream) {

@@ -60,7 +60,7 @@ class Descriptor {
 bool asked_to_stop(const StopCheck& stop) { return stop && stop(); }
 
 // Every byte; a write that a signal interrupts goes on unless `stop` says not.
-void write_fully(int fd, std::span<const std::uint8_t> bytes, const std::string& name,
+void write_fully(int fd, std::span<const std::byte> bytes, const std::string& name,
                  const StopCheck& stop) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -237,7 +237,12 @@ Replacement::~Replacement() {
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it writes the file that it owns
 void Replacement::write(std::span<const std::uint8_t> bytes, const StopCheck& stop) {
-  write_fully(fd_, bytes, target_.name, stop);
+  write([bytes](const auto& put) { put(std::as_bytes(bytes)); }, stop);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the file that it owns
+void Replacement::write(const Pieces& pieces, const StopCheck& stop) {
+  pieces([&](std::span<const std::byte> piece) { write_fully(fd_, piece, target_.name, stop); });
   if (target_.exists) {
     mode_t mode = target_.mode & 07777;
     // An existing output keeps its owner, as far as this process may give
@@ -262,6 +267,10 @@ void Replacement::replace() {
 }
 
 void write_through(const OutputTarget& target, std::span<const std::uint8_t> bytes, const StopCheck& stop) {
+  write_through(target, [bytes](const auto& put) { put(std::as_bytes(bytes)); }, stop);
+}
+
+void write_through(const OutputTarget& target, const Pieces& pieces, const StopCheck& stop) {
   int opened = -1;
   // Opening a FIFO waits for its reader.
   while ((opened = ::open(target.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)) < 0) {
@@ -274,7 +283,7 @@ void write_through(const OutputTarget& target, std::span<const std::uint8_t> byt
   if (status.st_dev != target.device || status.st_ino != target.inode) {
     throw OutputError(quoted(target.name) + ": was replaced by another file before it was written", EINVAL);
   }
-  write_fully(fd.get(), bytes, target.name, stop);
+  pieces([&](std::span<const std::byte> piece) { write_fully(fd.get(), piece, target.name, stop); });
   if (::close(fd.release()) != 0 && errno != EINTR) fail(target.name, "cannot write: ", errno);
 }
 

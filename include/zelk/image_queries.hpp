@@ -59,6 +59,12 @@ struct TableRuns {
 // buffer shorter than the image raises zelk::out_of_range.
 ZELK_API std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image);
 
+// Of those, the one table that holds trajectories (`trajectories`) or cams,
+// checked as its own Get checks it: of a v1.13 image, a refusal of the other
+// table plays no part. An image of a kind without such a table raises
+// zelk::out_of_range naming kind.
+ZELK_API TableRuns read_table_runs(ImageKind kind, std::span<const std::uint8_t> image, bool trajectories);
+
 // The same tables as the descriptors store them, checked for nothing the
 // Gets check, for a tool that tells what is wrong with a table its Get
 // refuses (runs that share a block or leave the pool, axis ids outside 0 to

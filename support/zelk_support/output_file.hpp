@@ -23,6 +23,7 @@
 // application owns its signals), so this is how its own files are cleaned up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -49,6 +50,10 @@ class OutputError : public std::runtime_error {
 // code EINTR. An application that turns a signal into an exception (Python's
 // KeyboardInterrupt) stops a write with it.
 using StopCheck = std::function<bool()>;
+
+// Content made as it is written: the function calls `put` with each piece in
+// turn. A write that fails throws from `put`, which stops the pieces there.
+using Pieces = std::function<void(const std::function<void(std::span<const std::byte>)>& put)>;
 
 enum class OutputRoute { replace, write_through };
 
@@ -86,6 +91,7 @@ class Replacement {
 
   // Every byte, the target's permissions and owner, then synced.
   void write(std::span<const std::uint8_t> bytes, const StopCheck& stop = {});
+  void write(const Pieces& pieces, const StopCheck& stop = {});
   // Renames the temporary file over the target: from here on the new file is
   // the result, and nothing is removed on destruction.
   void replace();
@@ -101,6 +107,7 @@ class Replacement {
 // is no longer the node that was resolved).
 void write_through(const OutputTarget& target, std::span<const std::uint8_t> bytes,
                    const StopCheck& stop = {});
+void write_through(const OutputTarget& target, const Pieces& pieces, const StopCheck& stop = {});
 
 // Syncs the directory of a replaced file, so that the rename lasts through a
 // power cut; a file system that cannot sync a directory has nothing to sync.

@@ -1,6 +1,8 @@
 #include "document.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <zelk/zelk.hpp>
 
 #include "image_view.hpp"
@@ -76,7 +78,7 @@ std::vector<std::string_view> document_sections(DocumentKind kind) {
   return {};
 }
 
-std::string dump_document(const Image& image, const Bytes* factory) {
+Output::Pieces dump_document(const Image& image, const Bytes* factory) {
   if (image.kind == ImageKind::factory) {
     throw Error("'" + image.path.string() + "': a factory image is only read; `zelk info` shows it");
   }
@@ -84,8 +86,17 @@ std::string dump_document(const Image& image, const Bytes* factory) {
                             : image.kind == ImageKind::trajectory ? DocumentKind::trajectory
                             : image.kind == ImageKind::cam        ? DocumentKind::cam
                                                                   : DocumentKind::v113;
-  const Logic logic;
-  JsonWriter w;
+  // What the document holds is read, and what a Get refuses is refused,
+  // before the first piece: only the trajectories' points are written as
+  // they are handed on.
+  struct Parts {
+    JsonWriter w;
+    std::vector<TableView> tables;
+    std::vector<StoredEntry> trajectories;
+    std::optional<std::vector<ZelkCamData>> cams;
+  };
+  auto parts = std::make_shared<Parts>();
+  JsonWriter& w = parts->w;
   w.begin_object();
   w.key("$schema");
   w.value(schema_name(kind));
@@ -94,42 +105,42 @@ std::string dump_document(const Image& image, const Bytes* factory) {
   w.key("version");
   w.value(std::int64_t{kDocumentVersion});
   try {
-    const std::vector<TableView> tables = tables_of(image.kind);
-    switch (image.kind) {
-      case ImageKind::user:
-        dump_user(w, image.bytes, factory);
-        break;
-      case ImageKind::trajectory: {
-        std::vector<ZelkTrajectoryData> t;
-        logic.GetTrajectorySettings(image.bytes, t);
-        dump_trajectories(w, t, tables[0]);
-        break;
+    const Logic logic;
+    parts->tables = tables_of(image.kind);
+    for (const TableView& table : parts->tables) {
+      if (table.trajectories) {
+        parts->trajectories = stored_entries(image.bytes, table);
+      } else {
+        std::vector<ZelkCamData>& c = parts->cams.emplace();
+        image.kind == ImageKind::v113 ? logic.GetCamSettingsV113(image.bytes, c)
+                                      : logic.GetCamSettings(image.bytes, c);
       }
-      case ImageKind::cam: {
-        std::vector<ZelkCamData> c;
-        logic.GetCamSettings(image.bytes, c);
-        dump_cams(w, c, tables[0]);
-        break;
-      }
-      case ImageKind::v113: {
-        std::vector<ZelkTrajectoryData> t;
-        std::vector<ZelkCamData> c;
-        logic.GetTrajectorySettingsV113(image.bytes, t);
-        logic.GetCamSettingsV113(image.bytes, c);
-        dump_trajectories(w, t, tables[0]);
-        dump_cams(w, c, tables[1]);
-        break;
-      }
-      case ImageKind::factory:
-        break;
     }
+    if (image.kind == ImageKind::user) dump_user(w, image.bytes, factory);
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
     throw Error("'" + image.path.string() + "': " + e.what());
   }
-  w.end_object();
-  return w.take();
+  return [parts, bytes = std::span<const std::uint8_t>(image.bytes)](
+             const std::function<void(std::string_view)>& put) {
+    JsonWriter& out = parts->w;
+    for (const TableView& table : parts->tables) {
+      if (table.trajectories) {
+        dump_trajectories(out, bytes, table, parts->trajectories, put);
+      } else {
+        dump_cams(out, *parts->cams, table);
+      }
+    }
+    out.end_object();
+    put(out.take());
+  };
+}
+
+std::string dump_text(const Image& image, const Bytes* factory) {
+  std::string text;
+  dump_document(image, factory)([&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::vector<BuiltImage> build_document(const std::string& name, std::string_view text,

@@ -29,8 +29,13 @@ std::vector<std::string_view> document_sections(DocumentKind kind);
 // The file name of the kind's JSON Schema, which each dump names in "$schema".
 std::string schema_name(DocumentKind kind);
 
-// The document of `image`; the factory image adds what the Gets take from it.
-std::string dump_document(const Image& image, const Bytes* factory);
+// The document of `image`, handed on piece by piece as it is written (its
+// trajectories' points are never held whole); the factory image adds what the
+// Gets take from it. An image whose Gets refuse it is refused here, before
+// the first piece; `image` and `factory` must outlive the pieces.
+Output::Pieces dump_document(const Image& image, const Bytes* factory);
+// ...and as one text, for a document known to be short.
+std::string dump_text(const Image& image, const Bytes* factory);
 
 struct BuildOptions {
   std::vector<Image> bases;        // at most one per kind built

@@ -175,8 +175,17 @@ struct Target {
   int descriptor = -1;  // standard output or error
   bool in_place = false;
   std::span<const std::uint8_t> bytes;
+  const Output::Pieces* pieces = nullptr;
 
   [[nodiscard]] const std::string& name() const { return out.name; }
+
+  // The output's bytes, or its pieces as they come, for the writer.
+  [[nodiscard]] support::Pieces content() const {
+    if (pieces == nullptr) return [bytes = bytes](const auto& put) { put(std::as_bytes(bytes)); };
+    return [pieces = pieces](const auto& put) {
+      (*pieces)([&put](std::string_view piece) { put(std::as_bytes(std::span(piece.data(), piece.size()))); });
+    };
+  }
 };
 
 std::string shown(const std::string& path, const char* stream) {
@@ -188,6 +197,7 @@ Target resolve(const Output& output) {
   t.out.name = output.path;
   t.in_place = output.in_place;
   t.bytes = output.bytes;
+  if (output.pieces) t.pieces = &output.pieces;
   struct stat status {};
   if (t.name() == "-") {
     if (::fstat(STDOUT_FILENO, &status) != 0) {
@@ -278,7 +288,7 @@ class Commit {
       slot.has_temporary = true;
       ++slots_used;
     }
-    replacements_.back()->write(t.bytes);
+    replacements_.back()->write(t.content());
     names_.push_back(t.name());
   }
 
@@ -345,13 +355,25 @@ class Commit {
 
 void write_through(const Target& t) {
   if (t.route == Route::descriptor) {
-    if (const int error = write_fully(t.descriptor, t.bytes.data(), t.bytes.size())) {
+    // The first write that fails stops the pieces.
+    struct Failed {
+      int error;
+    };
+    int error = 0;
+    try {
+      t.content()([&t](std::span<const std::byte> piece) {
+        if (const int failed = write_fully(t.descriptor, piece.data(), piece.size())) throw Failed{failed};
+      });
+    } catch (const Failed& failed) {
+      error = failed.error;
+    }
+    if (error != 0) {
       throw Error(std::string(t.descriptor == STDOUT_FILENO ? "standard output" : "standard error") +
                   ": cannot write: " + std::strerror(error));
     }
     return;
   }
-  support::write_through(t.out, t.bytes);
+  support::write_through(t.out, t.content());
 }
 
 }  // namespace

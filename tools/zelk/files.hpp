@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -54,9 +55,16 @@ std::string in_quotes(const std::string& path);
 // its bytes. An output `in_place` replaces the input of that path, and only
 // such an output may.
 struct Output {
+  // Hands an output's bytes to `put` piece by piece.
+  using Pieces = std::function<void(const std::function<void(std::string_view)>& put)>;
+
   std::string path;
   std::span<const std::uint8_t> bytes;
   bool in_place = false;
+  // In place of `bytes`, for an output too long to hold whole: called once,
+  // as the output is written, and every piece is written as it comes. A
+  // command checks what can fail before, so that only a write fails here.
+  Pieces pieces = {};
 };
 
 // The files of one command. Each input read through it is remembered by its

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <zelk/zelk.hpp>
 
 #include "files.hpp"
@@ -83,7 +84,7 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
 }
 
 // ---------------------------------------------------------------------------
-// Motion tables as records, through the library's Gets.
+// Motion tables, entry by entry.
 
 // What an axis's values are: X, Y and Z positions in metres, RX, RY and RZ
 // rotations in radians; the seventh axis has its own, unnamed unit.
@@ -103,51 +104,40 @@ struct Entry {
   std::string summary;
 };
 
-std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const TableView& table) {
-  const Logic logic;
+// The entries of a table as its Get returns them, each series read from its
+// run of the pool: no record of every point is built, so that a trajectory of
+// many points and no stored axis costs no more than its descriptor. A table
+// its Get refuses raises the Get's failure.
+std::vector<Entry> table_entries(const Bytes& image, const TableView& table) {
+  const std::vector<StoredEntry> stored = stored_entries(image, table);
   std::vector<Entry> entries;
-  if (table.trajectories) {
-    std::vector<ZelkTrajectoryData> records;
-    if (kind == ImageKind::v113) {
-      logic.GetTrajectorySettingsV113(image, records);
-    } else {
-      logic.GetTrajectorySettings(image, records);
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      ZelkTrajectoryData& t = records[i];
-      Entry e{i, t.trajID, t.timeIntervalSecs, std::move(t.description), {}, false, {}};
-      for (std::size_t axis = 0; axis < t.activeAxis.size(); ++axis) {
-        if (!t.activeAxis[axis]) continue;
-        Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis), {}};
-        s.values.reserve(t.trajPoints.size());
-        for (const Zelk7DofData& p : t.trajPoints) s.values.push_back(p.posData[axis]);
-        e.series.push_back(std::move(s));
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const StoredEntry& s = stored[i];
+    const auto n = static_cast<std::size_t>(s.points);
+    Entry e{i, s.id, s.interval, s.description, {}, false, {}};
+    if (table.trajectories) {
+      // The series in axis order; a later slot that repeats an axis holds
+      // the values the Get returns for it.
+      std::array<std::optional<std::int32_t>, Vorn_Constants::MAXDOF> run;
+      for (std::size_t r = 0; r < s.axes.size(); ++r) run[static_cast<std::size_t>(s.axes[r])] = s.starts[r];
+      for (std::size_t axis = 0; axis < run.size(); ++axis) {
+        if (!run[axis]) continue;
+        e.series.push_back(Series{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis),
+                                  run_values(image, table, *run[axis], s.points)});
       }
-      e.has_xy = t.activeAxis[0] && t.activeAxis[1];
-      const std::size_t n = t.trajPoints.size();
+      e.has_xy = run[0] && run[1];
       e.summary = counted(n, "point", "points") + " every " + general_number(e.interval) + " s, duration " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
-      t.trajPoints = {};
-      entries.push_back(std::move(e));
-    }
-  } else {
-    std::vector<ZelkCamData> records;
-    if (kind == ImageKind::v113) {
-      logic.GetCamSettingsV113(image, records);
     } else {
-      logic.GetCamSettings(image, records);
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      ZelkCamData& c = records[i];
-      const std::size_t n = c.camPoints.size();
-      Entry e{i, c.camID, c.posIntervalm, std::move(c.description), {}, false, {}};
-      e.series.push_back(Series{"value", 0, "value", std::move(c.camPoints)});
+      const double velocity = read_f32(image, table.member(i, "vel_factor"));
+      const double acceleration = read_f32(image, table.member(i, "accel_factor"));
+      e.series.push_back(Series{"value", 0, "value", run_values(image, table, s.starts.front(), s.points)});
       e.summary = counted(n, "value", "values") + " every " + general_number(e.interval) + " m, span " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) +
-                  " m, velocity factor " + number_text(c.velFactor) + ", acceleration factor " +
-                  number_text(c.accelFactor);
-      entries.push_back(std::move(e));
+                  " m, velocity factor " + number_text(velocity) + ", acceleration factor " +
+                  number_text(acceleration);
     }
+    entries.push_back(std::move(e));
   }
   return entries;
 }
@@ -380,13 +370,12 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
              shapes);
 }
 
-void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
-                   const TableView& table) {
+void table_section(Page& page, const std::string& prefix, const Bytes& image, const TableView& table) {
   std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
   // The table's own Get decides: a v1.13 image's other table does not.
-  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, kind, table); })) {
+  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, table); })) {
     page.heading(3, table.trajectories ? "Trajectories" : "Cams");
     page.paragraph(xml_text("The entries cannot be drawn: " + *why), "note unreadable");
     return;
@@ -492,6 +481,13 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   std::vector<Image> read;
   read.reserve(images.size());
   for (const std::string& path : images) read.push_back(files.read_image(path));
+  const std::string page = report_page(read, factory);
+  const Bytes bytes = text_bytes(page);
+  files.write({{output, bytes}});
+  return 0;
+}
+
+std::string report_page(const std::vector<Image>& read, const std::optional<Image>& factory) {
   // A motion table is checked with the report's first user image, which
   // gives the mover limits its speeds are checked against.
   std::optional<Bytes> user;
@@ -506,13 +502,14 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
            kStyle + "</style>\n</head>\n<body>\n");
   page.heading(1, "zelk report");
   if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
-  for (std::size_t n = 0; n < images.size(); ++n) {
+  for (std::size_t n = 0; n < read.size(); ++n) {
     const Image& image = read[n];
+    const std::string path = image.path.string();
     const std::string prefix = "image-" + std::to_string(n + 1) + "-";
     page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
-             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(images[n]) + "\">\n");
-    page.heading(2, section_title(image.kind) + ": " + xml_text(images[n]));
-    on_image(images[n], [&] {
+             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(path) + "\">\n");
+    page.heading(2, section_title(image.kind) + ": " + xml_text(path));
+    on_image(path, [&] {
       switch (image.kind) {
         case ImageKind::user:
           user_section(page, prefix, image.bytes, factory);
@@ -523,7 +520,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
         default: {
           findings_list(page, prefix, finding_lines(table_findings(image, user, factory), {}));
           for (const TableView& table : tables_of(image.kind)) {
-            table_section(page, prefix, image.bytes, image.kind, table);
+            table_section(page, prefix, image.bytes, table);
           }
         }
       }
@@ -531,9 +528,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
     page.raw("</section>\n");
   }
   page.raw("</body>\n</html>\n");
-  const Bytes bytes = text_bytes(page.take());
-  files.write({{output, bytes}});
-  return 0;
+  return page.take();
 }
 
 int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
@@ -541,6 +536,14 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
   Files files;
   const std::optional<Image> factory = read_factory(files, factory_path);
   const Image image = files.read_image(image_path);
+  const Bytes bytes = text_bytes(plot_picture(image, entry, table_name, factory));
+  files.write({{output, bytes}});
+  return 0;
+}
+
+std::string plot_picture(const Image& image, std::optional<long long> entry, const std::string& table_name,
+                         const std::optional<Image>& factory) {
+  const std::string image_path = image.path.string();
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw Error("--table takes trajectory or cam, not " + in_quotes(table_name));
   }
@@ -570,7 +573,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
     }
     std::vector<Entry> entries;
     if (const std::optional<std::string> why =
-            refusal([&] { entries = table_entries(image.bytes, image.kind, *table); })) {
+            refusal([&] { entries = table_entries(image.bytes, *table); })) {
       const char* what = table->trajectories ? "trajectory" : "cam";
       svg += note_svg(std::string(what) + "-unreadable",
                       "The " + std::string(what) + " entries cannot be drawn: " + *why,
@@ -610,9 +613,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
            px(width) + "\" height=\"" + px(height) + "\" fill=\"#fff\"/>\n" + time +
            "<g transform=\"translate(" + px(time_width) + " 0)\">\n" + path + "</g>\n</svg>\n";
   });
-  const Bytes bytes = text_bytes(svg);
-  files.write({{output, bytes}});
-  return 0;
+  return svg;
 }
 
 }  // namespace zelk::cli

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/cli_fixture.hpp"
+#include "cli/cli_images.hpp"
 
 namespace {
 
@@ -104,6 +105,19 @@ TEST_F(LeftOutKeys, StrictRefusesAKeyLeftOutAndNothingIsWritten) {
   EXPECT_TRUE(std::filesystem::is_empty(path("part")));
   const Outcome section = build_without(".cams[1].camPoints", true, true);
   EXPECT_THAT(section.err, HasSubstr("/cams/1: missing key \"camPoints\", which --strict requires"));
+}
+
+// examples/machine.json describes the sample machine's user image, which the
+// example and the tests make from examples/sample_machine.hpp.
+TEST_F(LeftOutKeys, TheExampleDocumentIsTheSampleMachine) {
+  Image factory(zelk::test::kFactoryImageSize);
+  zelk::test::write_f64(factory, 32, sample_machine::kTileSize);  // tavel_size
+  save("factory.bin", factory);
+  const Outcome built = zelk({"build", example(), "-o", "user=" + path("user.bin"), "-o",
+                              "trajectory=" + path("t.bin"), "-o", "cam=" + path("c.bin"), "--factory",
+                              path("factory.bin"), "--finalize"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_TRUE(load("user.bin") == zelk::test::machine_user_image());
 }
 
 // A key the document does not know is still refused, with or without --base.

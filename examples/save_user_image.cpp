@@ -54,7 +54,8 @@ double get_f64(const Bytes& image, const std::string& name) {
 // tile size (0.24 m in tavel_size), which is all that the example needs.
 Bytes stand_in_factory_image() {
   Bytes image(zelk::image_size(zelk::ImageKind::factory));
-  zelk::write_field(image, zelk::find_field(zelk::ImageKind::factory, "tavel_size"), sample_machine::kTileSize);
+  zelk::write_field(image, zelk::find_field(zelk::ImageKind::factory, "tavel_size"),
+                    sample_machine::kTileSize);
   return image;
 }
 

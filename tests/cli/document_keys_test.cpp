@@ -113,9 +113,9 @@ TEST_F(LeftOutKeys, TheExampleDocumentIsTheSampleMachine) {
   Image factory(zelk::test::kFactoryImageSize);
   zelk::test::write_f64(factory, 32, sample_machine::kTileSize);  // tavel_size
   save("factory.bin", factory);
-  const Outcome built = zelk({"build", example(), "-o", "user=" + path("user.bin"), "-o",
-                              "trajectory=" + path("t.bin"), "-o", "cam=" + path("c.bin"), "--factory",
-                              path("factory.bin"), "--finalize"});
+  const Outcome built =
+      zelk({"build", example(), "-o", "user=" + path("user.bin"), "-o", "trajectory=" + path("t.bin"), "-o",
+            "cam=" + path("c.bin"), "--factory", path("factory.bin"), "--finalize"});
   ASSERT_EQ(built.status, 0) << built.err;
   EXPECT_TRUE(load("user.bin") == zelk::test::machine_user_image());
 }

@@ -636,19 +636,19 @@ namespace {
 // that a dump of the image holds, in its order, with the dump's value.
 TEST_F(Pictures, TheSettingsTablesHoldEveryFieldThatTheDumpHolds) {
   build_example();
-  ASSERT_EQ(zelk({"dump", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("u.json")})
-                .status,
-            0);
-  ASSERT_EQ(zelk({"report", path("machine/user.bin"), "--factory", path("factory.bin"), "-o",
-                  path("report.html")})
-                .status,
-            0);
+  ASSERT_EQ(
+      zelk({"dump", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("u.json")}).status,
+      0);
+  ASSERT_EQ(
+      zelk({"report", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("report.html")})
+          .status,
+      0);
   const std::string page = read_text(path("report.html"));
   simdjson::dom::parser parser;
   const simdjson::dom::element doc = parser.load(path("u.json"));
-  for (const auto& [section, table] : {std::pair{"sysSettings", "image-1-system-settings"},
-                                       std::pair{"glidonSettings", "image-1-mover-settings"},
-                                       std::pair{"basicInfo", "image-1-layout"}}) {
+  for (const auto& [section, table] :
+       {std::pair{"sysSettings", "image-1-system-settings"},
+        std::pair{"glidonSettings", "image-1-mover-settings"}, std::pair{"basicInfo", "image-1-layout"}}) {
     const std::size_t begin = page.find("<table id=\"" + std::string(table) + "\">");
     ASSERT_NE(begin, std::string::npos) << table;
     const std::string rows = page.substr(begin, page.find("</table>", begin) - begin);

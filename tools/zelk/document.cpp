@@ -180,7 +180,8 @@ std::vector<BuiltImage> build_document(const std::string& name, std::string_view
   std::optional<JsonValue> trajectories;
   std::optional<JsonValue> cams;
   for (const std::string_view section : document_sections(kind)) {
-    const std::optional<JsonValue> value = machine ? doc.optional(section) : doc.given(section, options.strict);
+    const std::optional<JsonValue> value =
+        machine ? doc.optional(section) : doc.given(section, options.strict);
     if (section == "user") user = value;
     if (section == "trajectories") trajectories = value;
     if (section == "cams") cams = value;

@@ -384,7 +384,8 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
       using T = std::decay_t<decltype(member)>;
       if constexpr (std::is_arithmetic_v<T>) {
         if (from_factory(field))
-          rows.push_back({xml_text(field.name), xml_text(setting_text(field, member)), xml_text(field.summary)});
+          rows.push_back(
+              {xml_text(field.name), xml_text(setting_text(field, member)), xml_text(field.summary)});
       }
     });
   };

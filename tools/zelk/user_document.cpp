@@ -304,7 +304,8 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path, bool s
     const Path feedback_path = path / "feedbackAry";
     u.feedback.clear();
     std::size_t i = 0;
-    for (const JsonValue code : r.array_of_at_most(*feedback, feedback_path, feedback_slots(), "feedback slots")) {
+    for (const JsonValue code :
+         r.array_of_at_most(*feedback, feedback_path, feedback_slots(), "feedback slots")) {
       u.feedback.push_back(r.int32(code, feedback_path / i++));
     }
   }

@@ -72,7 +72,7 @@ struct UserSection {
   const char* key;
   const RecordInfo* record;  // nullptr for the feedback list and the finalize fields
   bool many;                 // an array of records
-  bool required;  // by --strict
+  bool required;             // by --strict
 };
 std::span<const UserSection> user_sections();
 // The layout fields of the "finalize" section.

@@ -123,8 +123,8 @@ inline Outcome get_glidon_settings(const Logic& logic, Bytes user, Bytes factory
   require_unchanged_on_refusal(outcome, op, before, g);
   if (!read_whole_images(outcome, op, user, factory)) return outcome;
   // MaxRxySpeed, one value for both rotations, is read from the rotation about Y.
-  require(plain_fields_match(g, user, factory) && same(g.MaxRxySpeed, f64_at(user, l.max_ry_speed)),
-          op, "a field differs from the images");
+  require(plain_fields_match(g, user, factory) && same(g.MaxRxySpeed, f64_at(user, l.max_ry_speed)), op,
+          "a field differs from the images");
   return outcome;
 }
 
@@ -190,8 +190,8 @@ inline Outcome get_tavel_layout(const Logic& logic, Bytes user) {
   for (std::size_t i = 0; i < count; ++i) {
     const ZelkTavelGridPosition& t = tiles[i];
     const auto id = static_cast<std::int32_t>(i) + 1;
-    require(plain_fields_match(t, user, {}, i) && t.Logic_ID == id &&
-                t.ClusterID == 1 && t.IsMasterNode == (master == id) && t.ZoneXID == zones[i],
+    require(plain_fields_match(t, user, {}, i) && t.Logic_ID == id && t.ClusterID == 1 &&
+                t.IsMasterNode == (master == id) && t.ZoneXID == zones[i],
             op, std::string("tile ") + std::to_string(i) + " differs from the image");
   }
   return outcome;

@@ -214,10 +214,10 @@ bool agrees_one(const RecordField& field, const T& got, const U& want, const T& 
 template <class Record, class CRecord>
 bool agrees(const CRecord& c, const Record& cxx, const CRecord& before) {
   const auto& members = record_traits<Record>::members();
-  constexpr const auto& c_all = c_members<Record>::all;
+  using CMembers = c_members<Record>;
   return [&]<std::size_t... i>(std::index_sequence<i...>) {
-    return (agrees_one(record_traits<Record>::fields[i], c.*std::get<i>(c_all), cxx.*std::get<i>(members),
-                       before.*std::get<i>(c_all)) &&
+    return (agrees_one(record_traits<Record>::fields[i], c.*std::get<i>(CMembers::all),
+                       cxx.*std::get<i>(members), before.*std::get<i>(CMembers::all)) &&
             ...);
   }
   (std::make_index_sequence<record_traits<Record>::fields.size()>{});

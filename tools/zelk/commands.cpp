@@ -334,10 +334,12 @@ int dump(const std::string& image_path, const std::string& output, const std::st
 }
 
 int build(const std::string& document, const std::vector<std::string>& outputs,
-          const std::vector<std::string>& bases, const std::string& factory_path, bool finalize) {
+          const std::vector<std::string>& bases, const std::string& factory_path, bool finalize,
+          bool strict) {
   Files files;
   BuildOptions options;
   options.finalize = finalize;
+  options.strict = strict;
   for (const std::string& base : bases) options.bases.push_back(files.read_image(base));
   std::optional<Image> factory;
   if (!factory_path.empty()) {

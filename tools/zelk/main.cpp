@@ -115,6 +115,7 @@ static int run(int argc, char** argv) {
   std::vector<std::string> outputs;
   std::vector<std::string> bases;
   bool finalize = false;
+  bool strict = false;
   auto* build =
       app.add_subcommand("build", "Build images from a JSON document through the library's Updates");
   build->add_option("DOCUMENT", document, "The JSON document")->required();
@@ -125,16 +126,20 @@ static int run(int argc, char** argv) {
       ->required();
   build->add_option(
       "--base", bases,
-      "Start from this image, so that every byte the document does not describe keeps its value "
-      "(once per kind; without it an image starts as zeros)");
+      "Start from this image, so that every byte the document does not describe keeps its value, and "
+      "a key the document lacks takes the image's value (once per kind; without it an image starts as "
+      "zeros and a missing key takes the record's default)");
   build->add_option("--factory", factory, "Factory image: the tile size for --finalize");
   build->add_flag(
       "--finalize", finalize,
       "Place the movers (FinalizeUserSettings) with the tile size of --factory or of extVars.tavelSize");
+  build->add_flag("--strict", strict,
+                  "Refuse a document that lacks a key the image is built from, rather than take the "
+                  "default or the --base image's value");
   build->footer(
       "Examples:\n  zelk build user.json -o user.bin --base old-user.bin\n"
       "  zelk build machine.json -o machine/ --factory factory.bin --finalize");
-  build->callback([&] { status = zelk::cli::build(document, outputs, bases, factory, finalize); });
+  build->callback([&] { status = zelk::cli::build(document, outputs, bases, factory, finalize, strict); });
 
   std::string pattern;
   auto* fields = app.add_subcommand("fields", "Every named field with its offset, type and value");

@@ -13,6 +13,7 @@
 #include "floor_map.hpp"
 #include "image_view.hpp"
 #include "plots.hpp"
+#include "record_json.hpp"
 #include "svg.hpp"
 #include "text.hpp"
 
@@ -221,6 +222,41 @@ class Page {
 
 std::string yes_no(bool flag) { return flag ? "yes" : "no"; }
 
+// A field's value as the settings tables show it: numbers as `get` prints
+// them, flags as yes or no, a list as its entries.
+template <class T>
+std::string setting_text(const RecordField& field, const T& value) {
+  if constexpr (std::is_same_v<T, double>) {
+    return field.transfer == RecordTransfer::float32 ? number_text(static_cast<float>(value))
+                                                     : number_text(value);
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return std::to_string(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return yes_no(value);
+  } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+    return description_text(value);
+  } else {
+    std::string text;
+    for (const auto& entry : value) text += (text.empty() ? "" : ", ") + setting_text(field, entry);
+    return text;
+  }
+}
+
+// A row for each field of the record that its dump holds, in the order of
+// the declaration: the key, the value and what the field is. A field of the
+// factory image is listed without its value when none is given.
+template <class Record>
+std::vector<std::vector<std::string>> setting_rows(const Record& record, bool factory) {
+  std::vector<std::vector<std::string>> rows;
+  for_each_member(record, [&](const RecordField& field, const auto& member) {
+    if (field.transfer == RecordTransfer::never) return;
+    const bool absent = from_factory(field) && !factory;
+    rows.push_back({xml_text(std::string(field.name) + (absent ? " (no factory image)" : "")),
+                    absent ? std::string() : xml_text(setting_text(field, member)), xml_text(field.summary)});
+  });
+  return rows;
+}
+
 // The check's findings on an image, listed as the map lists them.
 void findings_list(Page& page, const std::string& prefix, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
@@ -263,12 +299,10 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
 
   if (has_floor) {
     const std::string tile_size = floor.in_metres ? number_text(floor.tile_size) : "unknown";
-    page.table("Floor", prefix + "layout", {"Field", "Value", "Unit"},
-               {{"tavelCount", std::to_string(in.base.tavelCount), "tiles"},
-                {"layoutXSize", std::to_string(in.base.layoutXSize), ""},
-                {"layoutYSize", std::to_string(in.base.layoutYSize), ""},
-                {"gapXPosition", number_text(in.base.gapXPosition), ""},
-                {"tavelSize (factory image)", tile_size, floor.in_metres ? "m" : ""}});
+    std::vector<std::vector<std::string>> layout = setting_rows(in.base, factory.has_value());
+    layout.push_back({"tavelSize (factory image)", tile_size,
+                      floor.in_metres ? "tile size, metres" : "no factory image gives it"});
+    page.table("Floor", prefix + "layout", {"Field", "Value", "What it is"}, layout);
     std::vector<std::vector<std::string>> tiles;
     for (const ZelkTavelGridPosition& t : in.tiles) {
       tiles.push_back({std::to_string(t.Logic_ID), std::to_string(t.TavelXGridPosition),
@@ -300,45 +334,19 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   page.table("Movers", prefix + "movers",
              {"Mover", "Initial X (m)", "Initial Y (m)", "Size (m)", "On a tile", "Overlaps"}, rows);
 
-  const std::string ro = factory ? "" : " (no factory image)";
   if (no_movers) {
     refused("Mover settings", *no_movers);
   } else {
-    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "Unit"},
-               {{"GlidonType", std::to_string(movers.GlidonType), "shape index"},
-                {"GlidonCount", std::to_string(movers.GlidonCount), "movers"},
-                {"CGScalingFactor", std::to_string(movers.CGScalingFactor), ""},
-                {"DefaultZmm", number_text(movers.DefaultZmm), "mm"},
-                {"DefaultRXmr", number_text(movers.DefaultRXmr), "mrad"},
-                {"DefaultRYmr", number_text(movers.DefaultRYmr), "mrad"},
-                {"DefaultRZmr", number_text(movers.DefaultRZmr), "mrad"},
-                {"MaxXYSpeedRO" + ro, factory ? number_text(movers.MaxXYSpeedRO) : "", ""},
-                {"MaxZSpeed", number_text(movers.MaxZSpeed), ""},
-                {"MaxRxySpeed", number_text(movers.MaxRxySpeed), ""},
-                {"MaxRzSpeed", number_text(movers.MaxRzSpeed), ""},
-                {"MaxXYAccelRO" + ro, factory ? number_text(movers.MaxXYAccelRO) : "", ""},
-                {"MaxEstopAccel", number_text(movers.MaxEstopAccel), ""},
-                {"DefaultXYSpeedRO", number_text(movers.DefaultXYSpeedRO), ""},
-                {"DefaultXYAccelRO", number_text(movers.DefaultXYAccelRO), ""}});
+    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "What it is"},
+               setting_rows(movers, factory.has_value()));
     page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
   }
 
   if (no_system) {
     refused("System settings", *no_system);
   } else {
-    std::string address;
-    for (const std::int32_t part : sys.EIPAddress)
-      address += (address.empty() ? "" : ".") + std::to_string(part);
-    page.table("System settings", prefix + "system-settings", {"Field", "Value", "Unit"},
-               {{"OperationMode", std::to_string(sys.OperationMode), "code"},
-                {"ControlMode", std::to_string(sys.ControlMode), "code"},
-                {"FieldbusType", std::to_string(sys.FieldbusType), "code"},
-                {"FbDeviceName", std::to_string(sys.FbDeviceName), "code"},
-                {"EIPAddress", address, "IPv4 address"},
-                {"XIDMode", std::to_string(sys.XIDMode), "code"},
-                {"SysUnitType", std::to_string(sys.SysUnitType), "code"},
-                {"FbInterfaceType", std::to_string(sys.FbInterfaceType), "code"},
-                {"SystemSyncMode", std::to_string(sys.SystemSyncMode), "code"}});
+    page.table("System settings", prefix + "system-settings", {"Field", "Value", "What it is"},
+               setting_rows(sys, factory.has_value()));
   }
 
   if (no_feedback) {
@@ -358,10 +366,22 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
   ZelkGlidonConfig movers;
   logic.GetExtVars(user, factory, ext);
   logic.GetGlidonSettings(user, factory, movers);
-  page.table("", prefix + "factory", {"Field", "Value", "Unit"},
-             {{"tavelSize", number_text(ext.tavelSize), "m"},
-              {"MaxXYSpeedRO", number_text(movers.MaxXYSpeedRO), ""},
-              {"MaxXYAccelRO", number_text(movers.MaxXYAccelRO), ""}});
+  // The single values that the Gets take from the factory image; the mover
+  // sizes follow as a table of their own.
+  std::vector<std::vector<std::string>> rows;
+  const auto factory_rows = [&rows](const auto& record) {
+    for_each_member(record, [&](const RecordField& field, const auto& member) {
+      using T = std::decay_t<decltype(member)>;
+      if constexpr (std::is_arithmetic_v<T>) {
+        if (from_factory(field))
+          rows.push_back(
+              {xml_text(field.name), xml_text(setting_text(field, member)), xml_text(field.summary)});
+      }
+    });
+  };
+  factory_rows(ext);
+  factory_rows(movers);
+  page.table("", prefix + "factory", {"Field", "Value", "What it is"}, rows);
   std::vector<std::vector<std::string>> shapes;
   for (std::size_t i = 0; i < ext.glidonSizeXm.size(); ++i) {
     shapes.push_back({std::to_string(i), number_text(ext.glidonSizeXm[i]), number_text(ext.glidonSizeYm[i])});

@@ -18,15 +18,30 @@ void dump_records(JsonWriter& w, const std::vector<Record>& records, const Table
 }
 
 template <class Record>
-std::vector<Record> read_records(const Reader& r, JsonValue value, const Path& path, const TableView& table) {
-  const RecordContext context = table_context(table);
+std::vector<Record> read_records(const Reader& r, JsonValue value, const Path& path, const TableView& table,
+                                 bool strict, const std::vector<Record>& under) {
+  RecordContext context = table_context(table);
+  context.strict = strict;
   const std::string slots = std::string(table.trajectories ? "trajectory" : "cam") + " descriptors";
   std::vector<Record> out;
   std::size_t i = 0;
   for (const JsonValue item : r.array_of_at_most(value, path, table.slots, slots)) {
-    out.push_back(read_record<Record>(r, item, path / i++, context));
+    out.push_back(read_record<Record>(r, item, path / i, context, nth_or_default(under, i)));
+    ++i;
   }
   return out;
+}
+
+template <class Record, class Get>
+std::vector<Record> base_records(std::span<const std::uint8_t> image, Get get) {
+  const Logic logic;
+  std::vector<Record> records;
+  try {
+    (logic.*get)(image, records);
+  } catch (const std::exception&) {
+    records.clear();
+  }
+  return records;
 }
 
 std::size_t point_count(const ZelkTrajectoryData& t) { return t.trajPoints.size(); }
@@ -150,12 +165,21 @@ void dump_trajectories(JsonWriter& w, std::span<const std::uint8_t> image, const
 }
 
 std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, JsonValue value, const Path& path,
-                                                  const TableView& table) {
-  return read_records<ZelkTrajectoryData>(r, value, path, table);
+                                                  const TableView& table, bool strict,
+                                                  const std::vector<ZelkTrajectoryData>& under) {
+  return read_records(r, value, path, table, strict, under);
 }
-std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path,
-                                   const TableView& table) {
-  return read_records<ZelkCamData>(r, value, path, table);
+std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path, const TableView& table,
+                                   bool strict, const std::vector<ZelkCamData>& under) {
+  return read_records(r, value, path, table, strict, under);
+}
+
+std::vector<ZelkTrajectoryData> base_trajectories(std::span<const std::uint8_t> image, bool v113) {
+  return base_records<ZelkTrajectoryData>(
+      image, v113 ? &Logic::GetTrajectorySettingsV113 : &Logic::GetTrajectorySettings);
+}
+std::vector<ZelkCamData> base_cams(std::span<const std::uint8_t> image, bool v113) {
+  return base_records<ZelkCamData>(image, v113 ? &Logic::GetCamSettingsV113 : &Logic::GetCamSettings);
 }
 
 void build_trajectories(const Reader& r, const Path& path, const std::vector<ZelkTrajectoryData>& records,

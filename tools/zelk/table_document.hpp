@@ -32,10 +32,17 @@ void dump_trajectories(JsonWriter& w, std::span<const std::uint8_t> image, const
                        const std::vector<StoredEntry>& entries,
                        const std::function<void(std::string_view)>& put);
 
+// The records, each read over the record at its place in `under`: a key
+// that a record lacks keeps the value that one has (refused when `strict`).
 std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, JsonValue value, const Path& path,
-                                                  const TableView& table);
-std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path,
-                                   const TableView& table);
+                                                  const TableView& table, bool strict,
+                                                  const std::vector<ZelkTrajectoryData>& under);
+std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path, const TableView& table,
+                                   bool strict, const std::vector<ZelkCamData>& under);
+
+// What the table's Get returns of a base image; none when it refuses it.
+std::vector<ZelkTrajectoryData> base_trajectories(std::span<const std::uint8_t> image, bool v113);
+std::vector<ZelkCamData> base_cams(std::span<const std::uint8_t> image, bool v113);
 
 // Stores the records in the table of `image` through the Update, unless its
 // Get already returns them; a table that the pool cannot hold whole is

@@ -397,7 +397,7 @@ int schema(const std::string& kind, const std::string& output) {
   if (!known) {
     std::vector<std::string> names;
     for (const DocumentKind k : document_kinds()) names.emplace_back(document_kind_name(k));
-    throw Error("\"" + kind + "\" is no kind of document (user, trajectory, cam, v113, machine)" +
+    throw Error(quoted_text(kind) + " is no kind of document (user, trajectory, cam, v113, machine)" +
                 did_you_mean(kind, names));
   }
   Files files;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <zelk/zelk.hpp>
 
+#include "files.hpp"
 #include "image_view.hpp"
 #include "json_reader.hpp"
 #include "suggest.hpp"
@@ -78,7 +79,7 @@ std::vector<std::string_view> document_sections(DocumentKind kind) {
 
 std::string dump_document(const Image& image, const Bytes* factory) {
   if (image.kind == ImageKind::factory) {
-    throw Error("'" + image.path.string() + "': a factory image is only read; `zelk info` shows it");
+    throw Error(in_quotes(image.path.string()) + ": a factory image is only read; `zelk info` shows it");
   }
   const DocumentKind kind = image.kind == ImageKind::user         ? DocumentKind::user
                             : image.kind == ImageKind::trajectory ? DocumentKind::trajectory
@@ -126,7 +127,7 @@ std::string dump_document(const Image& image, const Bytes* factory) {
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
-    throw Error("'" + image.path.string() + "': " + e.what());
+    throw Error(in_quotes(image.path.string()) + ": " + e.what());
   }
   w.end_object();
   return w.take();
@@ -200,7 +201,7 @@ std::vector<BuiltImage> build_document(const std::string& name, std::string_view
   for (std::size_t i = 0; i < options.bases.size(); ++i) {
     const Image& base = options.bases[i];
     if (std::find(kinds.begin(), kinds.end(), base.kind) == kinds.end()) {
-      throw Error("--base '" + base.path.string() + "' is a " + kind_title(base.kind) +
+      throw Error("--base " + in_quotes(base.path.string()) + " is a " + kind_title(base.kind) +
                   " image, which this document does not build");
     }
     for (std::size_t j = 0; j < i; ++j) {

@@ -17,6 +17,7 @@
 #include "table_document.hpp"
 #include "text.hpp"
 #include "user_document.hpp"
+#include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
 namespace {
@@ -175,13 +176,8 @@ std::vector<std::string> layout_generic_names(ImageKind kind) {
     const std::string candidate = with_indices(known[static_cast<std::size_t>(full)], name);
     if (std::find(nearest.begin(), nearest.end(), candidate) == nearest.end()) nearest.push_back(candidate);
   }
-  std::string hint;
-  for (std::size_t i = 0; i < nearest.size(); ++i) {
-    hint += (i == 0 ? "; did you mean \"" : i + 1 == nearest.size() ? " or \"" : ", \"") + nearest[i] + "\"";
-  }
-  if (!hint.empty()) hint += "?";
-  throw Error("\"" + name + "\" names no field of the " + kind_title(kind) + " image" +
-              (why.empty() ? "" : ": " + why) + hint);
+  throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) + " image" +
+              (why.empty() ? "" : ": " + why) + did_you_mean(nearest));
 }
 
 // The library's reason why a layout name names no field, in the tool's words.
@@ -191,7 +187,7 @@ std::optional<Field> layout_field(ImageKind kind, const std::string& name, std::
   } catch (const zelk::out_of_range& e) {
     const std::string message = e.what();
     const std::string lead =
-        "\"" + name + "\" names no field of the " + std::string(kind_name(kind)) + " image: ";
+        quoted_text(name) + " names no field of the " + std::string(kind_name(kind)) + " image: ";
     const std::size_t at = message.find(lead);
     why = at == std::string::npos ? message : message.substr(at + lead.size());
     if (why == "no such field") why.clear();
@@ -283,7 +279,7 @@ void read_typed(const TypedValue& typed, const RecordField& field, T& value, con
   try {
     parse_document(typed.assignment, text, parsed);
   } catch (const Error&) {
-    throw Error(typed.assignment +
+    throw Error(shown_text(typed.assignment) +
                 ": the value is JSON, as `get` prints it: a number, true or false, a string "
                 "in quotes, or an array");
   }
@@ -327,7 +323,7 @@ std::size_t assignment_sign(std::string_view assignment) {
 
 // One document place's work on the records that hold it: get or set.
 struct Work {
-  const std::string& place;  // the name, for messages
+  const std::string& place;  // the name as messages show it
   const TypedValue* value;   // set: the value; get: nullptr
   std::string shown;         // get: the text
   RecordContext context;
@@ -495,10 +491,10 @@ F parse_real(const std::string& name, const std::string& text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   const char* type = sizeof(F) == 4 ? "float32" : "float64";
   if (ec == std::errc::result_out_of_range) {
-    throw Error(name + "=" + text + ": the value does not fit the " + type + " field " + name);
+    throw Error(shown_text(name + "=" + text) + ": the value does not fit the " + type + " field " + name);
   }
   if (ec != std::errc{} || end != text.data() + text.size()) {
-    throw Error(name + "=" + text + ": the " + type + " field " + name +
+    throw Error(shown_text(name + "=" + text) + ": the " + type + " field " + name +
                 " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
   }
   return value;
@@ -514,7 +510,7 @@ FieldValue parse_value(const Field& field, const std::string& text) {
           value <= std::numeric_limits<std::int32_t>::max()) {
         return static_cast<std::int32_t>(value);
       }
-      throw Error(field.name + "=" + text + ": the int32 field " + field.name +
+      throw Error(shown_text(field.name + "=" + text) + ": the int32 field " + field.name +
                   " takes a whole number from -2147483648 to 2147483647");
     }
     case FieldType::float32:
@@ -530,7 +526,7 @@ FieldValue parse_value(const Field& field, const std::string& text) {
   simdjson::dom::parser parser;
   std::string_view string;
   if (parser.parse(padded).get_string().get(string) != simdjson::SUCCESS) {
-    throw Error(field.name + "=" + text + ": the bytes of " + field.name +
+    throw Error(shown_text(field.name + "=" + text) + ": the bytes of " + field.name +
                 " are a JSON string in quotes, each character U+0000 to U+00FF one byte");
   }
   std::vector<std::uint8_t> bytes;
@@ -542,11 +538,11 @@ FieldValue parse_value(const Field& field, const std::string& text) {
       bytes.push_back(
           static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
     } else {
-      throw Error(field.name + "=" + text + ": a character lies beyond U+00FF; each stands for one byte");
+      throw Error(shown_text(field.name + "=" + text) + ": a character lies beyond U+00FF; each stands for one byte");
     }
   }
   if (bytes.size() > field.size) {
-    throw Error(field.name + "=" + text + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
+    throw Error(shown_text(field.name + "=" + text) + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
                 std::to_string(field.size) + " of " + field.name);
   }
   return bytes;
@@ -560,13 +556,14 @@ std::string value_at(const Image& image, const std::string& name) {
     return value_text(read_field(image.bytes, *field));
   }
   Image copy = image;
-  Work work{name, nullptr, {}, {}};
+  const std::string place = shown_text(name);
+  Work work{place, nullptr, {}, {}};
   try {
     if (document_place(copy, name, work)) return work.shown;
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
-    throw Error(name + ": " + e.what());
+    throw Error(shown_text(name) + ": " + e.what());
   }
   no_such_place(image.kind, name, why);
 }
@@ -577,7 +574,7 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
   std::vector<TypedValue> documents;
   for (const std::string& assignment : assignments) {
     const std::size_t eq = assignment_sign(assignment);
-    if (eq == std::string::npos) throw Error("'" + assignment + "': expected NAME=VALUE");
+    if (eq == std::string::npos) throw Error("'" + shown_text(assignment) + "': expected NAME=VALUE");
     const std::string name = assignment.substr(0, eq);
     std::string why;
     if (const std::optional<Field> field = layout_field(image.kind, name, why)) {
@@ -586,13 +583,14 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
       documents.push_back({assignment, assignment.substr(eq + 1)});
       // A name that is neither is refused before anything is stored.
       Image probe{image.path, image.kind, image.bytes};
-      Work look{name, nullptr, {}, {}};
+      const std::string place = shown_text(name);
+      Work look{place, nullptr, {}, {}};
       try {
         if (!document_place(probe, name, look)) no_such_place(image.kind, name, why);
       } catch (const Error&) {
         throw;
       } catch (const std::exception& e) {
-        throw Error(name + ": " + e.what());
+        throw Error(shown_text(name) + ": " + e.what());
       }
     }
   }
@@ -605,13 +603,14 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
   Image patched{image.path, image.kind, std::move(bytes)};
   for (const TypedValue& typed : documents) {
     const std::string name = typed.assignment.substr(0, assignment_sign(typed.assignment));
-    Work work{name, &typed, {}, {}};
+    const std::string place = shown_text(name);
+    Work work{place, &typed, {}, {}};
     try {
       document_place(patched, name, work);
     } catch (const Error&) {
       throw;
     } catch (const std::exception& e) {
-      throw Error(typed.assignment + ": " + e.what());
+      throw Error(shown_text(typed.assignment) + ": " + e.what());
     }
   }
   image.bytes = std::move(patched.bytes);

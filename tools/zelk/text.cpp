@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
 namespace {
@@ -28,36 +29,6 @@ void append_shortest(std::string& out, F value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
-}
-
-void append_escaped(std::string& out, char32_t code) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  switch (code) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    default:
-      break;
-  }
-  if (code < 0x20 || code == 0x7F) {
-    out += "\\u00";
-    out += kHex[(code >> 4) & 0xF];
-    out += kHex[code & 0xF];
-  } else if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 }  // namespace
@@ -89,7 +60,7 @@ std::string general_number(double value) {
 
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes) {
   out += '"';
-  for (const std::uint8_t byte : bytes) append_escaped(out, byte);
+  append_json_bytes(out, bytes);
   out += '"';
 }
 
@@ -192,14 +163,7 @@ void JsonWriter::value(bool flag) {
 void JsonWriter::value(std::string_view text) {
   before_value();
   out_ += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      out_ += c;  // already UTF-8
-    } else {
-      append_escaped(out_, byte);
-    }
-  }
+  append_json_text(out_, text);
   out_ += '"';
 }
 

@@ -38,6 +38,10 @@ ZELK_API std::string shown_text(std::string_view text);
 // library made from its caller's text, whose parts must all stand.
 ZELK_API void append_shown_text(std::string& out, std::string_view text);
 
+// A count with its noun, as every message counts: "1 point", "2 points",
+// "2 trajectories".
+ZELK_API std::string counted(std::size_t n, std::string_view one, std::string_view many);
+
 // The body of a JSON string (no quotes, never shortened), for writers of JSON
 // documents: `text` as UTF-8, and `bytes` each as the code point of its value.
 ZELK_API void append_json_text(std::string& out, std::string_view text);

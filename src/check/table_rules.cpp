@@ -19,6 +19,7 @@
 #include "zelk/errors.hpp"
 #include "zelk/facade/logic.hpp"
 #include "zelk/motion_tables/records.hpp"
+#include "zelk/shown_text.hpp"
 
 namespace zelk::detail::check {
 namespace {
@@ -156,7 +157,7 @@ void check_values(const Entry& e, std::size_t count, ValueAt value_at, std::int3
   if (bad == 0) return;
   const std::string on = axis != nullptr ? std::string(" on axis ") + axis : std::string();
   findings.add(Rule::non_finite, e.place(pool_slot(start_block, first)),
-               e.text() + ": " + std::to_string(bad) + (bad == 1 ? " value" : " values") + on +
+               e.text() + ": " + counted(bad, "value", "values") + on +
                    " not finite, the first " + number(value_at(first)) + " at point " +
                    std::to_string(first));
 }
@@ -210,7 +211,7 @@ void check_speed(const Entry& e, const ZelkTrajectoryData& t, const Motion& m, d
   if (over == 0) return;
   const std::size_t axis = stored_axis(t, m);
   findings.add(Rule::step_too_fast, e.place(pool_slot(starts[axis], fastest)),
-               e.text() + ": " + std::to_string(over) + (over == 1 ? " step moves " : " steps move ") +
+               e.text() + ": " + counted(over, "step moves", "steps move") + " " +
                    m.text + " faster than " + limit_name + " " + number(limit) + " " + unit +
                    "; the fastest, from point " + std::to_string(fastest - 1) + " to " +
                    std::to_string(fastest) + ", at " + rounded(top) + " " + unit);

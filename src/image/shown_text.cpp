@@ -131,6 +131,13 @@ std::string shown(std::string_view text, bool quoting) {
 
 }  // namespace
 
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+  std::string out = std::to_string(n);
+  out += ' ';
+  out += n == 1 ? one : many;
+  return out;
+}
+
 std::string quoted_text(std::string_view text) { return shown(text, true); }
 
 std::string shown_text(std::string_view text) { return shown(text, false); }

@@ -444,14 +444,26 @@ std::int32_t Reader::int32(element value, const Path& path) const {
 }
 
 double Reader::float64(element value, const Path& path) const {
-  return real(value, path, "a float64 (at most 1.7976931348623157e+308 in magnitude)");
+  return real(value, path, "float64");
+}
+
+std::string too_large_for(std::string_view type) {
+  return "does not fit a " + std::string(type) + " (at most " +
+         (type == "float32" ? "3.4028235e+38" : "1.7976931348623157e+308") + " in magnitude)";
+}
+
+float float32_of(double value, std::string& why) {
+  const float narrowed = narrow_decimal(value);
+  why.clear();
+  if (std::isinf(narrowed) && std::isfinite(value)) why = too_large_for("float32");
+  return narrowed;
 }
 
 double Reader::float32(element value, const Path& path) const {
-  constexpr const char* kFits = "a float32 (at most 3.4028235e+38 in magnitude)";
-  const double number = real(value, path, kFits);
-  const float narrowed = narrow_decimal(number);
-  if (std::isinf(narrowed) && std::isfinite(number)) fail(path, got(value, path) + " does not fit " + kFits);
+  const double number = real(value, path, "float32");
+  std::string why;
+  const float narrowed = float32_of(number, why);
+  if (!why.empty()) fail(path, got(value, path) + " " + why);
   return static_cast<double>(narrowed);
 }
 
@@ -520,12 +532,12 @@ const std::string* Reader::unheld(const Path& path) const {
   return found == unheld_.end() ? nullptr : &found->second;
 }
 
-double Reader::real(element value, const Path& path, const char* fits) const {
+double Reader::real(element value, const Path& path, const char* type) const {
   if (const std::string* written = unheld(path)) {
     // strtod rounds the text as the parser would: an integer beyond 64 bits
     // to its float64, a magnitude beyond float64 to infinity; -0 is -0.
     const double number = std::strtod(written->c_str(), nullptr);
-    if (std::isinf(number)) fail(path, shown_text(*written) + " does not fit " + fits);
+    if (std::isinf(number)) fail(path, shown_text(*written) + " " + too_large_for(type));
     return number;
   }
   double number = 0.0;

@@ -215,7 +215,7 @@ int info(const std::vector<std::string>& images, bool json) {
     try {
       const Image image = files.read_image(path);
       one_text +=
-          path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
+          shown_text(path) + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
       one.begin_object();
       one.key("file");
       one.value(path);

@@ -432,7 +432,8 @@ class TableDiff {
   }
 
   [[nodiscard]] std::string summary(const StoredEntry& e) const {
-    std::string text = counted(e.points, "point", "points");
+    // A stored count, which may be negative: "-1 points".
+    std::string text = std::to_string(e.points) + (e.points == 1 ? " point" : " points");
     if (table_.trajectories) {
       std::string axes;
       for (const std::int32_t axis : e.axes) {

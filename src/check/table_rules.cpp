@@ -157,9 +157,8 @@ void check_values(const Entry& e, std::size_t count, ValueAt value_at, std::int3
   if (bad == 0) return;
   const std::string on = axis != nullptr ? std::string(" on axis ") + axis : std::string();
   findings.add(Rule::non_finite, e.place(pool_slot(start_block, first)),
-               e.text() + ": " + counted(bad, "value", "values") + on +
-                   " not finite, the first " + number(value_at(first)) + " at point " +
-                   std::to_string(first));
+               e.text() + ": " + counted(bad, "value", "values") + on + " not finite, the first " +
+                   number(value_at(first)) + " at point " + std::to_string(first));
 }
 
 // One motion of the movers that a speed limit bounds: along one axis, or in
@@ -211,10 +210,10 @@ void check_speed(const Entry& e, const ZelkTrajectoryData& t, const Motion& m, d
   if (over == 0) return;
   const std::size_t axis = stored_axis(t, m);
   findings.add(Rule::step_too_fast, e.place(pool_slot(starts[axis], fastest)),
-               e.text() + ": " + counted(over, "step moves", "steps move") + " " +
-                   m.text + " faster than " + limit_name + " " + number(limit) + " " + unit +
-                   "; the fastest, from point " + std::to_string(fastest - 1) + " to " +
-                   std::to_string(fastest) + ", at " + rounded(top) + " " + unit);
+               e.text() + ": " + counted(over, "step moves", "steps move") + " " + m.text + " faster than " +
+                   limit_name + " " + number(limit) + " " + unit + "; the fastest, from point " +
+                   std::to_string(fastest - 1) + " to " + std::to_string(fastest) + ", at " + rounded(top) +
+                   " " + unit);
 }
 
 void check_trajectories(const ImageFields& table, const std::vector<ZelkTrajectoryData>& trajectories,

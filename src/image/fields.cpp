@@ -99,8 +99,7 @@ Field resolve(ImageKind kind, std::string_view full, Catalogue entries, std::siz
     if (e.name == ident) found = &e;
   }
   if (found == nullptr) {
-    no_field(kind, full,
-             prefix.empty() ? "no such field" : prefix + " has no member " + quoted_text(ident));
+    no_field(kind, full, prefix.empty() ? "no such field" : prefix + " has no member " + quoted_text(ident));
   }
   rest.remove_prefix(ident_end);
   std::string name = join(prefix, ident);

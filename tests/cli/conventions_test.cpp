@@ -254,7 +254,10 @@ TEST_F(Conventions, ShownInputIsEscapedOnceAndShortenedWithItsLength) {
   write_text("key.json", "{\"a\\u0000b\\u001b[31m\\u0007\\u007f\\u009b\\u202ez\": 1}");
   const std::string long_key(24000000, 'k');
   write_text("long.json", "{\"" + long_key + "\": 1}");
-  write_text("k\x1b" "e.json", "{\"kind\": 1}");
+  write_text(
+      "k\x1b"
+      "e.json",
+      "{\"kind\": 1}");
   struct Case {
     const char* what;
     std::string script;
@@ -262,21 +265,29 @@ TEST_F(Conventions, ShownInputIsEscapedOnceAndShortenedWithItsLength) {
   };
   const std::string k32(32, 'k');
   const std::vector<Case> cases = {
-      {"an unknown key", "$ZELK build key.json -o x.bin",
+      {"an unknown key",
+       "$ZELK build key.json -o x.bin",
        {"key.json: /" + escaped + ": unknown key \"" + escaped + "\"\n"}},
-      {"a key of 24 MB", "$ZELK build long.json -o x.bin",
-       {"unknown key \"" + k32 + "\xE2\x80\xA6" + k32 + "\" (24000000 bytes)\n", "long.json: /" + std::string(31, 'k') + "\xE2\x80\xA6"}},
+      {"a key of 24 MB",
+       "$ZELK build long.json -o x.bin",
+       {"unknown key \"" + k32 + "\xE2\x80\xA6" + k32 + "\" (24000000 bytes)\n",
+        "long.json: /" + std::string(31, 'k') + "\xE2\x80\xA6"}},
       {"a file name", "$ZELK build $'k\\x1be.json' -o x.bin", {"k\\u001be.json: /: missing required key"}},
-      {"a field name", "$ZELK get u.bin $'glidon_count\\x1b[2J'",
+      {"a field name",
+       "$ZELK get u.bin $'glidon_count\\x1b[2J'",
        {"\"glidon_count\\u001b[2J\" names no field of the user image"}},
-      {"a value", "$ZELK set u.bin $'glidon_count=1\\x07' -o x.bin",
+      {"a value",
+       "$ZELK set u.bin $'glidon_count=1\\x07' -o x.bin",
        {"glidon_count=1\\u0007: the int32 field glidon_count takes"}},
-      {"a document value", "$ZELK set u.bin $'GlidonCount=\"\\x07\"' -o x.bin",
+      {"a document value",
+       "$ZELK set u.bin $'GlidonCount=\"\\x07\"' -o x.bin",
        {"GlidonCount=\"\\u0007\": the value is JSON"}},
       {"an unknown command", "$ZELK $'du\\x1bmp' u.bin", {"zelk: unknown command \"du\\u001bmp\""}},
       {"an unknown option", "$ZELK info $'--js\\x1bn' u.bin", {"not expected: --js\\u001bn"}},
-      {"a name of 100 kB", "$ZELK get u.bin " + std::string(100000, 'g'),
-       {"\"" + std::string(32, 'g') + "\xE2\x80\xA6" + std::string(32, 'g') + "\" (100000 bytes) names no field"}},
+      {"a name of 100 kB",
+       "$ZELK get u.bin " + std::string(100000, 'g'),
+       {"\"" + std::string(32, 'g') + "\xE2\x80\xA6" + std::string(32, 'g') +
+        "\" (100000 bytes) names no field"}},
   };
 #if defined(__SANITIZE_ADDRESS__)
   const std::string cap;  // the sanitizer reserves more address space than any cap allows
@@ -303,14 +314,16 @@ TEST_F(Conventions, ShownInputIsEscapedOnceAndShortenedWithItsLength) {
 // A field's name whose index is no index, a count of entries and an index
 // into an empty list, each in words that fit it.
 TEST_F(Conventions, IndicesAndCountsAreNamedInTheirOwnWords) {
-  save("t.bin", zelk::test::trajectory_image(
-                    {zelk::test::trajectory(7, 0, {true, true}), zelk::test::trajectory(8, 3, {true, true})}));
+  save("t.bin", zelk::test::trajectory_image({zelk::test::trajectory(7, 0, {true, true}),
+                                              zelk::test::trajectory(8, 3, {true, true})}));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"trajectories[id=1e0].trajID",
        "\"trajectories[id=1e0].trajID\" names no field of the trajectory image: \"[id=1e0]\" is no index: an "
        "index is a whole number in brackets, [3], or a table entry's id, [id=7]\n"},
-      {"trajectories[5].trajID", "trajectories[5].trajID: the table holds 2 trajectories, so index 5 names none\n"},
-      {"trajectories[0].trajPoints[0]", "trajectories[0].trajPoints[0]: index 0 names no entry: the list is empty\n"},
+      {"trajectories[5].trajID",
+       "trajectories[5].trajID: the table holds 2 trajectories, so index 5 names none\n"},
+      {"trajectories[0].trajPoints[0]",
+       "trajectories[0].trajPoints[0]: index 0 names no entry: the list is empty\n"},
       {"trajectories[1].trajPoints[3]",
        "trajectories[1].trajPoints[3]: index 3 names none of the 3 entries (0 to 2)\n"},
   };
@@ -327,7 +340,7 @@ TEST_F(Conventions, IndicesAndCountsAreNamedInTheirOwnWords) {
 TEST_F(Conventions, AFloat32FieldTakesAValueAlikeByEitherName) {
   save("u.bin", zelk::test::machine_user_image());
   const std::vector<std::pair<std::string, std::uint32_t>> stored = {
-      {"1e-50", 0x00000000U}, {"-1e-50", 0x80000000U}, {"1e-400", 0x00000000U},
+      {"1e-50", 0x00000000U}, {"-1e-50", 0x80000000U},       {"1e-400", 0x00000000U},
       {"1e-45", 0x00000001U}, {"7.038531e-26", 0x15AE43FDU}, {"3.4028235e38", 0x7F7FFFFFU}};
   for (const char* name : {"gap_position", "gapXPosition"}) {
     for (const auto& [value, bits] : stored) {
@@ -338,7 +351,8 @@ TEST_F(Conventions, AFloat32FieldTakesAValueAlikeByEitherName) {
     for (const char* value : {"1e39", "-3.4028236e38", "1e400"}) {
       const Outcome run = zelk({"set", path("u.bin"), std::string(name) + "=" + value, "-o", path("x.bin")});
       EXPECT_EQ(run.status, 2) << name << "=" << value;
-      EXPECT_THAT(run.err, HasSubstr("does not fit a float32 (at most 3.4028235e+38 in magnitude)")) << run.err;
+      EXPECT_THAT(run.err, HasSubstr("does not fit a float32 (at most 3.4028235e+38 in magnitude)"))
+          << run.err;
     }
   }
   EXPECT_FALSE(std::filesystem::exists(path("x.bin")));

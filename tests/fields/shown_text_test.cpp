@@ -23,8 +23,12 @@ TEST(ShownText, EscapesWhatATerminalWouldActOnAndKeepsTheRest) {
       {std::string("a\0b", 3), "\"a\\u0000b\"", "a\\u0000b"},
       {"\x1b[31m\x07\x7f\n\t", "\"\\u001b[31m\\u0007\\u007f\\n\\t\"", "\\u001b[31m\\u0007\\u007f\\n\\t"},
       {"q\"\\C:\\x", "\"q\\\"\\\\C:\\\\x\"", "q\"\\C:\\x"},  // a Windows path keeps its backslashes
-      {"\xC2\x9B" "2J", "\"\\u009b2J\"", "\\u009b2J"},      // C1 CSI
-      {"\xE2\x80\xAE" "txt.exe", "\"\\u202etxt.exe\"", "\\u202etxt.exe"},
+      {"\xC2\x9B"
+       "2J",
+       "\"\\u009b2J\"", "\\u009b2J"},  // C1 CSI
+      {"\xE2\x80\xAE"
+       "txt.exe",
+       "\"\\u202etxt.exe\"", "\\u202etxt.exe"},
       {"\xE2\x80\xA8", "\"\\u2028\"", "\\u2028"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"",
        "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
@@ -67,11 +71,13 @@ TEST(ShownText, ALongTextShowsItsEndsAndItsLength) {
 // The library's own messages show a caller's name through it.
 TEST(ShownText, TheLibrarysMessagesShowACallersNameThroughIt) {
   try {
-    (void)zelk::find_field(zelk::ImageKind::user, std::string("glidon\x1b[2J\0count", 15) + std::string(1000, 'x'));
+    (void)zelk::find_field(zelk::ImageKind::user,
+                           std::string("glidon\x1b[2J\0count", 15) + std::string(1000, 'x'));
     FAIL() << "find_field found no field";
   } catch (const zelk::out_of_range& e) {
     const std::string message = e.what();
-    EXPECT_THAT(message, HasSubstr("find_field: \"glidon\\u001b[2J\\u0000coun" + std::string(17, 'x') + "\xE2\x80\xA6"));
+    EXPECT_THAT(message, HasSubstr("find_field: \"glidon\\u001b[2J\\u0000coun" + std::string(17, 'x') +
+                                   "\xE2\x80\xA6"));
     EXPECT_THAT(message, HasSubstr("\" (1015 bytes) names no field of the user image"));
     EXPECT_LT(message.size(), 300U);
   }

@@ -570,8 +570,8 @@ TEST_F(Pictures, AV113ImageShowsBothTablesAndDescriptionsStayText) {
   // A trajectory's picture (its plot and X-Y path) has the description in
   // its accessible name and tooltip: an XML parser reads it back as the tool
   // prints it, the markup escaped once.
-  ASSERT_EQ(zelk({"set", path("machine/trajectory.bin"), "trajectories[0].description=\"<b>&\\\"x\\u0001\xC3\xA9\"",
-                  "-o", path("t.bin")})
+  ASSERT_EQ(zelk({"set", path("machine/trajectory.bin"),
+                  "trajectories[0].description=\"<b>&\\\"x\\u0001\xC3\xA9\"", "-o", path("t.bin")})
                 .status,
             0);
   ASSERT_EQ(zelk({"plot", path("t.bin"), "--entry", "0", "-o", path("t.svg")}).status, 0);

@@ -443,18 +443,23 @@ TEST_F(PicturesAtScale, FarTilesAndMoversAreMarkedAtTheEdgeOfAFloorOfTheUsualSiz
     std::vector<std::string> named;  // in the notes and as marks
   };
   const std::vector<Case> cases = {
-      {"a tile at grid x 2147483647", [](Image& u) { zelk::test::write_i32(u, kGridX, 2147483647); },
-       "factory.bin", {"tile 1 at grid (2147483647, 0)"}},
+      {"a tile at grid x 2147483647",
+       [](Image& u) { zelk::test::write_i32(u, kGridX, 2147483647); },
+       "factory.bin",
+       {"tile 1 at grid (2147483647, 0)"}},
       {"every tile but one far off, each on a cell of its own",
        [](Image& u) {
-         for (std::size_t i = 1; i < 12; ++i) zelk::test::write_i32(u, kGridX + 4 * i, 1000 * static_cast<std::int32_t>(i));
+         for (std::size_t i = 1; i < 12; ++i)
+           zelk::test::write_i32(u, kGridX + 4 * i, 1000 * static_cast<std::int32_t>(i));
        },
-       "factory.bin", {"tile 2 at grid (1000, 0)", "tile 6 at grid (5000, 1)", "And 5 more tiles and movers"}},
+       "factory.bin",
+       {"tile 2 at grid (1000, 0)", "tile 6 at grid (5000, 1)", "And 5 more tiles and movers"}},
       {"tiles at the four corners of the grid",
        [](Image& u) {
-         const std::int32_t corners[4][2] = {
-             {-2147483647 - 1, -2147483647 - 1}, {2147483647, -2147483647 - 1}, {-2147483647 - 1, 2147483647},
-             {2147483647, 2147483647}};
+         const std::int32_t corners[4][2] = {{-2147483647 - 1, -2147483647 - 1},
+                                             {2147483647, -2147483647 - 1},
+                                             {-2147483647 - 1, 2147483647},
+                                             {2147483647, 2147483647}};
          for (std::size_t i = 0; i < 4; ++i) {
            zelk::test::write_i32(u, kGridX + 4 * i, corners[i][0]);
            zelk::test::write_i32(u, kGridY + 4 * i, corners[i][1]);
@@ -463,16 +468,20 @@ TEST_F(PicturesAtScale, FarTilesAndMoversAreMarkedAtTheEdgeOfAFloorOfTheUsualSiz
        "factory.bin",
        {"tile 1 at grid (-2147483648, -2147483648)", "tile 2 at grid (2147483647, -2147483648)",
         "tile 4 at grid (2147483647, 2147483647)"}},
-      {"a mover at y -1e308", [](Image& u) { zelk::test::write_f64(u, kInitY, -1e308); }, "factory.bin",
+      {"a mover at y -1e308",
+       [](Image& u) { zelk::test::write_f64(u, kInitY, -1e308); },
+       "factory.bin",
        {"mover 1 at (0.12, -1e+308) m"}},
       {"movers at both ends of the float64 range",
        [](Image& u) {
          zelk::test::write_f64(u, kInitX, kMax);
          zelk::test::write_f64(u, kInitY + 8, -kMax);
        },
-       "factory.bin", {"mover 1 at (1.7976931348623157e+308, 0.12) m", "mover 2 at"}},
+       "factory.bin",
+       {"mover 1 at (1.7976931348623157e+308, 0.12) m", "mover 2 at"}},
       {"a tile far off and a tile size of 1e-320 m",
-       [](Image& u) { zelk::test::write_i32(u, kGridX, 2147483647); }, "tiny.bin",
+       [](Image& u) { zelk::test::write_i32(u, kGridX, 2147483647); },
+       "tiny.bin",
        {"tile 1 at grid (2147483647, 0)"}},
       {"a tile size of 1e300 m", [](Image& u) { zelk::test::write_i32(u, kGridX, 3); }, "huge.bin", {}},
   };

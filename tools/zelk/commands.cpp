@@ -214,8 +214,8 @@ int info(const std::vector<std::string>& images, bool json) {
     std::string one_text;
     try {
       const Image image = files.read_image(path);
-      one_text +=
-          shown_text(path) + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
+      one_text += shown_text(path) + ": " + kind_title(image.kind) + " image, " +
+                  std::to_string(image.bytes.size()) + " bytes\n";
       one.begin_object();
       one.key("file");
       one.value(path);

@@ -208,7 +208,8 @@ class Report {
         text += (text.empty() ? "" : ", ") + std::to_string(first);
         if (last != first) text += "-" + std::to_string(last);
       }
-      out_.write(name + " (not interpreted): bytes " + text + " (" + counted(bytes, "byte", "bytes") + ") differ\n");
+      out_.write(name + " (not interpreted): bytes " + text + " (" + counted(bytes, "byte", "bytes") +
+                 ") differ\n");
       return;
     }
     begin(name, layout_place(name));

@@ -194,8 +194,8 @@ void find_drawn_area(const FloorInput& input, Floor& floor) {
     if (i < input.tiles.size()) {
       floor.tile_far[i] = true;
       const ZelkTavelGridPosition& tile = input.tiles[i];
-      name = "tile " + std::to_string(tile.Logic_ID) + " at grid (" + std::to_string(tile.TavelXGridPosition) +
-             ", " + std::to_string(tile.TavelYGridPosition) + ")";
+      name = "tile " + std::to_string(tile.Logic_ID) + " at grid (" +
+             std::to_string(tile.TavelXGridPosition) + ", " + std::to_string(tile.TavelYGridPosition) + ")";
     } else {
       MoverState& m = floor.movers[i - input.tiles.size()];
       m.far = true;
@@ -211,7 +211,8 @@ void find_drawn_area(const FloorInput& input, Floor& floor) {
                           "edge nearest to it.");
   }
   if (far > named.size()) {
-    floor.notes.push_back("And " + counted(far - named.size(), "more tile or mover", "more tiles and movers") +
+    floor.notes.push_back("And " +
+                          counted(far - named.size(), "more tile or mover", "more tiles and movers") +
                           " outside the drawn area, each marked at its edge.");
   }
 }

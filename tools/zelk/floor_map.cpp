@@ -309,16 +309,35 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     // A triangle whose tip lies on the edge, pointing out.
     const double bx = cx - 12.0 * ux;
     const double by = cy - 12.0 * uy;
-    append(far, {"<path class=\"far-mark\"", attr("id", id), " d=\"M", px(cx), " ", px(cy), "L",
-                 px(bx - 6.0 * uy), " ", px(by + 6.0 * ux), "L", px(bx + 6.0 * uy), " ", px(by - 6.0 * ux),
-                 "Z\" fill=\"", kWarning, "\" stroke=\"#000\" stroke-width=\"1\"><title>", name, " ", where,
+    append(far, {"<path class=\"far-mark\"",
+                 attr("id", id),
+                 " d=\"M",
+                 px(cx),
+                 " ",
+                 px(cy),
+                 "L",
+                 px(bx - 6.0 * uy),
+                 " ",
+                 px(by + 6.0 * ux),
+                 "L",
+                 px(bx + 6.0 * uy),
+                 " ",
+                 px(by - 6.0 * ux),
+                 "Z\" fill=\"",
+                 kWarning,
+                 "\" stroke=\"#000\" stroke-width=\"1\"><title>",
+                 name,
+                 " ",
+                 where,
                  ", outside the drawn area</title></path>\n"});
     const double tx = bx - 16.0 * ux;
     const double ty = by - 16.0 * uy + 4.0;
     far += text_element(tx, ty, name,
                         " class=\"label far-label\" font-size=\"11\" text-anchor=\"" +
-                            std::string(ux > 0.5 ? "end" : ux < -0.5 ? "start" : "middle") + "\" fill=\"" +
-                            std::string(kWarning) + "\"");
+                            std::string(ux > 0.5    ? "end"
+                                        : ux < -0.5 ? "start"
+                                                    : "middle") +
+                            "\" fill=\"" + std::string(kWarning) + "\"");
   };
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     if (!floor.tile_far[i]) continue;

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include <zelk/shown_text.hpp>
 #include "files.hpp"
 #include "suggest.hpp"
 #include "text.hpp"
-#include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
 namespace {
@@ -443,9 +443,7 @@ std::int32_t Reader::int32(element value, const Path& path) const {
   fail(path, "expected an int32, got " + got(value, path));
 }
 
-double Reader::float64(element value, const Path& path) const {
-  return real(value, path, "float64");
-}
+double Reader::float64(element value, const Path& path) const { return real(value, path, "float64"); }
 
 std::string too_large_for(std::string_view type) {
   return "does not fit a " + std::string(type) + " (at most " +

@@ -1,7 +1,7 @@
 // zelk: inspect, dump, build, patch, compare, migrate and draw controller images.
 
-#include <zelk/shown_text.hpp>
 #include <zelk/zelk.h>
+#include <zelk/shown_text.hpp>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include <zelk/record_fields.hpp>
 #include <zelk/zelk.hpp>
 
+#include <zelk/shown_text.hpp>
 #include "image_view.hpp"
 #include "json_reader.hpp"
 #include "record_json.hpp"
@@ -18,7 +19,6 @@
 #include "table_document.hpp"
 #include "text.hpp"
 #include "user_document.hpp"
-#include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
 namespace {
@@ -192,8 +192,8 @@ std::string bad_index(std::string_view name) {
   // the index is at fault, and the nearest other name would mislead.
   const std::string generic = generic_name(name);
   if (std::find(known.begin(), known.end(), generic) != known.end()) {
-    throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) + " image: " +
-                (why.empty() ? bad_index(name) : why));
+    throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) +
+                " image: " + (why.empty() ? bad_index(name) : why));
   }
   std::vector<std::string> nearest;
   for (const std::string& n : closest_names(bare(generic_name(name)), bare_known)) {
@@ -248,8 +248,8 @@ void at_indices(const std::string& place, T& value, std::span<const Index> indic
     if (index.value < 0 || static_cast<std::size_t>(index.value) >= value.size()) {
       throw Error(place + ": index " + std::to_string(index.value) +
                   (value.empty() ? " names no entry: the list is empty"
-                                 : " names none of the " + counted(value.size(), "entry", "entries") + " (0 to " +
-                                       std::to_string(value.size() - 1) + ")"));
+                                 : " names none of the " + counted(value.size(), "entry", "entries") +
+                                       " (0 to " + std::to_string(value.size() - 1) + ")"));
     }
     at_indices(place, value[static_cast<std::size_t>(index.value)], indices.subspan(1), leaf);
   } else {
@@ -401,8 +401,8 @@ std::int32_t for_id(const ZelkCamData& c) { return c.camID; }
 
 // An entry of `records` by position or by its id.
 template <class Record>
-Record& entry_of(std::vector<Record>& records, const Index& index, const std::string& place,
-                 const char* what, const char* many) {
+Record& entry_of(std::vector<Record>& records, const Index& index, const std::string& place, const char* what,
+                 const char* many) {
   if (index.by_id) {
     for (Record& record : records) {
       if (for_id(record) == index.value) return record;
@@ -581,12 +581,13 @@ FieldValue parse_value(const Field& field, const std::string& text) {
       bytes.push_back(
           static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
     } else {
-      throw Error(shown_text(field.name + "=" + text) + ": a character lies beyond U+00FF; each stands for one byte");
+      throw Error(shown_text(field.name + "=" + text) +
+                  ": a character lies beyond U+00FF; each stands for one byte");
     }
   }
   if (bytes.size() > field.size) {
-    throw Error(shown_text(field.name + "=" + text) + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
-                std::to_string(field.size) + " of " + field.name);
+    throw Error(shown_text(field.name + "=" + text) + ": " + std::to_string(bytes.size()) +
+                " bytes exceed the " + std::to_string(field.size) + " of " + field.name);
   }
   return bytes;
 }

@@ -252,7 +252,8 @@ TEST_F(Conventions, ShownInputIsEscapedOnceAndShortenedWithItsLength) {
   const std::string control = std::string("a\0b\x1b[31m\x07\x7F\xC2\x9B\xE2\x80\xAEz", 14);
   const std::string escaped = "a\\u0000b\\u001b[31m\\u0007\\u007f\\u009b\\u202ez";
   write_text("key.json", "{\"a\\u0000b\\u001b[31m\\u0007\\u007f\\u009b\\u202ez\": 1}");
-  const std::string long_key(24000000, 'k');
+  std::string long_key;
+  long_key.resize(24000000, 'k');
   write_text("long.json", "{\"" + long_key + "\": 1}");
   write_text(
       "k\x1b"

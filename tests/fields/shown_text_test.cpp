@@ -51,7 +51,9 @@ TEST(ShownText, EscapesWhatATerminalWouldActOnAndKeepsTheRest) {
 TEST(ShownText, ALongTextShowsItsEndsAndItsLength) {
   const std::string limit(zelk::kShownTextLength, 'a');
   EXPECT_EQ(zelk::shown_text(limit), limit);
-  EXPECT_EQ(zelk::quoted_text(std::string(24000000, 'a')),
+  std::string huge;
+  huge.resize(24000000, 'a');
+  EXPECT_EQ(zelk::quoted_text(huge),
             "\"" + std::string(32, 'a') + "\xE2\x80\xA6" + std::string(32, 'a') + "\" (24000000 bytes)");
   // Cut between characters, never inside one: 2-byte characters on both sides.
   std::string wide;

@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 
 from . import _zelk
-from ._types import ArgumentTypeError, OutOfRangeError, ShapeError
+from ._types import ArgumentTypeError, OutOfRangeError, ShapeError, quoted
 
 if TYPE_CHECKING:
     import pandas
@@ -63,7 +63,7 @@ def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
 
     unknown = [str(c) for c in frame.columns if c not in AXIS_NAMES]
     if unknown:
-        raise OutOfRangeError(f"from_frame: column {unknown[0]!r} names no axis; the axes are "
+        raise OutOfRangeError(f"from_frame: column {quoted(unknown[0])} names no axis; the axes are "
                               + ", ".join(AXIS_NAMES), "frame")
     if frame.columns.has_duplicates:
         raise OutOfRangeError("from_frame: a column names an axis twice", "frame")
@@ -73,7 +73,7 @@ def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
         a = AXIS_NAMES.index(column)
         values = frame[column].to_numpy()
         if values.dtype.kind not in "fiub":
-            raise ArgumentTypeError(f"from_frame: column {column!r} holds {values.dtype} values, not numbers",
+            raise ArgumentTypeError(f"from_frame: column {quoted(column)} holds {values.dtype} values, not numbers",
                                     "frame")
         points[:, a] = values
         active[a] = True

@@ -533,8 +533,7 @@ TEST_F(PicturesAtScale, FarTilesAndMoversAreMarkedAtTheEdgeOfAFloorOfTheUsualSiz
       EXPECT_THAT(svg, HasSubstr(">" + name));  // a note of its own
     }
     if (!c.named.empty()) {
-      EXPECT_THAT(svg, HasSubstr(" lies outside the drawn area, far from the rest of the floor: it is marked "
-                                 "at the edge nearest to it."));
+      EXPECT_THAT(svg, HasSubstr(" lies outside the drawn area, far from the floor: marked at its edge."));
       EXPECT_THAT(svg, HasSubstr("class=\"far-mark\""));
     } else {
       EXPECT_THAT(svg, Not(HasSubstr("far-mark")));

@@ -206,9 +206,7 @@ void find_drawn_area(const FloorInput& input, Floor& floor) {
   }
   for (std::string& name : named) {
     name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    floor.notes.push_back(name +
-                          " lies outside the drawn area, far from the rest of the floor: it is marked at the "
-                          "edge nearest to it.");
+    floor.notes.push_back(name + " lies outside the drawn area, far from the floor: marked at its edge.");
   }
   if (far > named.size()) {
     floor.notes.push_back("And " +

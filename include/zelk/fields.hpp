@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 namespace zelk {
 

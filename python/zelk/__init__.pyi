@@ -363,7 +363,7 @@ class Entries(collections.abc.Sequence[_Entry]):
     def __iter__(self) -> collections.abc.Iterator[_Entry]: ...
 
 class Image:
-    """One image in memory or mapped from its file; see open."""
+    """One image in memory of its own (read from its file) or in a caller's buffer; see open."""
     kind: ImageKind
     path: pathlib.Path | None
     writable: bool

@@ -227,8 +227,9 @@ class _Record:
         for name, default in self.__zelk_defaults__:
             setattr(self, name, fields.pop(name) if name in fields else default())
         if fields:
-            unknown = ", ".join(quoted(name) for name in sorted(fields))
-            raise TypeError(f"{type(self).__name__} has no field {unknown}")
+            unknown = sorted(fields)
+            raise ArgumentTypeError(f"{type(self).__name__} has no field {', '.join(quoted(name) for name in unknown)}",
+                                    unknown[0])
 
     def __repr__(self) -> str:
         shown = ", ".join(f"{name}={_short_repr(getattr(self, name))}" for name, _ in self.__zelk_defaults__)
@@ -312,11 +313,22 @@ def differences_as_stored(written: Any, read: Any) -> list[str]:
     pose through its division by 1000). Fields that no Update stores or no Get
     reads are not compared."""
     if type(written) is not type(read) or not isinstance(written, _Record):
-        raise TypeError(f"differences_as_stored: {type(written).__name__} and {type(read).__name__} are not "
-                        "records of one class")
+        raise ArgumentTypeError(f"differences_as_stored: {type(written).__name__} and {type(read).__name__} are "
+                                "not records of one class", "read" if isinstance(written, _Record) else "written")
     return [f.python for f in type(written).__zelk_declaration__.fields
             if f.transfer in ("both", "float32", "per_mille", "truncated")
-            and not _same(_stored_form(written, f), _stored_form(read, f))]
+            and not _same(_checked_stored_form(written, f, "written"), _checked_stored_form(read, f, "read"))]
+
+
+def _checked_stored_form(record: Any, field: FieldDeclaration, parameter: str) -> Any:
+    # A field that holds what no Update could store is refused as the Update
+    # would refuse it, naming the field, rather than by whatever numpy raises.
+    try:
+        return _stored_form(record, field)
+    except (TypeError, ValueError, IndexError, OverflowError) as error:
+        raise ArgumentTypeError(f"differences_as_stored: {parameter}.{field.python} holds "
+                                f"{type(getattr(record, field.python)).__name__}, which is not stored as a "
+                                f"{field.type} field ({error})", parameter) from None
 
 
 def equal_as_stored(written: Any, read: Any) -> bool:

@@ -16,6 +16,7 @@
 #include "document.hpp"
 #include "files.hpp"
 #include "report.hpp"
+#include "shell.hpp"
 #include "suggest.hpp"
 
 namespace {
@@ -249,6 +250,20 @@ static int run(int argc, char** argv) {
                         table, factory, output);
   });
 
+  std::string shell;
+  auto* completion =
+      app.add_subcommand("completion", "The shell completion script of zelk for bash, zsh or fish");
+  completion->add_option("SHELL", shell, "bash, zsh or fish")
+      ->required()
+      ->check(CLI::IsMember(zelk::cli::completion_shells()));
+  completion->footer(
+      "`cmake --install` puts each script where its shell looks. By hand:\n"
+      "  bash: source <(zelk completion bash)\n"
+      "  zsh:  zelk completion zsh > \"${fpath[1]}/_zelk\"\n"
+      "  fish: zelk completion fish > ~/.config/fish/completions/zelk.fish\n"
+      "Example:\n  zelk completion bash > ~/.local/share/bash-completion/completions/zelk");
+  completion->callback([&] { zelk::cli::write_standard_output(zelk::cli::completion_script(app, shell)); });
+
   std::string topic;
   std::string main_help;
   auto* help = app.add_subcommand("help", "Explain a command: its arguments, options and an example");
@@ -271,6 +286,24 @@ static int run(int argc, char** argv) {
   });
 
   main_help = app.help();
+
+  // The manual page, which the build writes and installs: not a command of its own.
+  if (argc == 2 && std::string_view(argv[1]) == "--man-page") {
+    zelk::cli::write_standard_output(zelk::cli::manual_page(app, ZELK_TOOL_VERSION));
+    zelk::cli::close_standard_output();
+    return 0;
+  }
+
+  // An option before the command that the tool does not have: the nearest that it does.
+  for (int i = 1; i < argc && std::string_view(argv[i]).starts_with("-"); ++i) {
+    const std::string given = std::string(argv[i]).substr(0, std::string(argv[i]).find('='));
+    const std::vector<std::string> known = option_names(app);
+    if (std::find(known.begin(), known.end(), given) == known.end()) {
+      std::fprintf(stderr, "zelk: unknown option %s%s (see zelk --help)\n",
+                   zelk::cli::in_quotes(given).c_str(), zelk::cli::did_you_mean(given, known).c_str());
+      return kFailure;
+    }
+  }
 
   // The command's name leads every message about it.
   const std::string command = named_command(argc, argv);

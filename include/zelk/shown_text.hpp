@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 namespace zelk {
 

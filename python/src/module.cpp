@@ -683,6 +683,8 @@ PYBIND11_MODULE(_zelk, m) {
   m.def("_check_configuration", &check_configuration, py::arg("user"), py::arg("factory"),
         py::arg("trajectory"), py::arg("cam"), py::arg("v113"));
   m.def("_check_rules", &check_rules);
+  // A caller's text as every message shows it: the library's one escaping.
+  m.def("_quoted_text", [](const std::string& utf8) { return zelk::quoted_text(utf8); });
   m.def("_record_values", &record_values_of, py::arg("record_kind"), py::arg("operation"),
         py::arg("parameter"), py::arg("index"), py::arg("record"));
   define_files(m);

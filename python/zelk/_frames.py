@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 
 from . import _zelk
-from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text
+from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text, quoted
 
 if TYPE_CHECKING:
     import pandas
@@ -76,10 +76,10 @@ def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
         if name in ("active_axis", "traj_points"):
             raise ArgumentTypeError(f"from_frame: {name} comes from the frame's columns, not from a keyword", name)
         if name not in _FRAME_FIELDS:
-            raise ArgumentTypeError(f"from_frame: ZelkTrajectoryData has no field {name}", name)
+            raise ArgumentTypeError(f"from_frame: ZelkTrajectoryData has no field {quoted(name)}", name)
     unknown = [str(c) for c in frame.columns if c not in AXIS_NAMES]
     if unknown:
-        raise OutOfRangeError(f"from_frame: column {unknown[0]!r} names no axis; the axes are "
+        raise OutOfRangeError(f"from_frame: column {quoted(unknown[0])} names no axis; the axes are "
                               + ", ".join(AXIS_NAMES), "frame")
     if frame.columns.has_duplicates:
         raise OutOfRangeError("from_frame: a column names an axis twice", "frame")
@@ -89,7 +89,7 @@ def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
         a = AXIS_NAMES.index(column)
         values = frame[column].to_numpy()
         if values.dtype.kind not in "fiub":
-            raise ArgumentTypeError(f"from_frame: column {column!r} holds {values.dtype} values, not numbers",
+            raise ArgumentTypeError(f"from_frame: column {quoted(column)} holds {values.dtype} values, not numbers",
                                     "frame")
         points[:, a] = values
         active[a] = True

@@ -176,6 +176,13 @@ def _default_of(field: FieldDeclaration) -> Any:
 # ---------------------------------------------------------------------------
 # The record classes.
 
+def quoted(text: object) -> str:
+    """A caller's text as every message shows it, in quotes: the library's
+    escaping of control characters, and a long text cut to its ends and its
+    length. A lone surrogate is shown as the bytes that stand for it."""
+    return _zelk._quoted_text(str(text).encode("utf-8", "surrogatepass"))
+
+
 def _short_repr(value: object) -> str:
     if isinstance(value, np.ndarray):
         if value.size <= 8:
@@ -221,7 +228,8 @@ class _Record:
             setattr(self, name, fields.pop(name) if name in fields else default())
         if fields:
             unknown = sorted(fields)
-            raise ArgumentTypeError(f"{type(self).__name__} has no field {', '.join(unknown)}", unknown[0])
+            raise ArgumentTypeError(f"{type(self).__name__} has no field {', '.join(quoted(name) for name in unknown)}",
+                                    unknown[0])
 
     def __repr__(self) -> str:
         shown = ", ".join(f"{name}={_short_repr(getattr(self, name))}" for name, _ in self.__zelk_defaults__)

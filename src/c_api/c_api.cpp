@@ -340,7 +340,8 @@ int32_t zelk_constant(const char* name, int32_t* value) {
       }
     }
     throw zelk::out_of_range(
-        std::string(op) + ": name \"" + std::string(wanted) + "\" is no constant of Vorn_Constants", "name");
+        std::string(op) + ": name " + zelk::quoted_text(wanted) + " is no constant of Vorn_Constants",
+        "name");
   });
 }
 
@@ -354,7 +355,8 @@ int32_t zelk_record_layout(const char* record, size_t index, size_t* size, zelk_
                                      [wanted](const auto& layout) { return layout.record == wanted; });
     if (found == layouts.end()) {
       throw zelk::out_of_range(
-          std::string(op) + ": record \"" + std::string(wanted) + "\" is no record of the library", "record");
+          std::string(op) + ": record " + zelk::quoted_text(wanted) + " is no record of the library",
+          "record");
     }
     if (member != nullptr && index >= found->members.size()) {
       throw zelk::out_of_range(std::string(op) + ": index " + std::to_string(index) + " exceeds the " +

@@ -22,6 +22,7 @@
 #include "zelk/constants.hpp"
 #include "zelk/errors.hpp"
 #include "zelk/image_queries.hpp"
+#include "zelk/shown_text.hpp"
 
 namespace zelk::detail::check {
 namespace {
@@ -198,9 +199,8 @@ void check_values(const Entry& e, std::size_t count, ValueAt value_at, std::int3
   if (bad == 0) return;
   const std::string on = axis != nullptr ? std::string(" on axis ") + axis : std::string();
   findings.add(Rule::non_finite, e.place(pool_slot(start_block, first)),
-               e.text() + ": " + std::to_string(bad) + (bad == 1 ? " value" : " values") + on +
-                   " not finite, the first " + number(value_at(first)) + " at point " +
-                   std::to_string(first));
+               e.text() + ": " + counted(bad, "value", "values") + on + " not finite, the first " +
+                   number(value_at(first)) + " at point " + std::to_string(first));
 }
 
 // One motion of the movers that a speed limit bounds: along one axis, or in
@@ -252,10 +252,10 @@ void check_speed(const Entry& e, const StoredValues& t, const Motion& m, double 
   if (over == 0) return;
   const std::size_t axis = stored_axis(t, m);
   findings.add(Rule::step_too_fast, e.place(pool_slot(t.start[axis], fastest)),
-               e.text() + ": " + std::to_string(over) + (over == 1 ? " step moves " : " steps move ") +
-                   m.text + " faster than " + limit_name + " " + number(limit) + " " + unit +
-                   "; the fastest, from point " + std::to_string(fastest - 1) + " to " +
-                   std::to_string(fastest) + ", at " + rounded(top) + " " + unit);
+               e.text() + ": " + counted(over, "step moves", "steps move") + " " + m.text + " faster than " +
+                   limit_name + " " + number(limit) + " " + unit + "; the fastest, from point " +
+                   std::to_string(fastest - 1) + " to " + std::to_string(fastest) + ", at " + rounded(top) +
+                   " " + unit);
 }
 
 void check_trajectories(const ImageFields& table, const std::vector<StoredValues>& trajectories,

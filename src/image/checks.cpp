@@ -80,6 +80,10 @@ void require_not_negative(const char* operation, const char* parameter, const ch
                         parameter);
 }
 
+void refuse_empty(const char* operation, const char* parameter, const char* field, const std::string& value) {
+  throw out_of_range(prefix(operation, field) + value + " names no entry: the list is empty", parameter);
+}
+
 void refuse_outside(const char* operation, const char* parameter, const char* field, const std::string& value,
                     const std::string& low, const std::string& high) {
   throw out_of_range(prefix(operation, field) + value + " lies outside " + low + " to " + high, parameter);

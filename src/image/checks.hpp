@@ -82,6 +82,10 @@ void require_elements(const char* operation, const char* sequence, std::size_t s
 void require_not_negative(const char* operation, const char* parameter, const char* field,
                           std::int64_t value);
 
+// out_of_range for an index into a list that holds nothing.
+[[noreturn]] void refuse_empty(const char* operation, const char* parameter, const char* field,
+                               const std::string& value);
+
 // out_of_range when a value lies outside [low, high], compared as require_at_most does.
 [[noreturn]] void refuse_outside(const char* operation, const char* parameter, const char* field,
                                  const std::string& value, const std::string& low, const std::string& high);
@@ -90,6 +94,8 @@ template <std::integral Value, std::integral Low, std::integral High>
 void require_within(const char* operation, const char* parameter, const char* field, Value value, Low low,
                     High high) {
   if (std::cmp_greater_equal(value, low) && std::cmp_less_equal(value, high)) return;
+  // An index into an empty list: "0 to -1" would say nothing.
+  if (std::cmp_less(high, low)) refuse_empty(operation, parameter, field, std::to_string(value));
   refuse_outside(operation, parameter, field, std::to_string(value), std::to_string(low),
                  std::to_string(high));
 }

@@ -11,6 +11,7 @@
 #include "image/byte_io.hpp"
 #include "image/image_layouts.hpp"
 #include "zelk/errors.hpp"
+#include "zelk/shown_text.hpp"
 
 namespace zelk {
 namespace {
@@ -61,7 +62,7 @@ std::string join(const std::string& prefix, std::string_view member) {
 }
 
 [[noreturn]] void no_field(ImageKind kind, std::string_view name, const std::string& why) {
-  throw out_of_range("find_field: \"" + std::string(name) + "\" names no field of the " +
+  throw out_of_range("find_field: " + quoted_text(name) + " names no field of the " +
                          std::string(kind_name(kind)) + " image: " + why,
                      "name");
 }
@@ -98,8 +99,7 @@ Field resolve(ImageKind kind, std::string_view full, Catalogue entries, std::siz
     if (e.name == ident) found = &e;
   }
   if (found == nullptr) {
-    no_field(kind, full,
-             prefix.empty() ? "no such field" : prefix + " has no member \"" + std::string(ident) + "\"");
+    no_field(kind, full, prefix.empty() ? "no such field" : prefix + " has no member " + quoted_text(ident));
   }
   rest.remove_prefix(ident_end);
   std::string name = join(prefix, ident);

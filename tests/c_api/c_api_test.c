@@ -1386,6 +1386,14 @@ static void test_check(void) {
   CHECK(related == NULL);
   zelk_check_list_free(list);
 
+  /* An index into a list without findings: the message says it is empty. */
+  memset(cam, 0, ZELK_CAM_SIZE);
+  CHECK(zelk_check_configuration(NULL, 0, NULL, 0, NULL, 0, cam, ZELK_CAM_SIZE, NULL, 0, &list) == ZELK_OK);
+  CHECK(zelk_check_list_items(list, &items, &count) == ZELK_OK && count == 0);
+  CHECK_FAILS(zelk_check_list_related(list, 0, &related, &count), ZELK_OUT_OF_RANGE, "index",
+              "zelk_check_list_related: index 0 names no entry: the list is empty");
+  zelk_check_list_free(list);
+
   zelk_check_list* kept = (zelk_check_list*)(void*)&count; /* a sentinel never dereferenced */
   zelk_check_list* out = kept;
   CHECK_FAILS(zelk_check_configuration(user, ZELK_UC_SIZE - 1, NULL, 0, NULL, 0, NULL, 0, NULL, 0, &out),

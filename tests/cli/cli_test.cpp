@@ -635,7 +635,7 @@ TEST_F(ZelkCli, RefusesBadFilesAndArgumentsWithStatusTwo) {
       {{"set", path("u.bin"), "glidon_count=3000000000", "--in-place"},
        "takes a whole number from -2147483648"},
       {{"set", path("u.bin"), "gap_pair[0]=1e39", "--in-place"},
-       "does not fit the float32 field gap_pair[0]"},
+       "gap_pair[0]=1e39: 1e39 does not fit a float32 (at most 3.4028235e+38 in magnitude)"},
       {{"set", path("u.bin"), "glidon_count=1"}, "give either -o OUT or --in-place"},
       {{"build", path("missing.json"), "-o", path("x.bin")}, "missing.json': cannot read"},
       {{"migrate", "--to-v113", "--traj", path("u.bin"), "--cam", path("u.bin"), "-o", path("v.bin")},

@@ -228,3 +228,133 @@ TEST_F(Conventions, VersionHelpAndTheInstalledTool) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message as the terminal would get it: every byte below 0x20 but the
+// final newline, and DEL, is a fault.
+bool has_raw_control(const std::string& message) {
+  for (std::size_t i = 0; i < message.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(message[i]);
+    if ((byte < 0x20 && !(byte == '\n' && i + 1 == message.size())) || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Whatever a key, name, file name or value holds, each message shows it
+// through one escaping: control characters as JSON escapes (a zero byte ends
+// nothing), and a long one cut to its ends and its length, in memory linear
+// in it (a 24 MB key once took 2.5 GB for its "did you mean").
+TEST_F(Conventions, ShownInputIsEscapedOnceAndShortenedWithItsLength) {
+  save("u.bin", zelk::test::machine_user_image());
+  const std::string control = std::string("a\0b\x1b[31m\x07\x7F\xC2\x9B\xE2\x80\xAEz", 14);
+  const std::string escaped = "a\\u0000b\\u001b[31m\\u0007\\u007f\\u009b\\u202ez";
+  write_text("key.json", "{\"a\\u0000b\\u001b[31m\\u0007\\u007f\\u009b\\u202ez\": 1}");
+  std::string long_key;
+  long_key.resize(24000000, 'k');
+  write_text("long.json", "{\"" + long_key + "\": 1}");
+  write_text(
+      "k\x1b"
+      "e.json",
+      "{\"kind\": 1}");
+  struct Case {
+    const char* what;
+    std::string script;
+    std::vector<std::string> shown;
+  };
+  const std::string k32(32, 'k');
+  const std::vector<Case> cases = {
+      {"an unknown key",
+       "$ZELK build key.json -o x.bin",
+       {"key.json: /" + escaped + ": unknown key \"" + escaped + "\"\n"}},
+      {"a key of 24 MB",
+       "$ZELK build long.json -o x.bin",
+       {"unknown key \"" + k32 + "\xE2\x80\xA6" + k32 + "\" (24000000 bytes)\n",
+        "long.json: /" + std::string(31, 'k') + "\xE2\x80\xA6"}},
+      {"a file name", "$ZELK build $'k\\x1be.json' -o x.bin", {"k\\u001be.json: /: missing required key"}},
+      {"a field name",
+       "$ZELK get u.bin $'glidon_count\\x1b[2J'",
+       {"\"glidon_count\\u001b[2J\" names no field of the user image"}},
+      {"a value",
+       "$ZELK set u.bin $'glidon_count=1\\x07' -o x.bin",
+       {"glidon_count=1\\u0007: the int32 field glidon_count takes"}},
+      {"a document value",
+       "$ZELK set u.bin $'GlidonCount=\"\\x07\"' -o x.bin",
+       {"GlidonCount=\"\\u0007\": the value is JSON"}},
+      {"an unknown command", "$ZELK $'du\\x1bmp' u.bin", {"zelk: unknown command \"du\\u001bmp\""}},
+      {"an unknown option", "$ZELK info $'--js\\x1bn' u.bin", {"not expected: --js\\u001bn"}},
+      {"a name of 100 kB",
+       "$ZELK get u.bin " + std::string(100000, 'g'),
+       {"\"" + std::string(32, 'g') + "\xE2\x80\xA6" + std::string(32, 'g') +
+        "\" (100000 bytes) names no field"}},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string cap;  // the sanitizer reserves more address space than any cap allows
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const std::string cap;
+#else
+  const std::string cap = "ulimit -v 600000; ";
+#endif
+#else
+  const std::string cap = "ulimit -v 600000; ";
+#endif
+  for (const Case& c : cases) {
+    const Outcome run = bash(cap + c.script);
+    EXPECT_EQ(run.status, 2) << c.what;
+    for (const std::string& part : c.shown) EXPECT_THAT(run.err, HasSubstr(part)) << c.what;
+    EXPECT_FALSE(has_raw_control(run.err)) << c.what << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what;
+    EXPECT_LT(run.err.size(), 400U) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("x.bin")));
+}
+
+// A field's name whose index is no index, a count of entries and an index
+// into an empty list, each in words that fit it.
+TEST_F(Conventions, IndicesAndCountsAreNamedInTheirOwnWords) {
+  save("t.bin", zelk::test::trajectory_image({zelk::test::trajectory(7, 0, {true, true}),
+                                              zelk::test::trajectory(8, 3, {true, true})}));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"trajectories[id=1e0].trajID",
+       "\"trajectories[id=1e0].trajID\" names no field of the trajectory image: \"[id=1e0]\" is no index: an "
+       "index is a whole number in brackets, [3], or a table entry's id, [id=7]\n"},
+      {"trajectories[5].trajID",
+       "trajectories[5].trajID: the table holds 2 trajectories, so index 5 names none\n"},
+      {"trajectories[0].trajPoints[0]",
+       "trajectories[0].trajPoints[0]: index 0 names no entry: the list is empty\n"},
+      {"trajectories[1].trajPoints[3]",
+       "trajectories[1].trajPoints[3]: index 3 names none of the 3 entries (0 to 2)\n"},
+  };
+  for (const auto& [name, message] : cases) {
+    const Outcome run = zelk({"get", path("t.bin"), name});
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_EQ(run.err, "zelk get: " + message);
+  }
+}
+
+// One value for one float32 field, by its layout name or its document name:
+// stored as the nearest float32 (0 or -0 for a value nearer 0 than any
+// other), or refused alike beyond the largest.
+TEST_F(Conventions, AFloat32FieldTakesAValueAlikeByEitherName) {
+  save("u.bin", zelk::test::machine_user_image());
+  const std::vector<std::pair<std::string, std::uint32_t>> stored = {
+      {"1e-50", 0x00000000U}, {"-1e-50", 0x80000000U},       {"1e-400", 0x00000000U},
+      {"1e-45", 0x00000001U}, {"7.038531e-26", 0x15AE43FDU}, {"3.4028235e38", 0x7F7FFFFFU}};
+  for (const char* name : {"gap_position", "gapXPosition"}) {
+    for (const auto& [value, bits] : stored) {
+      const Outcome run = zelk({"set", path("u.bin"), std::string(name) + "=" + value, "-o", path("p.bin")});
+      ASSERT_EQ(run.status, 0) << name << "=" << value << ": " << run.err;
+      EXPECT_EQ(zelk::test::read_u32(load("p.bin"), kGapPosition), bits) << name << "=" << value;
+    }
+    for (const char* value : {"1e39", "-3.4028236e38", "1e400"}) {
+      const Outcome run = zelk({"set", path("u.bin"), std::string(name) + "=" + value, "-o", path("x.bin")});
+      EXPECT_EQ(run.status, 2) << name << "=" << value;
+      EXPECT_THAT(run.err, HasSubstr("does not fit a float32 (at most 3.4028235e+38 in magnitude)"))
+          << run.err;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("x.bin")));
+}

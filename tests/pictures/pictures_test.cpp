@@ -567,6 +567,20 @@ TEST_F(Pictures, AV113ImageShowsBothTablesAndDescriptionsStayText) {
   ASSERT_EQ(zelk({"plot", path("v113.bin"), "--table", "cam", "-o", path("cam.svg")}).status, 0);
   EXPECT_EQ(xmllint(path("cam.svg")), 0);
   EXPECT_THAT(read_text(path("cam.svg")), HasSubstr("id=\"cam-0-value\""));
+  // A trajectory's picture (its plot and X-Y path) has the description in
+  // its accessible name and tooltip: an XML parser reads it back as the tool
+  // prints it, the markup escaped once.
+  ASSERT_EQ(zelk({"set", path("machine/trajectory.bin"),
+                  "trajectories[0].description=\"<b>&\\\"x\\u0001\xC3\xA9\"", "-o", path("t.bin")})
+                .status,
+            0);
+  ASSERT_EQ(zelk({"plot", path("t.bin"), "--entry", "0", "-o", path("t.svg")}).status, 0);
+  for (const char* query : {"string(/*[local-name()='svg']/@aria-label)",
+                            "string(/*[local-name()='svg']/*[local-name()='title'])"}) {
+    const Outcome read = bash("xmllint --xpath \"" + std::string(query) + "\" t.svg");
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "trajectory 0 (id 1) \"<b>&\\\"x\\u0001\xC3\xA9\"\n") << query;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,8 +8,10 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <regex>
 #include <set>
@@ -23,6 +25,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 using zelk::test::Element;
 using zelk::test::Image;
 using zelk::test::Outcome;
@@ -402,3 +405,138 @@ TEST_F(PicturesAtScale, ScreenshotOfATrajectoryPage) {
 }
 
 }  // namespace
+
+// A tile or mover far from the rest of the floor (the farthest a grid
+// position or a float64 can name) is marked at the edge of a drawn area of
+// the usual size and named in the notes, in work and memory in proportion to
+// the tiles: a tick per tile across 2^31 tiles once took 2 GB and 20 s.
+TEST_F(PicturesAtScale, FarTilesAndMoversAreMarkedAtTheEdgeOfAFloorOfTheUsualSize) {
+  Image factory(zelk::test::kFactoryImageSize);
+  zelk::test::write_f64(factory, kTavelSizeOffset, kTileSize);
+  save("factory.bin", factory);
+  const std::string example = ZELK_SOURCE_DIR "/examples/machine.json";
+  std::filesystem::create_directories(path("machine"));
+  const Outcome built =
+      zelk({"build", example, "-o", path("machine"), "--factory", path("factory.bin"), "--finalize"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  const Image example_user = load("machine/user.bin");
+  save("tiny.bin", [] {
+    Image f(zelk::test::kFactoryImageSize);
+    zelk::test::write_f64(f, kTavelSizeOffset, 1e-320);
+    return f;
+  }());
+  save("huge.bin", [] {
+    Image f(zelk::test::kFactoryImageSize);
+    zelk::test::write_f64(f, kTavelSizeOffset, 1e300);
+    return f;
+  }());
+
+  constexpr std::size_t kGridX = 22392;  // tavel_grid_x[0]
+  constexpr std::size_t kGridY = kGridX + 800;
+  constexpr std::size_t kInitX = 19792;  // glidon_init_x[0], float64
+  constexpr std::size_t kInitY = 20992;
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    const char* what;
+    std::function<void(Image&)> change;
+    const char* factory;
+    std::vector<std::string> named;  // in the notes and as marks
+  };
+  const std::vector<Case> cases = {
+      {"a tile at grid x 2147483647",
+       [](Image& u) { zelk::test::write_i32(u, kGridX, 2147483647); },
+       "factory.bin",
+       {"tile 1 at grid (2147483647, 0)"}},
+      {"every tile but one far off, each on a cell of its own",
+       [](Image& u) {
+         for (std::size_t i = 1; i < 12; ++i)
+           zelk::test::write_i32(u, kGridX + 4 * i, 1000 * static_cast<std::int32_t>(i));
+       },
+       "factory.bin",
+       {"tile 2 at grid (1000, 0)", "tile 6 at grid (5000, 1)", "And 5 more tiles and movers"}},
+      {"tiles at the four corners of the grid",
+       [](Image& u) {
+         const std::int32_t corners[4][2] = {{-2147483647 - 1, -2147483647 - 1},
+                                             {2147483647, -2147483647 - 1},
+                                             {-2147483647 - 1, 2147483647},
+                                             {2147483647, 2147483647}};
+         for (std::size_t i = 0; i < 4; ++i) {
+           zelk::test::write_i32(u, kGridX + 4 * i, corners[i][0]);
+           zelk::test::write_i32(u, kGridY + 4 * i, corners[i][1]);
+         }
+       },
+       "factory.bin",
+       {"tile 1 at grid (-2147483648, -2147483648)", "tile 2 at grid (2147483647, -2147483648)",
+        "tile 4 at grid (2147483647, 2147483647)"}},
+      {"a mover at y -1e308",
+       [](Image& u) { zelk::test::write_f64(u, kInitY, -1e308); },
+       "factory.bin",
+       {"mover 1 at (0.12, -1e+308) m"}},
+      {"movers at both ends of the float64 range",
+       [](Image& u) {
+         zelk::test::write_f64(u, kInitX, kMax);
+         zelk::test::write_f64(u, kInitY + 8, -kMax);
+       },
+       "factory.bin",
+       {"mover 1 at (1.7976931348623157e+308, 0.12) m", "mover 2 at"}},
+      {"a tile far off and a tile size of 1e-320 m",
+       [](Image& u) { zelk::test::write_i32(u, kGridX, 2147483647); },
+       "tiny.bin",
+       {"tile 1 at grid (2147483647, 0)"}},
+      {"a tile size of 1e300 m", [](Image& u) { zelk::test::write_i32(u, kGridX, 3); }, "huge.bin", {}},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string cap;  // the sanitizer reserves more address space than any cap allows
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const std::string cap;
+#else
+  const std::string cap = "ulimit -v 400000; ";
+#endif
+#else
+  const std::string cap = "ulimit -v 400000; ";
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image user = example_user;
+    c.change(user);
+    save("u.bin", user);
+    const Outcome run = bash(cap + "$ZELK plot u.bin --factory " + c.factory +
+                             " -o floor.svg && $ZELK report u.bin --factory " + c.factory + " -o floor.html");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::system(("xmllint --noout " + shell_quoted(path("floor.svg"))).c_str()), 0);
+    const std::string svg = read_text(path("floor.svg"));
+    EXPECT_LT(svg.size(), 60000U);
+    EXPECT_LT(read_text(path("floor.html")).size(), 120000U);
+    std::size_t ticks = 0;
+    for (const Element& e : zelk::test::start_tags(svg)) {
+      if (e.tag == "svg") {
+        EXPECT_LT(e.number("width"), 2000.0);
+        EXPECT_LT(e.number("height"), 2000.0);
+      }
+      if (e.tag == "line" && e.has_class("axis")) ++ticks;
+      // Every coordinate a number that a renderer reads.
+      for (const char* name : {"x", "y", "width", "height", "cx", "cy", "r", "x1", "y1", "x2", "y2"}) {
+        const std::string value = e.get(name);
+        if (value.empty()) continue;
+        EXPECT_TRUE(std::isfinite(std::stod(value))) << e.tag << " " << name << "=" << value;
+      }
+    }
+    EXPECT_LT(ticks, 60U);
+    for (std::string name : c.named) {
+      if (name.starts_with("And")) {
+        EXPECT_THAT(svg, HasSubstr(name + " outside the drawn area"));
+        continue;
+      }
+      EXPECT_THAT(svg, HasSubstr("<title>" + name));
+      name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+      EXPECT_THAT(svg, HasSubstr(">" + name));  // a note of its own
+    }
+    if (!c.named.empty()) {
+      EXPECT_THAT(svg, HasSubstr(" lies outside the drawn area, far from the floor: marked at its edge."));
+      EXPECT_THAT(svg, HasSubstr("class=\"far-mark\""));
+    } else {
+      EXPECT_THAT(svg, Not(HasSubstr("far-mark")));
+    }
+  }
+}

@@ -199,7 +199,7 @@ def test_record_fields_are_checked_when_an_operation_reads_them(user_image):
     assert i32(user_image, 12) == 8
     with pytest.raises(TypeError, match="UpdateGlidonSettings: glidonSettings.max_z_speed is str, not a number"):
         zelk.update_glidon_settings(user_image, zelk.ZelkGlidonConfig(max_z_speed="fast"))
-    with pytest.raises(TypeError, match="ZelkGlidonConfig has no field glidon_cuont"):
+    with pytest.raises(TypeError, match="ZelkGlidonConfig has no field \"glidon_cuont\""):
         zelk.ZelkGlidonConfig(glidon_cuont=1)
 
 

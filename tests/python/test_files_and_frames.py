@@ -106,11 +106,11 @@ def test_a_trajectory_as_a_dataframe_and_back():
     assert (made.traj_id, made.time_interval_secs, made.active_axis[:2]) == (8, 0.5, [False, True])
     assert zelk.to_frame(zelk.ZelkTrajectoryData(active_axis=[True] + [False] * 6,
                                                  traj_points=np.ones((2, 7)))).index.name == "point"
-    with pytest.raises(zelk.OutOfRangeError, match="column 'Q' names no axis"):
+    with pytest.raises(zelk.OutOfRangeError, match='column "Q" names no axis'):
         zelk.from_frame(pd.DataFrame({"Q": [1.0]}))
     with pytest.raises(zelk.OutOfRangeError, match="names an axis twice"):
         zelk.from_frame(pd.DataFrame([[1.0, 2.0]], columns=["X", "X"]))
-    with pytest.raises(zelk.ArgumentTypeError, match="column 'Y' holds object values"):
+    with pytest.raises(zelk.ArgumentTypeError, match='column "Y" holds object values'):
         zelk.from_frame(pd.DataFrame({"Y": ["a"]}))
 
 

@@ -53,7 +53,7 @@ HELPERS = {
     "from_frame of an array": (lambda: zelk.from_frame(np.ones((2, 7))), zelk.ArgumentTypeError, "frame",
                                "from_frame: frame is ndarray, not a DataFrame"),
     "from_frame of an unknown field": (lambda: zelk.from_frame(frame, traj_idd=1), zelk.ArgumentTypeError, "traj_idd",
-                                       "from_frame: ZelkTrajectoryData has no field traj_idd"),
+                                       "from_frame: ZelkTrajectoryData has no field \"traj_idd\""),
     "from_frame given the points": (lambda: zelk.from_frame(frame, traj_points=[]), zelk.ArgumentTypeError,
                                     "traj_points", "from_frame: traj_points comes from the frame's columns"),
     "from_frame of a text time index": (
@@ -105,7 +105,7 @@ HELPERS = {
                                  "check: this image is the trajectory image; trajectory= gives another"),
     # Records and their comparison.
     "a record of an unknown field": (lambda: C(cam_idd=1), zelk.ArgumentTypeError, "cam_idd",
-                                     "ZelkCamData has no field cam_idd"),
+                                     "ZelkCamData has no field \"cam_idd\""),
     "equal_as_stored of two numbers": (lambda: zelk.equal_as_stored(1, 2), zelk.ArgumentTypeError, "written",
                                        "differences_as_stored: int and int are not records of one class"),
     "equal_as_stored of a trajectory and a cam": (lambda: zelk.equal_as_stored(T(), C()), zelk.ArgumentTypeError,

@@ -25,7 +25,7 @@ def test_records_are_dataclasses_with_asdict_replace_and_match():
             assert cam_id == 3
         case _:
             pytest.fail("no match")
-    with pytest.raises(TypeError, match="has no field cam_idd"):
+    with pytest.raises(TypeError, match="has no field \"cam_idd\""):
         zelk.ZelkCamData(cam_idd=1)
     with pytest.raises(AttributeError):
         cam.cam_idd = 1  # slots: a misspelt field is not a new attribute
@@ -108,3 +108,18 @@ def test_a_negative_stored_count_is_a_negative_length_error(user_image):
     with pytest.raises(zelk.NegativeLengthError) as raised:
         zelk.get_feedback_settings(user_image)
     assert isinstance(raised.value, zelk.Error) and raised.value.parameter == "VornUserConfig"
+
+
+def test_a_callers_names_show_escaped_and_shortened_as_the_library_shows_them():
+    # Control characters as JSON escapes, a lone surrogate as its bytes, and a
+    # long name by its ends and its length: one escaping for every layer.
+    with pytest.raises(TypeError) as refused:
+        zelk.ZelkCamData(**{"cam\x1b[2J\x00id": 1})
+    assert str(refused.value) == 'ZelkCamData has no field "cam\\u001b[2J\\u0000id"'
+    with pytest.raises(TypeError) as refused:
+        zelk.ZelkCamData(**{"k" * 1000000: 1})
+    assert str(refused.value) == 'ZelkCamData has no field "' + "k" * 32 + "\u2026" + "k" * 32 + '" (1000000 bytes)'
+    pd = pytest.importorskip("pandas")
+    with pytest.raises(zelk.OutOfRangeError) as refused:
+        zelk.from_frame(pd.DataFrame({"\ud800\x07": [1.0]}))
+    assert 'column "\\u00ed\\u00a0\\u0080\\u0007" names no axis' in str(refused.value)

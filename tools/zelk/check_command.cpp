@@ -136,8 +136,9 @@ int check(const std::vector<std::string>& paths, const std::string& factory_path
   } else {
     std::string text;
     for (const CheckFinding& f : result.findings) {
-      text += file_of.at(f.place.image) + ": " + std::string(f.rule) + ": " + place_text(f.place) + ": " +
-              (f.severity == CheckSeverity::warning ? "warning: " : "") + f.message + "\n";
+      text += shown_text(file_of.at(f.place.image)) + ": " + std::string(f.rule) + ": " +
+              place_text(f.place) + ": " + (f.severity == CheckSeverity::warning ? "warning: " : "") +
+              f.message + "\n";
     }
     files.print(text);
   }

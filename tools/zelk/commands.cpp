@@ -281,8 +281,8 @@ int info(const std::vector<std::string>& images, bool json) {
     std::string one_text;
     try {
       const Image image = files.read_image(path);
-      one_text +=
-          path + ": " + kind_title(image.kind) + " image, " + std::to_string(image.bytes.size()) + " bytes\n";
+      one_text += shown_text(path) + ": " + kind_title(image.kind) + " image, " +
+                  std::to_string(image.bytes.size()) + " bytes\n";
       one.begin_object();
       one.key("file");
       one.value(path);
@@ -467,7 +467,7 @@ int schema(const std::string& kind, const std::string& output) {
   if (!known) {
     std::vector<std::string> names;
     for (const DocumentKind k : document_kinds()) names.emplace_back(document_kind_name(k));
-    throw Error("\"" + kind + "\" is no kind of document (user, trajectory, cam, v113, machine)" +
+    throw Error(quoted_text(kind) + " is no kind of document (user, trajectory, cam, v113, machine)" +
                 did_you_mean(kind, names));
   }
   Files files;

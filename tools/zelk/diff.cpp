@@ -208,8 +208,8 @@ class Report {
         text += (text.empty() ? "" : ", ") + std::to_string(first);
         if (last != first) text += "-" + std::to_string(last);
       }
-      out_.write(name + " (not interpreted): bytes " + text + " (" + std::to_string(bytes) +
-                 (bytes == 1 ? " byte)" : " bytes)") + " differ\n");
+      out_.write(name + " (not interpreted): bytes " + text + " (" + counted(bytes, "byte", "bytes") +
+                 ") differ\n");
       return;
     }
     begin(name, layout_place(name));
@@ -260,19 +260,16 @@ class Report {
       total += g.differences;
       bytes += g.bytes;
     }
-    const auto plural = [](std::size_t n, const char* one, const char* many) {
-      return std::to_string(n) + " " + (n == 1 ? one : many);
-    };
     if (!options_.json) {
       for (const Group& g : groups_) {
         out_.write(g.name + ": " +
-                   (g.bytes != 0 ? plural(g.bytes, "byte", "bytes") + " not interpreted"
-                                 : plural(g.differences, "difference", "differences")) +
+                   (g.bytes != 0 ? counted(g.bytes, "byte", "bytes") + " not interpreted"
+                                 : counted(g.differences, "difference", "differences")) +
                    "\n");
       }
-      out_.write(plural(groups_.size(), "block or entry", "blocks or entries") +
-                 " differ: " + plural(total, "difference", "differences") +
-                 (bytes != 0 ? ", " + plural(bytes, "byte", "bytes") + " not interpreted" : "") + "\n");
+      out_.write(counted(groups_.size(), "block or entry", "blocks or entries") +
+                 " differ: " + counted(total, "difference", "differences") +
+                 (bytes != 0 ? ", " + counted(bytes, "byte", "bytes") + " not interpreted" : "") + "\n");
       return;
     }
     json_.key("stat");
@@ -438,6 +435,7 @@ class TableDiff {
   }
 
   [[nodiscard]] std::string summary(const StoredEntry& e) const {
+    // A stored count, which may be negative: "-1 points".
     std::string text = std::to_string(e.points) + (e.points == 1 ? " point" : " points");
     if (table_.trajectories) {
       std::string axes;

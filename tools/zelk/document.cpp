@@ -5,6 +5,7 @@
 #include <optional>
 #include <zelk/zelk.hpp>
 
+#include "files.hpp"
 #include "image_view.hpp"
 #include "json_reader.hpp"
 #include "suggest.hpp"
@@ -94,7 +95,7 @@ std::vector<std::string_view> document_sections(DocumentKind kind) {
 
 Output::Pieces dump_document(const Image& image, const Bytes* factory) {
   if (image.kind == ImageKind::factory) {
-    throw Error("'" + image.path.string() + "': a factory image is only read; `zelk info` shows it");
+    throw Error(in_quotes(image.path.string()) + ": a factory image is only read; `zelk info` shows it");
   }
   const DocumentKind kind = image.kind == ImageKind::user         ? DocumentKind::user
                             : image.kind == ImageKind::trajectory ? DocumentKind::trajectory
@@ -134,7 +135,7 @@ Output::Pieces dump_document(const Image& image, const Bytes* factory) {
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
-    throw Error("'" + image.path.string() + "': " + e.what());
+    throw Error(in_quotes(image.path.string()) + ": " + e.what());
   }
   return [parts, bytes = std::span<const std::uint8_t>(image.bytes)](
              const std::function<void(std::string_view)>& put) {
@@ -218,7 +219,7 @@ std::vector<BuiltImage> build_document(const std::string& name, std::string_view
   for (std::size_t i = 0; i < options.bases.size(); ++i) {
     const Image& base = options.bases[i];
     if (std::find(kinds.begin(), kinds.end(), base.kind) == kinds.end()) {
-      throw Error("--base '" + base.path.string() + "' is a " + kind_title(base.kind) +
+      throw Error("--base " + in_quotes(base.path.string()) + " is a " + kind_title(base.kind) +
                   " image, which this document does not build");
     }
     if (base_of(base.kind) != &base) throw Error("--base names two " + kind_title(base.kind) + " images");

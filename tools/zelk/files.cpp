@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zelk/shown_text.hpp>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -382,7 +384,7 @@ std::string kind_title(ImageKind kind) {
   return kind == ImageKind::v113 ? "v1.13" : std::string(kind_name(kind));
 }
 
-std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
+std::string in_quotes(const std::string& path) { return "'" + shown_text(path) + "'"; }
 
 template <class Buffer>
 Buffer Files::read(const std::string& path, std::size_t limit, const std::string& too_long) {

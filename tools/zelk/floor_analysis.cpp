@@ -1,7 +1,9 @@
 #include "floor_analysis.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -78,6 +80,141 @@ std::vector<std::vector<std::size_t>> overlap_groups(const std::vector<CheckFind
   return groups;
 }
 
+// The names of the far tiles and movers that the notes list one by one.
+constexpr std::size_t kFarNamed = 6;
+
+// Where along one axis the drawn area starts, in tiles: the start of the
+// window kMostTilesAcross wide that holds the most weight, `spots` being
+// (place in tiles, weight) and sorted by place. One pass of two ends.
+double window_start(const std::vector<std::pair<double, double>>& spots) {
+  double best_start = spots.front().first;
+  double best = -1.0;
+  double held = 0.0;
+  std::size_t end = 0;
+  for (std::size_t first = 0; first < spots.size(); ++first) {
+    while (end < spots.size() && spots[end].first - spots[first].first <= kMostTilesAcross) {
+      held += spots[end++].second;
+    }
+    if (held > best) {
+      best = held;
+      best_start = spots[first].first;
+    }
+    held -= spots[first].second;
+  }
+  return best_start;
+}
+
+// The drawn area, and the tiles and movers beyond it, which the notes name.
+// A floor whose tiles and movers lie within kMostTilesAcross tiles of each
+// other along both axes is drawn whole. Otherwise the window of that width
+// along X that holds the most tiles (then movers) is drawn, and within it
+// along Y the same: a tile outweighs every mover, for the tiles are the
+// floor. The work is a sort of the tiles and movers.
+void find_drawn_area(const FloorInput& input, Floor& floor) {
+  const double s = floor.tile_size;
+  const double tile_weight = static_cast<double>(floor.movers.size()) + 1.0;
+  // Centres in tiles: exact for a tile, whatever its grid position.
+  std::vector<double> cx;
+  std::vector<double> cy;
+  std::vector<double> weight;
+  for (const ZelkTavelGridPosition& tile : input.tiles) {
+    cx.push_back(tile.TavelXGridPosition + 0.5);
+    cy.push_back(tile.TavelYGridPosition + 0.5);
+    weight.push_back(tile_weight);
+  }
+  for (const MoverState& m : floor.movers) {
+    cx.push_back(m.x / s);
+    cy.push_back(m.y / s);
+    weight.push_back(1.0);
+  }
+  const std::size_t n = cx.size();
+  std::vector<bool> near(n, false);
+  const auto choose = [&](const std::vector<double>& c) {
+    std::vector<std::pair<double, double>> spots;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (near[i] && std::isfinite(c[i])) spots.emplace_back(c[i], weight[i]);
+    }
+    if (spots.empty()) return;
+    std::sort(spots.begin(), spots.end());
+    const double start = window_start(spots);
+    for (std::size_t i = 0; i < n; ++i) {
+      near[i] = near[i] && std::isfinite(c[i]) && c[i] >= start && c[i] - start <= kMostTilesAcross;
+    }
+  };
+  near.assign(n, true);
+  choose(cx);
+  choose(cy);
+  // The extents of what is drawn, as far as half a window beyond its centres
+  // (a mover the size of a city is cut there).
+  double x_lo = std::numeric_limits<double>::infinity();
+  double x_hi = -x_lo;
+  double y_lo = x_lo;
+  double y_hi = -x_lo;
+  double cx_lo = x_lo;
+  double cy_lo = x_lo;
+  const auto add = [](double& lo, double& hi, double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!near[i]) continue;
+    cx_lo = std::min(cx_lo, cx[i]);
+    cy_lo = std::min(cy_lo, cy[i]);
+    if (i < input.tiles.size()) {
+      const ZelkTavelGridPosition& tile = input.tiles[i];
+      add(x_lo, x_hi, tile.TavelXGridPosition * s, (tile.TavelXGridPosition + 1.0) * s);
+      add(y_lo, y_hi, tile.TavelYGridPosition * s, (tile.TavelYGridPosition + 1.0) * s);
+    } else {
+      const MoverState& m = floor.movers[i - input.tiles.size()];
+      add(x_lo, x_hi, m.x - m.width / 2.0, m.x + m.width / 2.0);
+      add(y_lo, y_hi, m.y - m.height / 2.0, m.y + m.height / 2.0);
+    }
+  }
+  if (x_lo <= x_hi && y_lo <= y_hi) {
+    const double margin = kMostTilesAcross / 2.0;
+    floor.drawn_x_lo = std::max(x_lo, (cx_lo - margin) * s);
+    floor.drawn_x_hi = std::min(x_hi, (cx_lo + kMostTilesAcross + margin) * s);
+    floor.drawn_y_lo = std::max(y_lo, (cy_lo - margin) * s);
+    floor.drawn_y_hi = std::min(y_hi, (cy_lo + kMostTilesAcross + margin) * s);
+  }
+
+  floor.tile_far.assign(input.tiles.size(), false);
+  std::vector<std::string> named;
+  std::size_t far = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (near[i]) continue;
+    // A mover at NaN or an infinity is not drawn at all; its finding names it.
+    if (i >= input.tiles.size() && !(std::isfinite(floor.movers[i - input.tiles.size()].x) &&
+                                     std::isfinite(floor.movers[i - input.tiles.size()].y))) {
+      continue;
+    }
+    ++far;
+    std::string name;
+    if (i < input.tiles.size()) {
+      floor.tile_far[i] = true;
+      const ZelkTavelGridPosition& tile = input.tiles[i];
+      name = "tile " + std::to_string(tile.Logic_ID) + " at grid (" +
+             std::to_string(tile.TavelXGridPosition) + ", " + std::to_string(tile.TavelYGridPosition) + ")";
+    } else {
+      MoverState& m = floor.movers[i - input.tiles.size()];
+      m.far = true;
+      name = "mover " + std::to_string(m.slot + 1) + " at (" + number_text(m.x) + ", " + number_text(m.y) +
+             ") m";
+    }
+    if (named.size() < kFarNamed) named.push_back(std::move(name));
+  }
+  for (std::string& name : named) {
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    floor.notes.push_back(name + " lies outside the drawn area, far from the floor: marked at its edge.");
+  }
+  if (far > named.size()) {
+    floor.notes.push_back("And " +
+                          counted(far - named.size(), "more tile or mover", "more tiles and movers") +
+                          " outside the drawn area, each marked at its edge.");
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
@@ -127,8 +264,12 @@ std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings
 Floor analyse_floor(const FloorInput& input) {
   Floor floor;
   // With no layout there is nothing to place the movers on.
-  floor.in_metres = input.unreadable.empty() && input.has_factory && std::isfinite(input.ext.tavelSize) &&
-                    input.ext.tavelSize > 0.0;
+  // A tile size that no picture can hold (a tile of 1e-320 m takes more
+  // pixels per metre than a float64 holds, and a floor of 1e300 m tiles more
+  // metres) is drawn as an unknown one.
+  const double tile_size = input.ext.tavelSize;
+  floor.in_metres = input.unreadable.empty() && input.has_factory && std::isfinite(tile_size) &&
+                    tile_size > 0.0 && std::isfinite(1e3 / tile_size) && std::isfinite(tile_size * 1e12);
   floor.tile_size = floor.in_metres ? input.ext.tavelSize : 1.0;
   if (!input.unreadable.empty()) {
     floor.notes.push_back("The floor cannot be drawn: " + input.unreadable);
@@ -179,6 +320,7 @@ Floor analyse_floor(const FloorInput& input) {
   }
   mark(input.findings, floor);
   floor.findings = finding_lines(input.findings, floor.movers);
+  find_drawn_area(input, floor);
   return floor;
 }
 

@@ -38,6 +38,7 @@ struct MoverState {
   double height = 0.0;
   bool size_known = false;
   bool outside = false;               // mover-off-floor: its centre lies on no tile
+  bool far = false;                   // beyond the drawn area: marked at its edge
   std::vector<std::size_t> overlaps;  // mover-overlap: slots of the movers it overlaps, in order
 };
 
@@ -48,6 +49,14 @@ struct Floor {
   std::vector<std::string> notes;  // what the picture cannot show, and why
   std::vector<bool> tile_outside;  // per tile: tile-outside-layout
   std::vector<bool> tile_shared;   // per tile: tile-cell-taken, for it or on its cell
+  std::vector<bool> tile_far;      // per tile: beyond the drawn area, marked at its edge
+  // The drawn area in layout units: the tiles and movers, but for those far
+  // from the rest (a tile at grid x 2147483647), which the notes name. Empty
+  // (lo > hi) when nothing is drawn.
+  double drawn_x_lo = 0.0;
+  double drawn_x_hi = -1.0;
+  double drawn_y_lo = 0.0;
+  double drawn_y_hi = -1.0;
   // The check's findings, as sentences without their full stop, grouped
   // where many share one cause ("150 movers at (0, 0) overlap each other"):
   // the one list that the map and the page show.
@@ -55,6 +64,10 @@ struct Floor {
 };
 
 Floor analyse_floor(const FloorInput& input);
+
+// The most tiles that the drawn area spans along an axis: more than a floor
+// of every tile slot in a row needs.
+inline constexpr double kMostTilesAcross = 256.0;
 
 // The check's findings as a page or a map lists them: movers of `movers`
 // that overlap at one place as one line, a rule with many findings as its

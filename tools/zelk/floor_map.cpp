@@ -90,21 +90,8 @@ std::string master_mark(double cx, double cy, double size, const std::string& ex
 
 std::string floor_svg(const FloorInput& input, const Floor& floor) {
   const double s = floor.tile_size;
-  Range xr;
-  Range yr;
-  for (const ZelkTavelGridPosition& tile : input.tiles) {
-    xr.add(tile.TavelXGridPosition * s);
-    xr.add((tile.TavelXGridPosition + 1.0) * s);
-    yr.add(tile.TavelYGridPosition * s);
-    yr.add((tile.TavelYGridPosition + 1.0) * s);
-  }
-  for (const MoverState& m : floor.movers) {
-    if (!finite(m.x) || !finite(m.y)) continue;
-    xr.add(m.x - m.width / 2.0);
-    xr.add(m.x + m.width / 2.0);
-    yr.add(m.y - m.height / 2.0);
-    yr.add(m.y + m.height / 2.0);
-  }
+  Range xr{floor.drawn_x_lo, floor.drawn_x_hi};
+  Range yr{floor.drawn_y_lo, floor.drawn_y_hi};
   if (xr.empty() || yr.empty()) {
     xr = {0.0, s};
     yr = {0.0, s};
@@ -192,6 +179,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   out += "<g class=\"tiles\"" + to_picture + ">\n";
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     const ZelkTavelGridPosition& tile = input.tiles[i];
+    if (floor.tile_far[i]) continue;
     const double x0 = tile.TavelXGridPosition * s;
     const double y0 = tile.TavelYGridPosition * s;
     const std::string number = std::to_string(tile.Logic_ID);
@@ -216,7 +204,9 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   // Each zone as a region: its border where the next cell holds no tile of
   // the zone.
   std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> cells;
-  for (const ZelkTavelGridPosition& tile : input.tiles) {
+  for (std::size_t i = 0; i < input.tiles.size(); ++i) {
+    const ZelkTavelGridPosition& tile = input.tiles[i];
+    if (floor.tile_far[i]) continue;
     cells.emplace(std::pair{tile.TavelXGridPosition, tile.TavelYGridPosition}, tile.ZoneXID);
   }
   for (const auto& zone_entry : zones.index) {
@@ -246,8 +236,9 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
          "\" fill=\"none\" stroke=\"#000\" stroke-width=\"2.5\" vector-effect=\"non-scaling-stroke\"/>\n"});
   }
   // The master node's border on top of its neighbours' borders.
-  for (const ZelkTavelGridPosition& tile : input.tiles) {
-    if (!tile.IsMasterNode) continue;
+  for (std::size_t i = 0; i < input.tiles.size(); ++i) {
+    const ZelkTavelGridPosition& tile = input.tiles[i];
+    if (!tile.IsMasterNode || floor.tile_far[i]) continue;
     out += "<rect class=\"master-outline\"" + attr("x", number_text(tile.TavelXGridPosition * s)) +
            attr("y", number_text(tile.TavelYGridPosition * s)) + attr("width", number_text(s)) +
            attr("height", number_text(s)) +
@@ -255,7 +246,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   }
   out += "</g>\n<g class=\"movers\"" + to_picture + ">\n";
   for (const MoverState& m : floor.movers) {
-    if (!finite(m.x) || !finite(m.y)) continue;
+    if (!finite(m.x) || !finite(m.y) || m.far) continue;
     const bool warned = m.outside || !m.overlaps.empty();
     std::string overlaps;
     for (const std::size_t other : m.overlaps)
@@ -274,9 +265,18 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                               number_text(m.y) + ") m" + (m.outside ? ", outside every tile" : "") +
                               (overlaps.empty() ? "" : ", overlaps " + overlaps) + "</title>";
     if (m.size_known) {
-      append(out, {"<rect", common, attr("x", number_text(m.x - m.width / 2.0)),
-                   attr("y", number_text(m.y - m.height / 2.0)), attr("width", number_text(m.width)),
-                   attr("height", number_text(m.height)), ">", title, "</rect>\n"});
+      // Cut to the drawn area, which holds the whole of any mover but one
+      // far larger than the floor.
+      const auto cut = [](double centre, double size, const Range& drawn) {
+        const double lo = centre - size / 2.0;
+        const double hi = centre + size / 2.0;
+        if (lo >= drawn.lo && hi <= drawn.hi) return std::pair{lo, size};
+        return std::pair{std::max(lo, drawn.lo), std::min(hi, drawn.hi) - std::max(lo, drawn.lo)};
+      };
+      const auto [x0, w] = cut(m.x, m.width, xr);
+      const auto [y0, h] = cut(m.y, m.height, yr);
+      append(out, {"<rect", common, attr("x", number_text(x0)), attr("y", number_text(y0)),
+                   attr("width", number_text(w)), attr("height", number_text(h)), ">", title, "</rect>\n"});
     } else {
       append(out, {"<circle", common, attr("cx", number_text(m.x)), attr("cy", number_text(m.y)),
                    attr("r", number_text(5.0 / k)), ">", title, "</circle>\n"});
@@ -286,7 +286,76 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   // Labels in pixels, each only where it fits: a tile's number at its top
   // left, a mover's at its centre, one label per zone at the bottom of its
   // middle tile. A tile of three rows holds all three.
-  out += "</g>\n<g class=\"labels\">\n";
+  // Tiles and movers far from the floor: a mark at the edge of the drawn
+  // area, pointing their way, with their name; the notes tell where.
+  out += "</g>\n";
+  std::string far;
+  const auto far_mark = [&](double x, double y, const std::string& id, const std::string& name,
+                            const std::string& where) {
+    const double left = area.left;
+    const double right = area.left + area.width;
+    const double top = area.top;
+    const double bottom = map_bottom;
+    // X and Y of the place, which may lie beyond any float64 pixel.
+    const double px_x = (x - xr.lo) * k;
+    const double px_y = (yr.hi - y) * k;
+    const double dx = x < xr.lo ? -1.0 : x > xr.hi ? 1.0 : 0.0;
+    const double dy = y < yr.lo ? 1.0 : y > yr.hi ? -1.0 : 0.0;
+    const double cx = dx < 0 ? left : dx > 0 ? right : left + px_x;
+    const double cy = dy < 0 ? top : dy > 0 ? bottom : top + px_y;
+    const double length = std::hypot(dx, dy);
+    const double ux = length > 0 ? dx / length : 1.0;
+    const double uy = length > 0 ? dy / length : 0.0;
+    // A triangle whose tip lies on the edge, pointing out.
+    const double bx = cx - 12.0 * ux;
+    const double by = cy - 12.0 * uy;
+    append(far, {"<path class=\"far-mark\"",
+                 attr("id", id),
+                 " d=\"M",
+                 px(cx),
+                 " ",
+                 px(cy),
+                 "L",
+                 px(bx - 6.0 * uy),
+                 " ",
+                 px(by + 6.0 * ux),
+                 "L",
+                 px(bx + 6.0 * uy),
+                 " ",
+                 px(by - 6.0 * ux),
+                 "Z\" fill=\"",
+                 kWarning,
+                 "\" stroke=\"#000\" stroke-width=\"1\"><title>",
+                 name,
+                 " ",
+                 where,
+                 ", outside the drawn area</title></path>\n"});
+    const double tx = bx - 16.0 * ux;
+    const double ty = by - 16.0 * uy + 4.0;
+    far += text_element(tx, ty, name,
+                        " class=\"label far-label\" font-size=\"11\" text-anchor=\"" +
+                            std::string(ux > 0.5    ? "end"
+                                        : ux < -0.5 ? "start"
+                                                    : "middle") +
+                            "\" fill=\"" + std::string(kWarning) + "\"");
+  };
+  for (std::size_t i = 0; i < input.tiles.size(); ++i) {
+    if (!floor.tile_far[i]) continue;
+    const ZelkTavelGridPosition& tile = input.tiles[i];
+    const std::string number = std::to_string(tile.Logic_ID);
+    far_mark((tile.TavelXGridPosition + 0.5) * s, (tile.TavelYGridPosition + 0.5) * s,
+             input.id_prefix + "tile-" + number, "tile " + number,
+             "at grid (" + std::to_string(tile.TavelXGridPosition) + ", " +
+                 std::to_string(tile.TavelYGridPosition) + ")");
+  }
+  for (const MoverState& m : floor.movers) {
+    if (!m.far) continue;
+    const std::string number = std::to_string(m.slot + 1);
+    far_mark(m.x, m.y, input.id_prefix + "mover-" + number, "mover " + number,
+             "at (" + number_text(m.x) + ", " + number_text(m.y) + ") m");
+  }
+  if (!far.empty()) out += "<g class=\"far\">\n" + far + "</g>\n";
+  out += "<g class=\"labels\">\n";
   const double font = std::clamp(tile_px / 6.0, 8.0, 12.0);
   const double mover_font = std::clamp(tile_px / 4.0, 8.0, 14.0);
   const bool rows_fit = 2.0 * font + mover_font + 12.0 <= tile_px;
@@ -294,6 +363,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   std::set<std::pair<std::int32_t, std::int32_t>> labelled;
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     const ZelkTavelGridPosition& tile = input.tiles[i];
+    if (floor.tile_far[i]) continue;
     const double x0 = X(tile.TavelXGridPosition * s);
     const double top = Y((tile.TavelYGridPosition + 1.0) * s);
     const std::string number = std::to_string(tile.Logic_ID);
@@ -318,7 +388,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     double cy = 0.0;
     std::size_t n = 0;
     for (std::size_t i = 0; i < input.tiles.size(); ++i) {
-      if (input.tiles[i].ZoneXID != zone || floor.tile_shared[i]) continue;
+      if (input.tiles[i].ZoneXID != zone || floor.tile_shared[i] || floor.tile_far[i]) continue;
       cx += input.tiles[i].TavelXGridPosition;
       cy += input.tiles[i].TavelYGridPosition;
       ++n;
@@ -330,7 +400,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < input.tiles.size(); ++i) {
       const ZelkTavelGridPosition& t = input.tiles[i];
-      if (t.ZoneXID != zone || floor.tile_shared[i]) continue;
+      if (t.ZoneXID != zone || floor.tile_shared[i] || floor.tile_far[i]) continue;
       const double d = std::hypot(t.TavelXGridPosition - cx, t.TavelYGridPosition - cy);
       if (d < best) {
         best = d;
@@ -345,7 +415,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                          attr("data-zone", std::to_string(zone)));
   }
   for (const MoverState& m : floor.movers) {
-    if (!finite(m.x) || !finite(m.y)) continue;
+    if (!finite(m.x) || !finite(m.y) || m.far) continue;
     const std::string number = std::to_string(m.slot + 1);
     const double room = m.size_known ? std::min(m.width, m.height) * k : tile_px / 2.0;
     if (text_width(number, mover_font) > room || mover_font > room) continue;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include <zelk/shown_text.hpp>
 #include "files.hpp"
 #include "suggest.hpp"
 #include "text.hpp"
@@ -66,23 +67,14 @@ std::string shown_value(element value) {
       if (text.find_first_of(".e") == std::string::npos) text += ".0";
       return text;
     }
-    case element_type::STRING: {
-      const std::string_view text = value.get_string().value_unsafe();
-      JsonWriter writer;
-      writer.value(text.substr(0, 60));
-      return writer.take() + (text.size() > 60 ? "..." : "");
-    }
+    case element_type::STRING:
+      return quoted_text(value.get_string().value_unsafe());
     case element_type::BOOL:
       return bool(value) ? "true" : "false";
     case element_type::NULL_VALUE:
       return "null";
   }
   return "a value";
-}
-
-std::string shortened(const std::string& text) {
-  constexpr std::size_t kShown = 60;
-  return text.size() > kShown ? text.substr(0, kShown) + "..." : text;
 }
 
 std::string count_text(std::size_t count) {
@@ -347,7 +339,7 @@ std::string fault_text(simdjson::error_code error) {
       ++column;
     }
   }
-  throw Error(name + ":" + std::to_string(line) + ":" + std::to_string(column) +
+  throw Error(shown_text(name) + ":" + std::to_string(line) + ":" + std::to_string(column) +
               ": not JSON: " + fault_text(error));
 }
 
@@ -391,12 +383,12 @@ void parse_document(const std::string& name, std::string_view text, ParsedDocume
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
   if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE")) {
-    throw Error(name + ": the text is UTF-16 (it begins with the byte-order mark " +
+    throw Error(shown_text(name) + ": the text is UTF-16 (it begins with the byte-order mark " +
                 (text[0] == '\xFE' ? "FE FF" : "FF FE") + "); zelk reads JSON documents in UTF-8");
   }
   parsed.text = simdjson::padded_string(text);
   const simdjson::error_code refused = parsed.parser.parse(parsed.text).get(parsed.root);
-  if (refused == simdjson::MEMALLOC) throw Error(name + ": not enough memory to read it");
+  if (refused == simdjson::MEMALLOC) throw Error(shown_text(name) + ": not enough memory to read it");
   if (!refused && !may_hold_negative_zero(text)) return;
   // The walk finds the text's first fault, and the numbers that the DOM
   // parser holds otherwise than written, which are read as 0 in their place.
@@ -418,19 +410,19 @@ void parse_document(const std::string& name, std::string_view text, ParsedDocume
   rewritten.append(text.substr(copied));
   parsed.text = simdjson::padded_string(rewritten);
   if (const auto error = parsed.parser.parse(parsed.text).get(parsed.root)) {
-    if (error == simdjson::MEMALLOC) throw Error(name + ": not enough memory to read it");
+    if (error == simdjson::MEMALLOC) throw Error(shown_text(name) + ": not enough memory to read it");
     not_json(name, text, error, text.size());
   }
 }
 
 void Reader::fail(const Path& path, const std::string& message) const {
   const std::string at = path.str();
-  if (one_value_ && at.empty()) throw Error(name_ + ": " + message);
-  throw Error(name_ + ": " + (at.empty() ? "/" : at) + ": " + message);
+  if (one_value_ && at.empty()) throw Error(shown_text(name_) + ": " + message);
+  throw Error(shown_text(name_) + ": " + (at.empty() ? "/" : shown_text(at)) + ": " + message);
 }
 
 std::string Reader::got(element value, const Path& path) const {
-  if (const std::string* written = unheld(path)) return shortened(*written);
+  if (const std::string* written = unheld(path)) return shown_text(*written);
   return shown_value(value);
 }
 
@@ -438,7 +430,7 @@ std::int32_t Reader::int32(element value, const Path& path) const {
   constexpr const char* kRange = " does not fit an int32 (-2147483648 to 2147483647)";
   if (const std::string* written = unheld(path)) {
     if (*written == "-0") return 0;
-    fail(path, shortened(*written) + kRange);
+    fail(path, shown_text(*written) + kRange);
   }
   const element_type type = value.type();
   if (type == element_type::INT64) {
@@ -451,15 +443,25 @@ std::int32_t Reader::int32(element value, const Path& path) const {
   fail(path, "expected an int32, got " + got(value, path));
 }
 
-double Reader::float64(element value, const Path& path) const {
-  return real(value, path, "a float64 (at most 1.7976931348623157e+308 in magnitude)");
+double Reader::float64(element value, const Path& path) const { return real(value, path, "float64"); }
+
+std::string too_large_for(std::string_view type) {
+  return "does not fit a " + std::string(type) + " (at most " +
+         (type == "float32" ? "3.4028235e+38" : "1.7976931348623157e+308") + " in magnitude)";
+}
+
+float float32_of(double value, std::string& why) {
+  const float narrowed = narrow_decimal(value);
+  why.clear();
+  if (std::isinf(narrowed) && std::isfinite(value)) why = too_large_for("float32");
+  return narrowed;
 }
 
 double Reader::float32(element value, const Path& path) const {
-  constexpr const char* kFits = "a float32 (at most 3.4028235e+38 in magnitude)";
-  const double number = real(value, path, kFits);
-  const float narrowed = narrow_decimal(number);
-  if (std::isinf(narrowed) && std::isfinite(number)) fail(path, got(value, path) + " does not fit " + kFits);
+  const double number = real(value, path, "float32");
+  std::string why;
+  const float narrowed = float32_of(number, why);
+  if (!why.empty()) fail(path, got(value, path) + " " + why);
   return static_cast<double>(narrowed);
 }
 
@@ -528,12 +530,12 @@ const std::string* Reader::unheld(const Path& path) const {
   return found == unheld_.end() ? nullptr : &found->second;
 }
 
-double Reader::real(element value, const Path& path, const char* fits) const {
+double Reader::real(element value, const Path& path, const char* type) const {
   if (const std::string* written = unheld(path)) {
     // strtod rounds the text as the parser would: an integer beyond 64 bits
     // to its float64, a magnitude beyond float64 to infinity; -0 is -0.
     const double number = std::strtod(written->c_str(), nullptr);
-    if (std::isinf(number)) fail(path, shortened(*written) + " does not fit " + fits);
+    if (std::isinf(number)) fail(path, shown_text(*written) + " " + too_large_for(type));
     return number;
   }
   double number = 0.0;
@@ -556,10 +558,10 @@ Object::Object(const Reader& reader, element value, const Path& path, const std:
   for (const auto field : object_) {
     const std::string_view key = field.key;
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-      reader.fail(path / key, "unknown key \"" + std::string(key) + "\"" + did_you_mean(key, keys));
+      reader.fail(path / key, "unknown key " + quoted_text(key) + did_you_mean(key, keys));
     }
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-      reader.fail(path / key, "key \"" + std::string(key) + "\" appears twice");
+      reader.fail(path / key, "key " + quoted_text(key) + " appears twice");
     }
     seen.push_back(key);
   }

@@ -49,6 +49,16 @@ struct ParsedDocument {
 // JSON is refused with its line and column. `name` names it in messages.
 void parse_document(const std::string& name, std::string_view text, ParsedDocument& parsed);
 
+// The float32 that a decimal names, given the float64 nearest to it: the
+// nearest float32 (-0, a halfway decimal and a value nearer 0 than any other
+// float32 included), as the one rule for a float32 field's value, from a
+// document or typed after a layout name. Empty `why` unless the magnitude
+// lies beyond every float32; then it completes "VALUE ...".
+float float32_of(double value, std::string& why);
+// "does not fit a float32 (at most 3.4028235e+38 in magnitude)", for `type`
+// "float32" or "float64".
+std::string too_large_for(std::string_view type);
+
 // "2 entries", "16777215 or more entries": the parser counts an array's
 // entries up to 16777215.
 std::string entries_text(std::size_t count);
@@ -85,7 +95,7 @@ class Reader {
 
  private:
   [[nodiscard]] const std::string* unheld(const Path& path) const;
-  [[nodiscard]] double real(JsonValue value, const Path& path, const char* fits) const;
+  [[nodiscard]] double real(JsonValue value, const Path& path, const char* type) const;
 
   std::string name_;
   const UnheldNumbers& unheld_;

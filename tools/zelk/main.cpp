@@ -1,6 +1,7 @@
 // zelk: inspect, dump, build, patch, compare, migrate and draw controller images.
 
 #include <zelk/zelk.h>
+#include <zelk/shown_text.hpp>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -283,7 +284,7 @@ static int run(int argc, char** argv) {
       if (sub->get_name() == topic) command = sub;
     }
     if (command == nullptr) {
-      throw zelk::cli::Error("unknown command \"" + topic + "\"" +
+      throw zelk::cli::Error("unknown command " + zelk::quoted_text(topic) +
                              zelk::cli::did_you_mean(topic, command_names(app)) + " (see zelk --help)");
     }
     zelk::cli::write_standard_output(command->help("zelk"));
@@ -312,14 +313,16 @@ static int run(int argc, char** argv) {
   // The command's name leads every message about it.
   const std::string command = named_command(argc, argv);
   const auto fail = [&](const std::string& message) {
-    std::fprintf(stderr, "zelk%s: %s\n", command.empty() ? "" : (" " + command).c_str(), message.c_str());
+    const std::string line = "zelk" + (command.empty() ? "" : " " + command) + ": " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     return kFailure;
   };
   try {
     const std::vector<std::string> commands = command_names(app);
     if (!command.empty() && std::find(commands.begin(), commands.end(), command) == commands.end()) {
-      std::fprintf(stderr, "zelk: unknown command \"%s\"%s (see zelk --help)\n", command.c_str(),
-                   zelk::cli::did_you_mean(command, commands).c_str());
+      const std::string line = "zelk: unknown command " + zelk::quoted_text(command) +
+                               zelk::cli::did_you_mean(command, commands) + " (see zelk --help)\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
       return kFailure;
     }
     try {
@@ -331,7 +334,9 @@ static int run(int argc, char** argv) {
       app.exit(e, out, err);
       zelk::cli::write_standard_output(out.str());
     } catch (const CLI::ParseError& e) {
-      std::string message = e.what();
+      // The parser's message shows the arguments as they were typed.
+      std::string message;
+      zelk::append_shown_text(message, e.what());
       // An option that no command knows: the nearest that this one does.
       const CLI::App* sub = nullptr;
       for (const CLI::App* candidate : app.get_subcommands({})) {

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <zelk/record_fields.hpp>
 #include <zelk/zelk.hpp>
 
+#include <zelk/shown_text.hpp>
 #include "image_view.hpp"
 #include "json_reader.hpp"
 #include "record_json.hpp"
@@ -158,6 +160,23 @@ std::vector<std::string> layout_generic_names(ImageKind kind) {
   return names;
 }
 
+// Why the first index of `name` that is none is not one.
+std::string bad_index(std::string_view name) {
+  for (std::size_t at = name.find('['); at != std::string_view::npos; at = name.find('[', at + 1)) {
+    const std::size_t close = name.find(']', at);
+    if (close == std::string_view::npos) break;
+    std::string_view inside = name.substr(at + 1, close - at - 1);
+    if (inside.starts_with("id=")) inside.remove_prefix(3);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(inside.data(), inside.data() + inside.size(), value);
+    if (inside.empty() || ec != std::errc{} || end != inside.data() + inside.size()) {
+      return quoted_text(name.substr(at, close - at + 1)) +
+             " is no index: an index is a whole number in brackets, [3], or a table entry's id, [id=7]";
+    }
+  }
+  return "an index is a whole number in brackets, [3], or a table entry's id, [id=7]";
+}
+
 [[noreturn]] void no_such_place(ImageKind kind, const std::string& name, const std::string& why) {
   std::vector<std::string> known = layout_generic_names(kind);
   for (std::string& n : document_generic_names(kind)) known.push_back(std::move(n));
@@ -169,19 +188,21 @@ std::vector<std::string> layout_generic_names(ImageKind kind) {
   std::vector<std::string> bare_known;
   bare_known.reserve(known.size());
   for (const std::string& n : known) bare_known.push_back(bare(n));
+  // The name of a field with an index that is none (trajectories[id=1e0]):
+  // the index is at fault, and the nearest other name would mislead.
+  const std::string generic = generic_name(name);
+  if (std::find(known.begin(), known.end(), generic) != known.end()) {
+    throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) +
+                " image: " + (why.empty() ? bad_index(name) : why));
+  }
   std::vector<std::string> nearest;
   for (const std::string& n : closest_names(bare(generic_name(name)), bare_known)) {
     const auto full = std::find(bare_known.begin(), bare_known.end(), n) - bare_known.begin();
     const std::string candidate = with_indices(known[static_cast<std::size_t>(full)], name);
     if (std::find(nearest.begin(), nearest.end(), candidate) == nearest.end()) nearest.push_back(candidate);
   }
-  std::string hint;
-  for (std::size_t i = 0; i < nearest.size(); ++i) {
-    hint += (i == 0 ? "; did you mean \"" : i + 1 == nearest.size() ? " or \"" : ", \"") + nearest[i] + "\"";
-  }
-  if (!hint.empty()) hint += "?";
-  throw Error("\"" + name + "\" names no field of the " + kind_title(kind) + " image" +
-              (why.empty() ? "" : ": " + why) + hint);
+  throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) + " image" +
+              (why.empty() ? "" : ": " + why) + did_you_mean(nearest));
 }
 
 // The library's reason why a layout name names no field, in the tool's words.
@@ -191,7 +212,7 @@ std::optional<Field> layout_field(ImageKind kind, const std::string& name, std::
   } catch (const zelk::out_of_range& e) {
     const std::string message = e.what();
     const std::string lead =
-        "\"" + name + "\" names no field of the " + std::string(kind_name(kind)) + " image: ";
+        quoted_text(name) + " names no field of the " + std::string(kind_name(kind)) + " image: ";
     const std::size_t at = message.find(lead);
     why = at == std::string::npos ? message : message.substr(at + lead.size());
     if (why == "no such field") why.clear();
@@ -225,9 +246,10 @@ void at_indices(const std::string& place, T& value, std::span<const Index> indic
     const Index& index = indices.front();
     if (index.by_id) throw Error(place + ": [id=N] chooses a table entry, not an element");
     if (index.value < 0 || static_cast<std::size_t>(index.value) >= value.size()) {
-      throw Error(place + ": index " + std::to_string(index.value) + " names none of the " +
-                  std::to_string(value.size()) + (value.size() == 1 ? " entry" : " entries") +
-                  (value.empty() ? "" : " (0 to " + std::to_string(value.size() - 1) + ")"));
+      throw Error(place + ": index " + std::to_string(index.value) +
+                  (value.empty() ? " names no entry: the list is empty"
+                                 : " names none of the " + counted(value.size(), "entry", "entries") +
+                                       " (0 to " + std::to_string(value.size() - 1) + ")"));
     }
     at_indices(place, value[static_cast<std::size_t>(index.value)], indices.subspan(1), leaf);
   } else {
@@ -283,7 +305,7 @@ void read_typed(const TypedValue& typed, const RecordField& field, T& value, con
   try {
     parse_document(typed.assignment, text, parsed);
   } catch (const Error&) {
-    throw Error(typed.assignment +
+    throw Error(shown_text(typed.assignment) +
                 ": the value is JSON, as `get` prints it: a number, true or false, a string "
                 "in quotes, or an array");
   }
@@ -327,7 +349,7 @@ std::size_t assignment_sign(std::string_view assignment) {
 
 // One document place's work on the records that hold it: get or set.
 struct Work {
-  const std::string& place;  // the name, for messages
+  const std::string& place;  // the name as messages show it
   const TypedValue* value;   // set: the value; get: nullptr
   std::string shown;         // get: the text
   RecordContext context;
@@ -379,8 +401,8 @@ std::int32_t for_id(const ZelkCamData& c) { return c.camID; }
 
 // An entry of `records` by position or by its id.
 template <class Record>
-Record& entry_of(std::vector<Record>& records, const Index& index, const std::string& place,
-                 const char* what) {
+Record& entry_of(std::vector<Record>& records, const Index& index, const std::string& place, const char* what,
+                 const char* many) {
   if (index.by_id) {
     for (Record& record : records) {
       if (for_id(record) == index.value) return record;
@@ -389,9 +411,8 @@ Record& entry_of(std::vector<Record>& records, const Index& index, const std::st
                 std::to_string(index.value));
   }
   if (index.value < 0 || static_cast<std::size_t>(index.value) >= records.size()) {
-    throw Error(place + ": the table holds " + std::to_string(records.size()) + " " + what +
-                (records.size() == 1 ? "" : "s") + ", so index " + std::to_string(index.value) +
-                " names none");
+    throw Error(place + ": the table holds " + counted(records.size(), what, many) + ", so index " +
+                std::to_string(index.value) + " names none");
   }
   return records[static_cast<std::size_t>(index.value)];
 }
@@ -440,10 +461,10 @@ bool user_place(UserRecords& u, const std::vector<Segment>& segments, Work& work
 
 template <class Record>
 bool table_place(std::vector<Record>& records, const std::vector<Segment>& segments, Work& work,
-                 const char* key, const char* what) {
+                 const char* key, const char* what, const char* many) {
   const Segment& first = segments.front();
   if (first.name != key || first.indices.size() != 1 || segments.size() > 2) return false;
-  Record& record = entry_of(records, first.indices.front(), work.place, what);
+  Record& record = entry_of(records, first.indices.front(), work.place, what, many);
   return work.in_record(record, segments.size() > 1 ? &segments[1] : nullptr);
 }
 
@@ -469,13 +490,13 @@ bool document_place(Image& image, const std::string& name, Work& work) {
       if (segments->front().name != section_key(table)) continue;
       v113 ? logic.GetTrajectorySettingsV113(image.bytes, records)
            : logic.GetTrajectorySettings(image.bytes, records);
-      if (!table_place(records, *segments, work, "trajectories", "trajectory")) return false;
+      if (!table_place(records, *segments, work, "trajectories", "trajectory", "trajectories")) return false;
       if (work.value != nullptr) build_trajectories(r, Path{}, records, image.bytes, table, v113);
     } else {
       std::vector<ZelkCamData> records;
       if (segments->front().name != section_key(table)) continue;
       v113 ? logic.GetCamSettingsV113(image.bytes, records) : logic.GetCamSettings(image.bytes, records);
-      if (!table_place(records, *segments, work, "cams", "cam")) return false;
+      if (!table_place(records, *segments, work, "cams", "cam", "cams")) return false;
       if (work.value != nullptr) build_cams(r, Path{}, records, image.bytes, table, v113);
     }
     return true;
@@ -486,22 +507,40 @@ bool document_place(Image& image, const std::string& name, Work& work) {
 // ---------------------------------------------------------------------------
 // Layout values typed on the command line.
 
+// A value is read as the nearest float64, and a float32 value narrowed by
+// the rule that a document's float32 values follow, so that a value is
+// stored alike by either name of its field, or refused alike.
 template <class F>
 F parse_real(const std::string& name, const std::string& text) {
   if (text == "NaN") return std::numeric_limits<F>::quiet_NaN();
   if (text == "Infinity") return std::numeric_limits<F>::infinity();
   if (text == "-Infinity") return -std::numeric_limits<F>::infinity();
-  F value{};
+  double value = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   const char* type = sizeof(F) == 4 ? "float32" : "float64";
-  if (ec == std::errc::result_out_of_range) {
-    throw Error(name + "=" + text + ": the value does not fit the " + type + " field " + name);
-  }
-  if (ec != std::errc{} || end != text.data() + text.size()) {
-    throw Error(name + "=" + text + ": the " + type + " field " + name +
+  const std::string assignment = shown_text(name + "=" + text);
+  if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
+    throw Error(assignment + ": the " + type + " field " + name +
                 " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
   }
-  return value;
+  if (end != text.data() + text.size()) {
+    throw Error(assignment + ": the " + type + " field " + name +
+                " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+  }
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond float64 (refused), or nearer 0 than any float64 but 0, which
+    // is its nearest, as a document's value would be.
+    value = std::strtod(text.c_str(), nullptr);
+    if (std::isinf(value)) throw Error(assignment + ": " + shown_text(text) + " " + too_large_for(type));
+  }
+  if constexpr (sizeof(F) == 4) {
+    std::string why;
+    const float narrowed = float32_of(value, why);
+    if (!why.empty()) throw Error(assignment + ": " + shown_text(text) + " " + why);
+    return narrowed;
+  } else {
+    return value;
+  }
 }
 
 FieldValue parse_value(const Field& field, const std::string& text) {
@@ -514,7 +553,7 @@ FieldValue parse_value(const Field& field, const std::string& text) {
           value <= std::numeric_limits<std::int32_t>::max()) {
         return static_cast<std::int32_t>(value);
       }
-      throw Error(field.name + "=" + text + ": the int32 field " + field.name +
+      throw Error(shown_text(field.name + "=" + text) + ": the int32 field " + field.name +
                   " takes a whole number from -2147483648 to 2147483647");
     }
     case FieldType::float32:
@@ -530,7 +569,7 @@ FieldValue parse_value(const Field& field, const std::string& text) {
   simdjson::dom::parser parser;
   std::string_view string;
   if (parser.parse(padded).get_string().get(string) != simdjson::SUCCESS) {
-    throw Error(field.name + "=" + text + ": the bytes of " + field.name +
+    throw Error(shown_text(field.name + "=" + text) + ": the bytes of " + field.name +
                 " are a JSON string in quotes, each character U+0000 to U+00FF one byte");
   }
   std::vector<std::uint8_t> bytes;
@@ -542,12 +581,13 @@ FieldValue parse_value(const Field& field, const std::string& text) {
       bytes.push_back(
           static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
     } else {
-      throw Error(field.name + "=" + text + ": a character lies beyond U+00FF; each stands for one byte");
+      throw Error(shown_text(field.name + "=" + text) +
+                  ": a character lies beyond U+00FF; each stands for one byte");
     }
   }
   if (bytes.size() > field.size) {
-    throw Error(field.name + "=" + text + ": " + std::to_string(bytes.size()) + " bytes exceed the " +
-                std::to_string(field.size) + " of " + field.name);
+    throw Error(shown_text(field.name + "=" + text) + ": " + std::to_string(bytes.size()) +
+                " bytes exceed the " + std::to_string(field.size) + " of " + field.name);
   }
   return bytes;
 }
@@ -560,13 +600,14 @@ std::string value_at(const Image& image, const std::string& name) {
     return value_text(read_field(image.bytes, *field));
   }
   Image copy = image;
-  Work work{name, nullptr, {}, {}};
+  const std::string place = shown_text(name);
+  Work work{place, nullptr, {}, {}};
   try {
     if (document_place(copy, name, work)) return work.shown;
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
-    throw Error(name + ": " + e.what());
+    throw Error(shown_text(name) + ": " + e.what());
   }
   no_such_place(image.kind, name, why);
 }
@@ -577,7 +618,7 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
   std::vector<TypedValue> documents;
   for (const std::string& assignment : assignments) {
     const std::size_t eq = assignment_sign(assignment);
-    if (eq == std::string::npos) throw Error("'" + assignment + "': expected NAME=VALUE");
+    if (eq == std::string::npos) throw Error("'" + shown_text(assignment) + "': expected NAME=VALUE");
     const std::string name = assignment.substr(0, eq);
     std::string why;
     if (const std::optional<Field> field = layout_field(image.kind, name, why)) {
@@ -586,13 +627,14 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
       documents.push_back({assignment, assignment.substr(eq + 1)});
       // A name that is neither is refused before anything is stored.
       Image probe{image.path, image.kind, image.bytes};
-      Work look{name, nullptr, {}, {}};
+      const std::string place = shown_text(name);
+      Work look{place, nullptr, {}, {}};
       try {
         if (!document_place(probe, name, look)) no_such_place(image.kind, name, why);
       } catch (const Error&) {
         throw;
       } catch (const std::exception& e) {
-        throw Error(name + ": " + e.what());
+        throw Error(shown_text(name) + ": " + e.what());
       }
     }
   }
@@ -605,13 +647,14 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
   Image patched{image.path, image.kind, std::move(bytes)};
   for (const TypedValue& typed : documents) {
     const std::string name = typed.assignment.substr(0, assignment_sign(typed.assignment));
-    Work work{name, &typed, {}, {}};
+    const std::string place = shown_text(name);
+    Work work{place, &typed, {}, {}};
     try {
       document_place(patched, name, work);
     } catch (const Error&) {
       throw;
     } catch (const std::exception& e) {
-      throw Error(typed.assignment + ": " + e.what());
+      throw Error(shown_text(typed.assignment) + ": " + e.what());
     }
   }
   image.bytes = std::move(patched.bytes);

@@ -626,7 +626,7 @@ std::string plot_picture(const Image& image, std::optional<long long> entry, con
     const double time_width = size_of(time, "width");
     const double width = time_width + size_of(path, "width");
     const double height = std::max(size_of(time, "height"), size_of(path, "height"));
-    const std::string label = xml_text(p.title);
+    const std::string& label = p.title;  // escaped for XML as it was made
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + p.id + "-pictures\" width=\"" + px(width) +
            "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
            "\" role=\"img\" aria-label=\"" + label + "\">\n<title>" + label + "</title>\n<rect width=\"" +

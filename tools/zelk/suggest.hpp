@@ -13,5 +13,7 @@ std::vector<std::string> closest_names(std::string_view word, const std::vector<
 
 // "; did you mean \"a\" or \"b\"?" for those names, or "" for none.
 std::string did_you_mean(std::string_view word, const std::vector<std::string>& candidates);
+// The same for names already chosen.
+std::string did_you_mean(const std::vector<std::string>& names);
 
 }  // namespace zelk::cli

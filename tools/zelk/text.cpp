@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
 namespace {
@@ -30,36 +31,6 @@ void append_shortest(std::string& out, F value) {
   out.append(buffer, result.ptr);
 }
 
-void append_escaped(std::string& out, char32_t code) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  switch (code) {
-    case '"':
-      out += "\\\"";
-      return;
-    case '\\':
-      out += "\\\\";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    default:
-      break;
-  }
-  if (code < 0x20 || code == 0x7F) {
-    out += "\\u00";
-    out += kHex[(code >> 4) & 0xF];
-    out += kHex[code & 0xF];
-  } else if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 }  // namespace
 
 void append_number(std::string& out, float value) { append_shortest(out, value); }
@@ -77,10 +48,6 @@ std::string number_text(double value) {
   return out;
 }
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string general_number(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", value);
@@ -89,7 +56,7 @@ std::string general_number(double value) {
 
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes) {
   out += '"';
-  for (const std::uint8_t byte : bytes) append_escaped(out, byte);
+  append_json_bytes(out, bytes);
   out += '"';
 }
 
@@ -192,14 +159,7 @@ void JsonWriter::value(bool flag) {
 void JsonWriter::value(std::string_view text) {
   before_value();
   out_ += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      out_ += c;  // already UTF-8
-    } else {
-      append_escaped(out_, byte);
-    }
-  }
+  append_json_text(out_, text);
   out_ += '"';
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 #include <zelk/fields.hpp>
+#include <zelk/shown_text.hpp>  // counted: the count of a noun
 
 namespace zelk::cli {
 
@@ -21,9 +22,6 @@ void append_number(std::string& out, float value);
 void append_number(std::string& out, double value);
 std::string number_text(float value);
 std::string number_text(double value);
-
-// A word with its count: "1 point", "2 points".
-std::string counted(std::size_t n, std::string_view one, std::string_view many);
 
 // A number for people to read: six significant digits ("%.6g").
 std::string general_number(double value);

@@ -1,0 +1,50 @@
+// Text that a caller or a file gave, as every message shows it.
+//
+// A message that shows input (a name, a key, a path, a file name) shows it
+// through these, in the library and in every tool and binding above it, so
+// that no input reaches a terminal raw and no input makes a message long:
+//  - a control character (U+0000 to U+001F, U+007F to U+009F), a line or
+//    paragraph separator and a character that reorders the text around it
+//    (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) is written as a JSON
+//    escape, \n, \t or \u001b; a zero byte so too, and never ends a message;
+//  - a byte that is not part of UTF-8 text is written as the escape of the
+//    code point of its value (the convention of the descriptions, whose
+//    characters U+0000 to U+00FF are their bytes), 0xFF as \u00ff;
+//  - a text longer than kShownTextLength bytes shows its first and last
+//    kShownTextEnds characters and its length: "aaaa…aaaa" (24000000 bytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "zelk/export.h"
+
+namespace zelk {
+
+inline constexpr std::size_t kShownTextLength = 80;
+inline constexpr std::size_t kShownTextEnds = 32;
+
+// The text as a JSON string in double quotes, '"' and '\' escaped as well:
+// "name", for a name or key that a message quotes.
+ZELK_API std::string quoted_text(std::string_view text);
+
+// The text without quotes and with '"' and '\' as they stand (a Windows path
+// keeps its backslashes): for a file name or place that leads a message.
+ZELK_API std::string shown_text(std::string_view text);
+// The same escaping, appended and never shortened: for a message that another
+// library made from its caller's text, whose parts must all stand.
+ZELK_API void append_shown_text(std::string& out, std::string_view text);
+
+// A count with its noun, as every message counts: "1 point", "2 points",
+// "2 trajectories".
+ZELK_API std::string counted(std::size_t n, std::string_view one, std::string_view many);
+
+// The body of a JSON string (no quotes, never shortened), for writers of JSON
+// documents: `text` as UTF-8, and `bytes` each as the code point of its value.
+ZELK_API void append_json_text(std::string& out, std::string_view text);
+ZELK_API void append_json_bytes(std::string& out, std::span<const std::uint8_t> bytes);
+
+}  // namespace zelk

@@ -1,5 +1,7 @@
 #include "zelk_support/output_file.hpp"
 
+#include <zelk/shown_text.hpp>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,9 +30,10 @@ constexpr std::size_t kSuffixRoom = 8;
 
 // A path as messages show it: 'path', a NUL as \0 (a message is a C string).
 std::string quoted(const std::string& path) {
-  std::string shown = "'";
-  for (const char c : path) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return shown + "'";
+  std::string out(1, '\'');
+  out += shown_text(path);
+  out += '\'';
+  return out;
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {

@@ -7,6 +7,7 @@
 #include "facade/narrow_path.hpp"
 #include "zelk/errors.hpp"
 #include "zelk/facade/logic.hpp"
+#include "zelk/shown_text.hpp"
 
 #if defined(_WIN32)
 #include <sys/stat.h>
@@ -27,36 +28,9 @@ namespace {
 
 constexpr const char* kOperation = "InitializeLibrary";
 
-// The path as a message shows it: in quotes, each control byte escaped (a
-// backslash and a quote stand as they are, so that a Windows path reads as
-// one), and a long one as its first and last 32 bytes around an ellipsis.
-std::string shown_path(std::string_view path) {
-  constexpr std::size_t kShown = 80;
-  constexpr std::size_t kEnds = 32;
-  const auto append = [](std::string& out, std::string_view part) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const char c : part) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte == 0x7f) {
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xf];
-      } else {
-        out += c;
-      }
-    }
-  };
-  std::string out = "\"";
-  if (path.size() <= kShown) {
-    append(out, path);
-  } else {
-    append(out, path.substr(0, kEnds));
-    out += "\xe2\x80\xa6";  // U+2026, the ellipsis
-    append(out, path.substr(path.size() - kEnds));
-  }
-  out += '"';
-  return out;
-}
+// The path as a message shows it: in quotes, through the one escaping of
+// shown text (a backslash stands as it is, so a Windows path reads as one).
+std::string shown_path(std::string_view path) { return "\"" + shown_text(path) + "\""; }
 
 [[noreturn]] void refuse(std::string_view path, const std::string& reason) {
   throw out_of_range(std::string(kOperation) + ": path " + shown_path(path) + " " + reason, "path");
@@ -65,8 +39,8 @@ std::string shown_path(std::string_view path) {
 // A longer path than the loader takes is refused before it is looked at.
 void require_within_limit(std::string_view path) {
   if (path.size() <= detail::kLoaderPathLimit) return;
-  refuse(path, "(" + std::to_string(path.size()) + " bytes) exceeds the " +
-                   std::to_string(detail::kLoaderPathLimit) + " bytes of a path on this platform (" +
+  // The shown path is shortened, and carries its length.
+  refuse(path, "exceeds the " + std::to_string(detail::kLoaderPathLimit) + " bytes of a path on this platform (" +
                    detail::kLoaderPathLimitName + " with its terminating zero)");
 }
 

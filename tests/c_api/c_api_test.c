@@ -631,7 +631,7 @@ static void test_initialize_library(void) {
   for (size_t i = 1; i < kLong; ++i) long_path[i] = 'a';
   CHECK_FAILS(zelk_initialize_library(long_path, kLong), ZELK_OUT_OF_RANGE, "path",
               "InitializeLibrary: path \"/aaaa");
-  CHECK(strstr(zelk_last_error(), "\" (9000000 bytes) exceeds the ") != NULL);
+  CHECK(strstr(zelk_last_error(), " (9000000 bytes)\" exceeds the ") != NULL);
   CHECK(strlen(zelk_last_error()) < 300);
   free(long_path);
 }

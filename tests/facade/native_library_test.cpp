@@ -171,8 +171,8 @@ TEST_F(NativeLibrary, APathBeyondThePlatformsLimitIsRefusedBeforeTheLoaderSeesIt
     const std::string message = refusal(path);
     EXPECT_EQ(message.rfind("InitializeLibrary: path \"" + dir_.string().substr(0, 10), 0), 0U) << message;
     EXPECT_NE(
-        message.find("\xe2\x80\xa6" + std::string(32, 'a') + "\" (" + std::to_string(length) +
-                     " bytes) exceeds the " + std::to_string(limit) + " bytes of a path on this platform"),
+        message.find("\xe2\x80\xa6" + std::string(32, 'a') + " (" + std::to_string(length) +
+                     " bytes)\" exceeds the " + std::to_string(limit) + " bytes of a path on this platform"),
         std::string::npos)
         << message;
     EXPECT_LT(message.size(), 300U);
@@ -207,7 +207,10 @@ TEST_F(NativeLibrary, AnythingButARegularFileIsRefusedAndTheLoaderNotCalled) {
   // (The test's directory makes a long path, which the message shortens.)
   for (const Case& c : cases) {
     const std::string message = refusal(widen(c.path.string()));
-    const std::string end = c.path.filename().string() + "\" names " + c.what +
+    // A path past the shown length is shortened and carries its length.
+    const std::size_t length = c.path.string().size();
+    const std::string shown_length = length > zelk::kShownTextLength ? " (" + std::to_string(length) + " bytes)" : "";
+    const std::string end = c.path.filename().string() + shown_length + "\" names " + c.what +
                             ", not a regular file: only a regular file (a symbolic link's target counts) is "
                             "handed to the loader";
     EXPECT_EQ(message.rfind("InitializeLibrary: path \"/", 0), 0U) << message;
@@ -218,7 +221,9 @@ TEST_F(NativeLibrary, AnythingButARegularFileIsRefusedAndTheLoaderNotCalled) {
   // A control byte in the path is shown escaped.
   const fs::path odd = dir_ / "bell\a.so";
   fs::create_directory(odd);
-  EXPECT_NE(refusal(widen(odd.string())).find("bell\\u0007.so\" names a directory"), std::string::npos);
+  const std::string bell = refusal(widen(odd.string()));
+  EXPECT_NE(bell.find("bell\\u0007.so"), std::string::npos) << bell;
+  EXPECT_NE(bell.find("\" names a directory"), std::string::npos) << bell;
   // A link to a library loads the library.
   const fs::path module = module_copy(u"linked");
   const fs::path link = dir_ / "link.so";

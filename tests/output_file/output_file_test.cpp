@@ -230,7 +230,7 @@ TEST_F(OutputFile, OtherKindsOfPathAreRefusedBeforeAnythingIsWritten) {
     ADD_FAILURE() << "a path with a NUL was written";
   } catch (const OutputError& error) {
     EXPECT_EQ(error.code(), EINVAL);
-    EXPECT_THAT(error.what(), HasSubstr("directory\\0/out.bin': a path holds no NUL character"));
+    EXPECT_THAT(error.what(), HasSubstr("directory\\u0000/out.bin': a path holds no NUL character"));
   }
   EXPECT_EQ(listing(), before);
 }

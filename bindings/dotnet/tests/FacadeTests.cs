@@ -129,7 +129,7 @@ namespace ZelkLib.Tests
             string message = Refused.With<ArgumentOutOfRangeException>("path", () => Logic.InitializeLibrary(tooLong))
                                  .Message;
             StringAssert.StartsWith("InitializeLibrary: path \"/aaaa", message);
-            StringAssert.Contains("\" (9000000 bytes) exceeds the ", message);
+            StringAssert.Contains(" (9000000 bytes)\" exceeds the ", message);
             Assert.Less(message.Length, 400);
             string folder = System.IO.Path.GetDirectoryName(Environment.GetEnvironmentVariable("ZELK_TEST_MODULE"));
             StringAssert.Contains("\" names a directory, not a regular file",

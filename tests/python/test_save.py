@@ -86,7 +86,7 @@ def test_a_directory_or_a_socket_is_refused_untouched(image, tmp_path):
 
 
 def test_a_path_that_names_no_file_is_refused(image, tmp_path):
-    with pytest.raises(OSError, match=r"out\\0\.bin': a path holds no NUL character") as refused:
+    with pytest.raises(OSError, match=r"out\\u0000\.bin': a path holds no NUL character") as refused:
         image.save(str(tmp_path / "out") + "\0.bin")  # cut at the NUL, it would name "out"
     assert refused.value.errno == errno.EINVAL
     with pytest.raises(zelk.ArgumentTypeError, match=r"save: path is a int, not a path") as wrong:

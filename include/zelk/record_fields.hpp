@@ -54,10 +54,11 @@ enum class RecordTransfer {
   truncated,     // stored up to `extent` bytes; the Get gives all of those
 };
 
-// The lengths that the declaration names.
+// The lengths that the declaration names: the published limits and its own.
 struct RecordExtents : Vorn_Constants {
   static constexpr std::int32_t none = 0;
-  static constexpr std::int32_t EIP_ADDRESS_ENTRIES = 4;
+#define ZELK_EXTENT(name, value, summary) static constexpr std::int32_t name = value;
+#include "zelk/records.def"
 };
 
 struct RecordField {
@@ -138,7 +139,7 @@ struct record_traits;
 #include "zelk/records.def"
 
 // Every declared record, in declaration order.
-inline constexpr std::array<RecordInfo, 8> declared_records{
+inline constexpr std::array declared_records{
 #define ZELK_RECORD(Record, CRecord, python, summary) record_traits<Record>::info,
 #include "zelk/records.def"
 };

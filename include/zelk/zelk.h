@@ -101,17 +101,8 @@ ZELK_API int32_t ZELK_CALL zelk_constant_at(size_t index, const char** name, int
  * name, with [i] for an array slot or record and .member for a member:
  * "glidon_type[3]", "tavel_link[3].config_words[127]",
  * "traj_desc[2].point_count", "point_pool[block][slot]". */
-#define ZELK_IMAGE_USER 0
-#define ZELK_IMAGE_FACTORY 1
-#define ZELK_IMAGE_TRAJECTORY 2
-#define ZELK_IMAGE_CAM 3
-#define ZELK_IMAGE_V113 4
-
-#define ZELK_FIELD_INT32 0
-#define ZELK_FIELD_FLOAT32 1
-#define ZELK_FIELD_FLOAT64 2
-#define ZELK_FIELD_BYTES 3 /* a description, or a stretch no operation interprets */
-
+/* The image kinds (ZELK_IMAGE_USER, ...) and field types (ZELK_FIELD_INT32, ...)
+ * are in zelk/zelk_records.h. */
 typedef struct zelk_field {
   size_t offset;       /* from byte 0 of the image */
   size_t size;         /* in bytes */

@@ -69,6 +69,28 @@
 /** entries of an IPv4 address */
 #define ZELK_EIP_ADDRESS_ENTRIES 4
 
+/* The kinds of image (ZELK_IMAGE_...), by which the field catalogue is chosen. */
+/** user configuration image */
+#define ZELK_IMAGE_USER 0
+/** factory configuration image */
+#define ZELK_IMAGE_FACTORY 1
+/** trajectory table image */
+#define ZELK_IMAGE_TRAJECTORY 2
+/** cam table image */
+#define ZELK_IMAGE_CAM 3
+/** v1.13 combined image: a leading block, a trajectory table and a cam table */
+#define ZELK_IMAGE_V113 4
+
+/* The types of the catalogue's fields (ZELK_FIELD_...). */
+/** a little-endian 32-bit signed integer */
+#define ZELK_FIELD_INT32 0
+/** a little-endian IEEE 754 binary32 value */
+#define ZELK_FIELD_FLOAT32 1
+/** a little-endian IEEE 754 binary64 value */
+#define ZELK_FIELD_FLOAT64 2
+/** raw bytes: a description, or a stretch that no operation interprets */
+#define ZELK_FIELD_BYTES 3
+
 /* Records. Field names are those of the C++ records; a std::vector there is a pointer and a
  * length here (an array where its use fixes its length), a fixed-size std::array a C
  * array, bool uint8_t (0 false, anything else true on input; 0 or 1 on output). */

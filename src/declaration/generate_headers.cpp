@@ -5,7 +5,8 @@
 //
 //   zelk/user_image/records.hpp     the C++ records of the user and factory images
 //   zelk/motion_tables/records.hpp  the C++ records of the motion tables
-//   zelk/zelk_records.h             the C ABI's records and limits (zelk.h includes it)
+//   zelk/zelk_records.h             the C ABI's records, limits, image kinds and field
+//                                   types (zelk.h includes it)
 //
 //   zelk_generate_headers INCLUDE_DIRECTORY
 //
@@ -13,6 +14,7 @@
 // where they are included from; a test regenerates them and compares. This
 // program reads the declaration through its macros alone, never through the
 // headers it writes, so that it still builds when they are out of date.
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +219,37 @@ std::string c_members(const Field& f) {
   std::exit(EXIT_FAILURE);
 }
 
+// The kinds of image and the types of their fields, with their summaries.
+std::vector<Constant> read_image_kinds() {
+  std::vector<Constant> kinds;
+#define ZELK_IMAGE_KIND(kind, title, summary) kinds.push_back({#kind, "", summary});
+#include "zelk/kinds.def"
+  return kinds;
+}
+
+std::vector<Constant> read_field_types() {
+  std::vector<Constant> types;
+#define ZELK_FIELD_TYPE(type, width, summary) types.push_back({#type, "", summary});
+#include "zelk/kinds.def"
+  return types;
+}
+
+std::string upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The C codes of a list: PREFIX_NAME 0, 1, ... in its order.
+std::string c_codes(std::string_view prefix, const std::vector<Constant>& list) {
+  std::string out;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    out += c_comment("", list[i].summary);
+    out += "#define " + std::string(prefix) + upper(list[i].name) + " " + std::to_string(i) + "\n";
+  }
+  return out;
+}
+
 std::string c_header(const Declaration& d, const std::vector<Constant>& constants) {
   std::ostringstream out;
   out << "/* The C ABI's records and limits, included by zelk/zelk.h.\n *\n"
@@ -235,6 +268,10 @@ std::string c_header(const Declaration& d, const std::vector<Constant>& constant
   };
   for (const Constant& c : constants) define(c);
   for (const Constant& c : d.extents) define(c);
+  out << "\n/* The kinds of image (ZELK_IMAGE_...), by which the field catalogue is chosen. */\n"
+      << c_codes("ZELK_IMAGE_", read_image_kinds())
+      << "\n/* The types of the catalogue's fields (ZELK_FIELD_...). */\n"
+      << c_codes("ZELK_FIELD_", read_field_types());
   out << "\n/* Records. Field names are those of the C++ records; a std::vector there is a pointer and a\n"
          " * length here (an array where its use fixes its length), a fixed-size std::array a C\n"
          " * array, bool uint8_t (0 false, anything else true on input; 0 or 1 on output). */\n";

@@ -1,8 +1,8 @@
-# Regenerates the headers written from the declaration into WORK_DIR and
+# Regenerates the files written from the declaration into WORK_DIR and
 # compares each with the committed one under SOURCE_DIR; a difference fails
 # with the diff and the command that brings the committed headers up to date.
 #
-#   cmake -DGENERATOR=... -DSOURCE_DIR=.../include -DWORK_DIR=... -P CompareGenerated.cmake
+#   cmake -DGENERATOR=... -DSOURCE_DIR=checkout -DWORK_DIR=... -P CompareGenerated.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${GENERATOR} ${WORK_DIR} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -22,8 +22,9 @@ foreach(header IN LISTS generated)
   endif()
 endforeach()
 if(stale)
+  string(REPLACE ";" ", " stale "${stale}")
   message(FATAL_ERROR "out of date with the declaration: ${stale}\n"
                       "regenerate: cmake --build --preset default --target zelk_regenerate_headers")
 endif()
 list(LENGTH generated count)
-message(STATUS "${count} headers match the declaration")
+message(STATUS "${count} files match the declaration")

@@ -8,7 +8,9 @@
 //   zelk/zelk_records.h             the C ABI's records, limits, image kinds and field
 //                                   types (zelk.h includes it)
 //
-//   zelk_generate_headers INCLUDE_DIRECTORY
+//   docs/records.md                 the reference of every record's fields
+//
+//   zelk_generate_headers SOURCE_DIRECTORY
 //
 // The headers are committed, so that readers, IDEs and every build find them
 // where they are included from; a test regenerates them and compares. This
@@ -30,9 +32,11 @@ constexpr std::size_t kColumns = 110;  // the project's line length
 
 struct Field {
   std::string_view member;
+  std::string_view python;
   std::string_view type;
   std::string_view extent;  // "none" for none
   std::string_view transfer;
+  std::string_view stored;
   std::string_view summary;
   std::string_view default_value;  // "" for the type's zero
 };
@@ -40,6 +44,7 @@ struct Field {
 struct Record {
   std::string_view name;
   std::string_view c_name;
+  std::string_view python;
   std::string_view summary;
   std::string_view group;
   std::vector<Field> fields;
@@ -69,9 +74,9 @@ Declaration read_declaration() {
   group = #name;                         \
   d.groups.push_back({#name, summary});
 #define ZELK_RECORD(Record, CRecord, python, summary) \
-  d.records.push_back({#Record, #CRecord, summary, group, {}});
+  d.records.push_back({#Record, #CRecord, python, summary, group, {}});
 #define ZELK_FIELD(Record, Member, python, type, extent, transfer, stored, summary) \
-  d.records.back().fields.push_back({#Member, #type, #extent, #transfer, summary, ""});
+  d.records.back().fields.push_back({#Member, python, #type, #extent, #transfer, stored, summary, ""});
 #define ZELK_FIELD_DEFAULT(Record, Member, value)              \
   for (Field & field : d.records.back().fields) {              \
     if (field.member == #Member) field.default_value = #value; \
@@ -286,6 +291,53 @@ std::string c_header(const Declaration& d, const std::vector<Constant>& constant
   return out.str();
 }
 
+// What an Update and a Get do with a field of each transfer.
+std::string_view transfer_text(std::string_view transfer) {
+  if (transfer == "both") return "stored, read back";
+  if (transfer == "float32") return "stored, read back through the nearest float32";
+  if (transfer == "per_mille") return "stored divided by 1000, read back multiplied by 1000";
+  if (transfer == "read_only") return "read by the Get only";
+  if (transfer == "get_constant") return "never stored; the Get sets a constant";
+  if (transfer == "never") return "neither stored nor read";
+  if (transfer == "derived") return "not stored; the Get derives it";
+  if (transfer == "update_only") return "stored by the Update only";
+  if (transfer == "truncated") return "stored up to its length, read back";
+  std::cerr << "zelk_generate_headers: unknown transfer " << transfer << "\n";
+  std::exit(EXIT_FAILURE);
+}
+
+std::string code_list(std::string_view names) {
+  std::string out;
+  std::istringstream words{std::string(names)};
+  std::string word;
+  while (words >> word) out += (out.empty() ? "`" : ", `") + word + "`";
+  return out;
+}
+
+// The reference of every record's fields, for the documentation.
+std::string fields_page(const Declaration& d) {
+  std::ostringstream out;
+  out << "# The records' fields\n\n"
+         "Every field of every record, as `include/zelk/records.def` declares it: its name in C++, C\n"
+         "and .NET, its Python name, its type, what an Update and a Get do with it, and the layout\n"
+         "fields (as the field catalogue names them) that hold it. The limits that give the lengths are\n"
+         "`Vorn_Constants`.\n\n"
+         "<!-- Written by zelk_generate_headers from include/zelk/records.def: edit that and regenerate\n"
+         "(cmake --build --preset default --target zelk_regenerate_headers), never this file. -->\n";
+  for (const Record& record : d.records) {
+    out << "\n## " << record.name << "\n\n"
+        << record.summary << " C: `" << record.c_name << "`; Python: `zelk." << record.python << "`.\n\n"
+        << "| Field | Python | Type | Update and Get | Stored in | Meaning |\n|---|---|---|---|---|---|\n";
+    for (const Field& f : record.fields) {
+      std::string type(f.type);
+      if (f.extent != "none") type += " of " + std::string(f.extent);
+      out << "| `" << f.member << "` | `" << f.python << "` | " << type << " | " << transfer_text(f.transfer)
+          << " | " << code_list(f.stored) << " | " << f.summary << " |\n";
+    }
+  }
+  return out.str();
+}
+
 bool write(const std::string& path, const std::string& text) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -307,15 +359,16 @@ bool write(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: zelk_generate_headers INCLUDE_DIRECTORY\n";
+    std::cerr << "usage: zelk_generate_headers SOURCE_DIRECTORY\n";
     return EXIT_FAILURE;
   }
-  const std::string root = std::string(argv[1]) + "/zelk/";
+  const std::string root = std::string(argv[1]) + "/include/zelk/";
   const Declaration d = read_declaration();
   bool ok = true;
   for (const Group& group : d.groups) {
     ok = write(root + std::string(group.name) + "/records.hpp", cxx_header(d, group)) && ok;
   }
   ok = write(root + "zelk_records.h", c_header(d, read_constants())) && ok;
+  ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d)) && ok;
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

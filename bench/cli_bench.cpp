@@ -59,7 +59,7 @@ const zelk::cli::Image& full_table() {
 void BM_Cli_FullTrajectory_Dump(benchmark::State& state) {
   const zelk::cli::Image& image = full_table();
   for (auto _ : state) {
-    std::string document = zelk::cli::dump_document(image, nullptr);
+    std::string document = zelk::cli::dump_text(image, nullptr);
     benchmark::DoNotOptimize(document.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
@@ -84,7 +84,7 @@ void BM_Cli_FullTrajectory_Dump_Floor(benchmark::State& state) {
 BENCHMARK(BM_Cli_FullTrajectory_Dump_Floor)->Unit(benchmark::kMillisecond);
 
 void BM_Cli_FullTrajectory_Build(benchmark::State& state) {
-  const std::string document = zelk::cli::dump_document(full_table(), nullptr);
+  const std::string document = zelk::cli::dump_text(full_table(), nullptr);
   const zelk::cli::BuildOptions options;
   for (auto _ : state) {
     std::vector<zelk::cli::BuiltImage> built = zelk::cli::build_document("full.json", document, options);

@@ -11,11 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "sample_machine.hpp"
 
 namespace {
 
@@ -53,7 +54,8 @@ double get_f64(const Bytes& image, const std::string& name) {
 // tile size (0.24 m in tavel_size), which is all that the example needs.
 Bytes stand_in_factory_image() {
   Bytes image(zelk::image_size(zelk::ImageKind::factory));
-  zelk::write_field(image, zelk::find_field(zelk::ImageKind::factory, "tavel_size"), 0.24);
+  zelk::write_field(image, zelk::find_field(zelk::ImageKind::factory, "tavel_size"),
+                    sample_machine::kTileSize);
   return image;
 }
 
@@ -62,42 +64,12 @@ const std::size_t kV113ImageSize = zelk::image_size(zelk::ImageKind::v113);
 void save_user_image(const zelk::Logic& logic, const fs::path& dir, const Bytes& factory) {
   Bytes image(zelk::Vorn_Constants::ZelkUCSize);
 
-  zelk::ZelkSysConfig system;
-  system.OperationMode = 1;
-  system.EIPAddress = {192, 168, 1, 20};
-  logic.UpdateSystemSettings(image, system);
-
-  zelk::ZelkGlidonConfig movers;
-  movers.GlidonType = 1;  // with a nonzero operation mode: one mover per tile
-  movers.GlidonCount = 8;
-  movers.DefaultZmm = 2.0;
-  movers.MaxZSpeed = 0.01;
-  logic.UpdateGlidonSettings(image, movers);
-
-  // A floor of 4 x 3 tiles, numbered 1 to 12 in row order; tile 1 is the master node.
-  zelk::ZelkTavelLayoutBase floor;
-  floor.tavelCount = 12;
-  floor.layoutXSize = 4;
-  floor.layoutYSize = 3;
-  std::vector<zelk::ZelkTavelGridPosition> tiles(12);
-  std::vector<zelk::ZelkTavelLinkParams> links(12);
-  for (std::int32_t i = 0; i < 12; ++i) {
-    auto& tile = tiles[static_cast<std::size_t>(i)];
-    tile.TavelXGridPosition = i % 4;
-    tile.TavelYGridPosition = i / 4;
-    tile.Logic_ID = i + 1;
-    tile.ZoneXID = 1 + i / 6;
-    auto& link = links[static_cast<std::size_t>(i)];
-    link.tvlID = i + 1;
-    link.nodeID = i;
-  }
-  logic.UpdateTavelLayout(image, floor, tiles, links);
-  const std::int32_t feedback[] = {3, 5};
-  logic.UpdateFeedbackSettings(image, feedback);
-
+  // The records of sample_machine.hpp (settings, a floor of 4 x 3 tiles, two
+  // feedback codes) through the Updates, then the movers placed with the
+  // factory image's tile size.
   zelk::ZelkExtVars ext;
   logic.GetExtVars(image, factory, ext);
-  logic.FinalizeUserSettings(image, ext.tavelSize);
+  sample_machine::store_user(logic, image, ext.tavelSize);
   save(dir / "user_config.bin", image);
 }
 
@@ -137,78 +109,6 @@ void print_user_image(const zelk::Logic& logic, const fs::path& dir, const Bytes
   std::printf("\n");
 }
 
-// cos and sin of an angle in [0, pi/2] from their Taylor series, nested as
-// 1 - x^2/(1*2) * (1 - x^2/(3*4) * (...)): only the basic operations, which are
-// exact to the last bit everywhere, where the C runtimes' std::cos and
-// std::sin differ in theirs. The example's images are the same bytes on
-// every platform. Nine terms leave an error below 1e-12 at pi/2.
-double cos_series(double x) {
-  double sum = 1.0;
-  for (int k = 18; k > 0; k -= 2) sum = 1.0 - x * x / (k * (k - 1)) * sum;
-  return sum;
-}
-
-double sin_series(double x) {
-  double sum = 1.0;
-  for (int k = 19; k > 1; k -= 2) sum = 1.0 - x * x / (k * (k - 1)) * sum;
-  return x * sum;
-}
-
-struct Point {
-  double x;
-  double y;
-};
-
-// The point at `turn` (0 to 1) of the way round a circle of radius `radius`:
-// each quarter turn from the quarter's own angle, by symmetry.
-Point on_circle(double radius, double turn) {
-  const double quarters = 4.0 * turn;
-  const int quarter = static_cast<int>(quarters);
-  const double angle = (quarters - quarter) * (std::numbers::pi / 2);
-  const double c = radius * cos_series(angle);
-  const double s = radius * sin_series(angle);
-  switch (quarter % 4) {
-    case 0:
-      return {c, s};
-    case 1:
-      return {-s, c};
-    case 2:
-      return {-c, -s};
-    default:
-      return {s, -c};
-  }
-}
-
-zelk::ZelkTrajectoryData circle_trajectory(std::int32_t id, std::size_t points) {
-  zelk::ZelkTrajectoryData trajectory;
-  trajectory.trajID = id;
-  trajectory.timeIntervalSecs = 0.001;
-  trajectory.activeAxis = {true, true, false, false, false, true, false};  // X, Y and Rz
-  const std::string label = "circle " + std::to_string(id);
-  trajectory.description.assign(label.begin(), label.end());
-  trajectory.trajPoints.resize(points);
-  for (std::size_t p = 0; p < points; ++p) {
-    const double turn = static_cast<double>(p) / static_cast<double>(points);
-    const Point at = on_circle(0.1, turn);
-    trajectory.trajPoints[p].posData = {at.x, at.y, 0, 0, 0, 2.0 * std::numbers::pi * turn, 0};
-  }
-  return trajectory;
-}
-
-zelk::ZelkCamData ramp_cam(std::int32_t id, std::size_t values) {
-  zelk::ZelkCamData cam;
-  cam.camID = id;
-  cam.posIntervalm = 0.001;
-  cam.velFactor = 1.0;
-  cam.accelFactor = 0.5;
-  const std::string label = "ramp " + std::to_string(id);
-  cam.description.assign(label.begin(), label.end());
-  cam.camPoints.resize(values);
-  for (std::size_t p = 0; p < values; ++p)
-    cam.camPoints[p] = static_cast<double>(p) / static_cast<double>(values);
-  return cam;
-}
-
 std::string label(const std::vector<std::uint8_t>& description) {
   return {description.begin(), std::find(description.begin(), description.end(), std::uint8_t{0})};
 }
@@ -235,9 +135,8 @@ void print_cams(const char* what, const std::vector<zelk::ZelkCamData>& cams) {
 }
 
 void save_and_print_motion_tables(const zelk::Logic& logic, const fs::path& dir) {
-  const std::vector<zelk::ZelkTrajectoryData> trajectories = {circle_trajectory(1, 5000),
-                                                              circle_trajectory(2, 1024)};
-  const std::vector<zelk::ZelkCamData> cams = {ramp_cam(1, 2000), ramp_cam(2, 10)};
+  const std::vector<zelk::ZelkTrajectoryData> trajectories = sample_machine::trajectories();
+  const std::vector<zelk::ZelkCamData> cams = sample_machine::cams();
 
   Bytes traj(zelk::Vorn_Constants::ZelkTrajSize);
   logic.UpdateTrajectorySettings(traj, static_cast<std::int32_t>(trajectories.size()), trajectories);

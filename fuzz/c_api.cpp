@@ -27,7 +27,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
+#include <zelk/record_fields.hpp>
 
 #include "records.hpp"
 #include "support/promise.hpp"
@@ -118,6 +122,107 @@ std::size_t sequence_length(Input& in, std::int32_t count, std::size_t most) {
 
 bool present(Input& in) { return in.byte() % 8 != 0; }
 
+// ---------------------------------------------------------------------------
+// The C records' members by the one declaration: each field's C member beside
+// its C++ one, so that a field added there is filled, converted and compared
+// here too. A single value (int32, double, or a flag as uint8_t) and an array
+// of words are walked; a sequence (a pointer and its length, or an array with
+// a length of its own) keeps its own code at its call.
+
+template <class Record>
+struct c_record_of;
+#define ZELK_RECORD(Record, CRecord, python, summary) \
+  template <>                                         \
+  struct c_record_of<Record> : std::type_identity<CRecord> {};
+#include <zelk/records.def>
+
+template <class Record>
+struct c_members;
+#define ZELK_RECORD(Record, CRecord, python, summary) \
+  template <>                                         \
+  struct c_members<Record> {                          \
+    static constexpr std::tuple all {
+#define ZELK_FIELD(Record, Member, python, held, extent, transfer, stored, summary) \
+  &c_record_of<Record>::type::Member,
+#define ZELK_RECORD_END(Record) \
+  }                             \
+  ;                             \
+  }                             \
+  ;
+#include <zelk/records.def>
+
+// Calls visit(field, c_member, cxx_member) for each declared field.
+template <class Record, class CRecord, class Visit>
+void for_each_c_member(CRecord& c, Record& cxx, Visit&& visit) {
+  using Plain = std::remove_const_t<Record>;
+  const auto& members = record_traits<Plain>::members();
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (visit(record_traits<Plain>::fields[i], c.*std::get<i>(c_members<Plain>::all), cxx.*std::get<i>(members)),
+     ...);
+  }
+  (std::make_index_sequence<record_traits<Plain>::fields.size()>{});
+}
+
+template <class T>
+constexpr bool kSingle =
+    std::is_same_v<T, std::int32_t> || std::is_same_v<T, double> || std::is_same_v<T, std::uint8_t>;
+
+// Every single value of a C record from the input.
+template <class Record, class CRecord>
+void fill_values(Input& in, CRecord& c) {
+  Record unused;
+  for_each_c_member(c, unused, [&](const RecordField&, auto& member, const auto&) {
+    using T = std::decay_t<decltype(member)>;
+    if constexpr (std::is_same_v<T, std::int32_t>) member = in.word();
+    if constexpr (std::is_same_v<T, double>) member = in.real();
+    if constexpr (std::is_same_v<T, std::uint8_t>) member = in.byte();
+  });
+}
+
+// The C++ record of a C record's values and fixed arrays of words.
+template <class Record, class CRecord>
+Record cxx_record(const CRecord& c) {
+  Record cxx;
+  for_each_c_member(c, cxx, [](const RecordField&, const auto& from, auto& to) {
+    using From = std::remove_cvref_t<decltype(from)>;
+    if constexpr (std::is_same_v<From, std::uint8_t>) {
+      to = from != 0;
+    } else if constexpr (kSingle<From>) {
+      to = from;
+    } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(to)>,
+                                        std::array<std::int32_t, std::extent_v<From>>> &&
+                         std::is_same_v<std::remove_extent_t<From>, std::int32_t>) {
+      std::copy(std::begin(from), std::end(from), to.begin());
+    }
+  });
+  return cxx;
+}
+
+template <class T, class U>
+bool agrees_one(const RecordField& field, const T& got, const U& want, const T& was) {
+  if constexpr (kSingle<T>) {
+    if (field.transfer == RecordTransfer::never) return got == was;
+    if constexpr (std::is_same_v<T, double>) return promise::same(got, want);
+    if constexpr (std::is_same_v<T, std::uint8_t>) return (got != 0) == want;
+    if constexpr (std::is_same_v<T, std::int32_t>) return got == want;
+  }
+  return true;
+}
+
+// Whether a C Get's single values are those of the C++ Get, and those that
+// no Get fills (never) are as the caller gave them.
+template <class Record, class CRecord>
+bool agrees(const CRecord& c, const Record& cxx, const CRecord& before) {
+  const auto& members = record_traits<Record>::members();
+  using CMembers = c_members<Record>;
+  return [&]<std::size_t... i>(std::index_sequence<i...>) {
+    return (agrees_one(record_traits<Record>::fields[i], c.*std::get<i>(CMembers::all),
+                       cxx.*std::get<i>(members), before.*std::get<i>(CMembers::all)) &&
+            ...);
+  }
+  (std::make_index_sequence<record_traits<Record>::fields.size()>{});
+}
+
 // Byte for byte, padding included: used only where the record must be left
 // untouched, not a byte of it written, so its padding is the caller's too.
 template <class T>
@@ -199,11 +304,7 @@ void system_settings(Input& in, bool update) {
   const ImageArg image = image_arg(in, user, ZELK_UC_SIZE);
   call.image(image);
   zelk_sys_config s{};
-  for (int32_t* f :
-       {&s.OperationMode, &s.ControlMode, &s.FieldbusType, &s.FbDeviceName, &s.XIDMode, &s.XScanMode,
-        &s.SysUnitType, &s.FbInterfaceType, &s.SystemSyncMode, &s.SysUpdatePeriod, &s.nCycles}) {
-    *f = in.word();
-  }
+  fill_values<ZelkSysConfig>(in, s);
   for (int32_t& e : s.EIPAddress) e = in.word();
   s.EIPAddressLength = in.below(8);
   const bool given = present(in);
@@ -213,16 +314,8 @@ void system_settings(Input& in, bool update) {
   if (update) {
     const bool ok = call.check(zelk_update_system_settings(image.data, image.size, given ? &s : nullptr));
     if (!ok) return require_untouched(op, user, pristine().user);
-    ZelkSysConfig c;
-    c.OperationMode = s.OperationMode;
-    c.ControlMode = s.ControlMode;
-    c.FieldbusType = s.FieldbusType;
-    c.FbDeviceName = s.FbDeviceName;
+    ZelkSysConfig c = cxx_record<ZelkSysConfig>(s);
     c.EIPAddress.assign(s.EIPAddress, s.EIPAddress + std::min<std::size_t>(s.EIPAddressLength, 4));
-    c.XIDMode = s.XIDMode;
-    c.SysUnitType = s.SysUnitType;
-    c.FbInterfaceType = s.FbInterfaceType;
-    c.SystemSyncMode = s.SystemSyncMode;
     Buffer expected = pristine().user;
     logic.UpdateSystemSettings(expected, c);
     require(user == expected, op, "the image differs from UpdateSystemSettings'");
@@ -232,9 +325,8 @@ void system_settings(Input& in, bool update) {
   if (!ok) return require(same_bytes(s, before), op, "a failing Get changed its record");
   ZelkSysConfig c;
   logic.GetSystemSettings(user, c);
-  require(s.OperationMode == c.OperationMode && s.XScanMode == 3 && s.EIPAddressLength == 4 &&
-              std::equal(c.EIPAddress.begin(), c.EIPAddress.end(), s.EIPAddress) &&
-              s.SysUpdatePeriod == before.SysUpdatePeriod && s.SystemSyncMode == c.SystemSyncMode,
+  require(agrees(s, c, before) && s.EIPAddressLength == 4 &&
+              std::equal(c.EIPAddress.begin(), c.EIPAddress.end(), s.EIPAddress),
           op, "the record differs from GetSystemSettings'");
 }
 
@@ -247,13 +339,9 @@ void glidon_settings(Input& in, int which) {
   const ImageArg image = image_arg(in, user, ZELK_UC_SIZE);
   call.image(image);
   zelk_glidon_config g{};
-  g.GlidonType = in.word();
-  g.GlidonCount = in.word();
-  g.CGScalingFactor = in.word();
-  g.DefaultZmm = in.real();
-  g.MaxZSpeed = in.real();
+  fill_values<ZelkGlidonConfig>(in, g);
   zelk_ext_vars ext{};
-  ext.tavelSize = in.real();
+  fill_values<ZelkExtVars>(in, ext);
   const bool given = present(in);
   const zelk_glidon_config before = g;
   const zelk_ext_vars ext_before = ext;
@@ -262,12 +350,7 @@ void glidon_settings(Input& in, int which) {
     if (!call.check(zelk_update_glidon_settings(image.data, image.size, given ? &g : nullptr))) {
       return require_untouched(op, user, pristine().user);
     }
-    ZelkGlidonConfig c;
-    c.GlidonType = g.GlidonType;
-    c.GlidonCount = g.GlidonCount;
-    c.CGScalingFactor = g.CGScalingFactor;
-    c.DefaultZmm = g.DefaultZmm;
-    c.MaxZSpeed = g.MaxZSpeed;
+    const ZelkGlidonConfig c = cxx_record<ZelkGlidonConfig>(g);
     Buffer expected = pristine().user;
     Logic().UpdateGlidonSettings(expected, c);
     require(user == expected, op, "the image differs from UpdateGlidonSettings'");
@@ -289,13 +372,11 @@ void glidon_settings(Input& in, int which) {
   if (which == 1) {
     ZelkGlidonConfig c;
     logic.GetGlidonSettings(user, factory_buffer, c);
-    require(g.GlidonCount == c.GlidonCount && promise::same(g.MaxXYSpeedRO, c.MaxXYSpeedRO) &&
-                promise::same(g.DefaultZmm, c.DefaultZmm),
-            op, "the record differs from GetGlidonSettings'");
+    require(agrees(g, c, before), op, "the record differs from GetGlidonSettings'");
   } else {
     ZelkExtVars c;
     logic.GetExtVars(user, factory_buffer, c);
-    require(promise::same(ext.tavelSize, c.tavelSize) &&
+    require(agrees(ext, c, ext_before) &&
                 std::equal(c.glidonSizeXm.begin(), c.glidonSizeXm.end(), ext.glidonSizeXm),
             op, "the record differs from GetExtVars'");
   }
@@ -307,7 +388,9 @@ void tavel_layout(Input& in, bool update) {
   Buffer& user = work().user;
   const ImageArg image = image_arg(in, user, ZELK_UC_SIZE);
   call.image(image);
-  zelk_tavel_layout_base base{fuzz::count_near(in, ZELK_MAXTILE), in.word(), in.word(), in.real()};
+  zelk_tavel_layout_base base{};
+  fill_values<ZelkTavelLayoutBase>(in, base);
+  base.tavelCount = fuzz::count_near(in, ZELK_MAXTILE);
   const bool base_given = present(in);
   call.needs(base_given);
   const std::int32_t n = base.tavelCount;
@@ -320,10 +403,13 @@ void tavel_layout(Input& in, bool update) {
     // none when it refuses it; only those are real.
     const fuzz::Exact<zelk_tavel_grid_position> tiles(readable(tiles_length, n, ZELK_MAXTILE));
     const fuzz::Exact<zelk_tavel_link_params> links(readable(links_length, n, ZELK_MAXTILE));
+    // Ids from a small range, so that tiles and link records name each other.
     for (std::size_t i = 0; i < tiles.size(); ++i) {
-      tiles[i] = {in.word(), in.word(), in.byte(), 1, static_cast<int32_t>(in.below(8)), in.word()};
+      fill_values<ZelkTavelGridPosition>(in, tiles[i]);
+      tiles[i].Logic_ID = static_cast<int32_t>(in.below(8));
     }
     for (std::size_t i = 0; i < links.size(); ++i) {
+      fill_values<ZelkTavelLinkParams>(in, links[i]);
       links[i].tvlID = static_cast<int32_t>(in.below(8));
       links[i].nodeID = static_cast<int32_t>(in.below(3));
       links[i].data[ZELK_MAXTVLCONFIGSTEPS - 1] = in.word();
@@ -338,20 +424,11 @@ void tavel_layout(Input& in, bool update) {
                                                        tiles_given ? tiles.data() : nullptr, tiles_length,
                                                        links_given ? links.data() : nullptr, links_length);
     if (!call.check(code)) return require_untouched(op, user, pristine().user);
-    ZelkTavelLayoutBase b{base.tavelCount, base.layoutXSize, base.layoutYSize, base.gapXPosition};
+    const ZelkTavelLayoutBase b = cxx_record<ZelkTavelLayoutBase>(base);
     std::vector<ZelkTavelGridPosition> t(tiles.size());
     std::vector<ZelkTavelLinkParams> l(links.size());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      t[i] = {tiles[i].TavelXGridPosition, tiles[i].TavelYGridPosition, tiles[i].IsMasterNode != 0,
-              tiles[i].ClusterID,          tiles[i].Logic_ID,           tiles[i].ZoneXID};
-    }
-    for (std::size_t i = 0; i < l.size(); ++i) {
-      l[i].tvlID = links[i].tvlID;
-      l[i].clusterID = links[i].clusterID;
-      l[i].nodeID = links[i].nodeID;
-      l[i].stepNum = links[i].stepNum;
-      std::copy(std::begin(links[i].data), std::end(links[i].data), l[i].data.begin());
-    }
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = cxx_record<ZelkTavelGridPosition>(tiles[i]);
+    for (std::size_t i = 0; i < l.size(); ++i) l[i] = cxx_record<ZelkTavelLinkParams>(links[i]);
     Buffer expected = pristine().user;
     Logic().UpdateTavelLayout(expected, b, t, l);
     require(user == expected, op, "the image differs from UpdateTavelLayout'");
@@ -383,12 +460,11 @@ void tavel_layout(Input& in, bool update) {
   ZelkTavelLayoutBase b;
   std::vector<ZelkTavelGridPosition> t;
   Logic().GetTavelLayout(user, b, t);
-  require(length == t.size() && base.tavelCount == b.tavelCount && length <= capacity, op,
+  require(length == t.size() && agrees(base, b, base_before) && length <= capacity, op,
           "the layout differs from GetTavelLayout's");
+  const zelk_tavel_grid_position unfilled{};
   for (std::size_t i = 0; i < length; ++i) {
-    require(places[i].ZoneXID == t[i].ZoneXID && (places[i].IsMasterNode != 0) == t[i].IsMasterNode &&
-                places[i].Logic_ID == t[i].Logic_ID,
-            op, "a tile differs from GetTavelLayout's");
+    require(agrees(places[i], t[i], unfilled), op, "a tile differs from GetTavelLayout's");
   }
 }
 

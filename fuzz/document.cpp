@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       read_back(b);
       // The dump of an image builds, over that image, exactly its bytes.
       const cli::Image image{"built.bin", b.kind, b.bytes};
-      const std::string dumped = cli::dump_document(image, nullptr);
+      const std::string dumped = cli::dump_text(image, nullptr);
       cli::BuildOptions again;
       again.bases.push_back(image);
       std::vector<cli::BuiltImage> rebuilt;

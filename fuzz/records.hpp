@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include <zelk/record_fields.hpp>
 
 #include "fuzz_input.hpp"
 
@@ -34,6 +35,45 @@ inline std::vector<std::uint8_t> description(Input& in) {
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(in.byte() + i);
   return bytes;
+}
+
+// A value for one field by its declared type: a word, a real, a flag; an
+// array's flags from one byte, or its words with one drawn at a place the
+// input chooses and the last; a sequence of its extent's length, a few
+// entries shorter or longer. A sequence of no extent (the points) is left to
+// the table's records, which bound their memory.
+inline void fill_value(Input& in, const RecordField&, std::int32_t& value) { value = in.word(); }
+inline void fill_value(Input& in, const RecordField&, double& value) { value = in.real(); }
+inline void fill_value(Input& in, const RecordField&, bool& value) { value = in.byte() % 2 == 0; }
+inline void fill_value(Input& in, const RecordField&, std::vector<std::uint8_t>& value) {
+  value = description(in);
+}
+template <std::size_t n>
+void fill_value(Input& in, const RecordField&, std::array<bool, n>& flags) {
+  const std::uint8_t bits = in.byte();
+  for (std::size_t i = 0; i < n; ++i) flags[i] = (bits >> (i % 8) & 1U) != 0;
+}
+template <std::size_t n>
+void fill_value(Input& in, const RecordField&, std::array<std::int32_t, n>& words) {
+  words[in.below(n)] = in.word();
+  words.back() = in.word();
+}
+inline void fill_value(Input& in, const RecordField&, Zelk7DofData& point) {
+  for (double& value : point.posData) value = in.real();
+}
+template <class T>
+void fill_value(Input& in, const RecordField& field, std::vector<T>& values) {
+  if (field.extent == 0) return;
+  values.resize(in.below(field.extent + 3));
+  for (T& value : values) fill_value(in, field, value);
+}
+
+// Every field of the record from the input, by the declaration, so that a
+// field added there is fuzzed too; the callers then set the counts and ids
+// that must lie near a limit or name each other.
+template <class Record>
+void fill_fields(Input& in, Record& record) {
+  for_each_member(record, [&](const RecordField& field, auto& member) { fill_value(in, field, member); });
 }
 
 // Point counts around block and pool boundaries.
@@ -69,12 +109,7 @@ inline std::vector<ZelkTrajectoryData> trajectory_records(Input& in, std::size_t
   std::vector<ZelkTrajectoryData> records(n);
   std::size_t budget = kMaxRecordPoints;
   for (ZelkTrajectoryData& t : records) {
-    t.trajID = in.word();
-    t.timeIntervalSecs = in.real();
-    t.motionAxisMode = in.word();
-    const std::uint8_t axes = in.byte();
-    for (std::size_t a = 0; a < t.activeAxis.size(); ++a) t.activeAxis[a] = (axes >> a & 1U) != 0;
-    t.description = description(in);
+    fill_fields(in, t);
     const std::size_t points = std::min(point_count(in), budget);
     budget -= points;
     const std::vector<double> v = values(in, 7 * std::min<std::size_t>(points, 64));
@@ -90,11 +125,7 @@ inline std::vector<ZelkCamData> cam_records(Input& in, std::size_t n) {
   std::vector<ZelkCamData> records(n);
   std::size_t budget = kMaxRecordPoints;
   for (ZelkCamData& c : records) {
-    c.camID = in.word();
-    c.posIntervalm = in.real();
-    c.accelFactor = in.real();
-    c.velFactor = in.real();
-    c.description = description(in);
+    fill_fields(in, c);
     const std::size_t points = std::min(point_count(in), budget);
     budget -= points;
     c.camPoints = values(in, points);

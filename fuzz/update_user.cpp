@@ -16,26 +16,14 @@ using fuzz::Input;
 
 ZelkSysConfig system_settings(Input& in) {
   ZelkSysConfig s;
-  for (std::int32_t* field :
-       {&s.OperationMode, &s.ControlMode, &s.FieldbusType, &s.FbDeviceName, &s.XIDMode, &s.XScanMode,
-        &s.SysUnitType, &s.FbInterfaceType, &s.SystemSyncMode, &s.SysUpdatePeriod, &s.nCycles}) {
-    *field = in.word();
-  }
-  s.EIPAddress.resize(in.below(7));
-  for (std::int32_t& part : s.EIPAddress) part = in.word();
+  fuzz::fill_fields(in, s);
   return s;
 }
 
 ZelkGlidonConfig glidon_settings(Input& in) {
   ZelkGlidonConfig g;
-  g.GlidonType = in.word();
+  fuzz::fill_fields(in, g);
   g.GlidonCount = fuzz::count_near(in, Vorn_Constants::MAXMOVER);
-  g.CGScalingFactor = in.word();
-  for (double* field : {&g.DefaultZmm, &g.DefaultRXmr, &g.DefaultRYmr, &g.DefaultRZmr, &g.MaxXYSpeedRO,
-                        &g.MaxZSpeed, &g.MaxRxySpeed, &g.MaxRzSpeed, &g.MaxXYAccelRO, &g.MaxEstopAccel,
-                        &g.DefaultXYSpeedRO, &g.DefaultXYAccelRO}) {
-    *field = in.real();
-  }
   return g;
 }
 
@@ -50,28 +38,19 @@ struct Floor {
 
 Floor floor(Input& in) {
   Floor f;
+  fuzz::fill_fields(in, f.base);
   f.base.tavelCount = fuzz::count_near(in, Vorn_Constants::MAXTILE);
-  f.base.layoutXSize = in.word();
-  f.base.layoutYSize = in.word();
-  f.base.gapXPosition = in.real();
   constexpr std::size_t kMost = Vorn_Constants::MAXTILE + 2;
   f.tiles.resize(fuzz::length_for(in, f.base.tavelCount, kMost));
   f.links.resize(fuzz::length_for(in, f.base.tavelCount, kMost));
   for (ZelkTavelGridPosition& t : f.tiles) {
-    t.TavelXGridPosition = in.word();
-    t.TavelYGridPosition = in.word();
-    t.IsMasterNode = in.byte() % 2 == 0;
-    t.ClusterID = in.word();
+    fuzz::fill_fields(in, t);
     t.Logic_ID = id(in);
-    t.ZoneXID = in.word();
   }
   for (ZelkTavelLinkParams& l : f.links) {
+    fuzz::fill_fields(in, l);
     l.tvlID = id(in);
-    l.clusterID = in.word();
     l.nodeID = static_cast<std::int32_t>(in.below(3));
-    l.stepNum = in.word();
-    l.data[in.below(l.data.size())] = in.word();
-    l.data.back() = in.word();
   }
   return f;
 }

@@ -50,3 +50,16 @@ after=$(leftovers)
 "$python" -m venv --system-site-packages "$work/venv-sdist"
 "$work/venv-sdist/bin/python" -m pip install --quiet --no-build-isolation --no-index "$work"/dist/zelk-*.tar.gz
 round_trip "$work/venv-sdist/bin/python"
+
+# The licence travels with the package: named in its metadata, its text in the dist-info.
+for venv in venv venv-sdist; do
+  "$work/$venv/bin/python" - <<'PY'
+from importlib import metadata
+meta = metadata.metadata("zelk")
+assert meta["License"] == "Apache-2.0", meta["License"]
+assert "License :: OSI Approved :: Apache Software License" in meta.get_all("Classifier"), "classifier"
+assert meta["Author"], "author"
+files = [f for f in metadata.files("zelk") or [] if f.name == "LICENSE"]
+assert files and "Apache License" in files[0].read_text(), "no LICENSE in the installed package"
+PY
+done

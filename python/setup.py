@@ -105,8 +105,8 @@ class LibrarySdist(sdist):
         if root == here / "library":
             return  # an sdist of an sdist: the copy is among the files already
         library = Path(base_dir) / "library"
-        for part in ("CMakeLists.txt", "cmake", "include", "src", "python/CMakeLists.txt", "python/src",
-                     "python/zelk"):
+        for part in ("CMakeLists.txt", "cmake", "include", "src", "support", "python/CMakeLists.txt",
+                     "python/src", "python/zelk"):
             source, target = root / part, library / part
             if source.is_dir():
                 shutil.copytree(source, target, ignore=shutil.ignore_patterns("__pycache__"))

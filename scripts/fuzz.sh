@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 targets=(${FUZZ_TARGETS:-get_user get_trajectories get_cams get_v113 update_user update_trajectories update_cams
-         c_api document})
+         c_api document check pictures})
 parallel=${FUZZ_JOBS:-${#targets[@]}}
 
 cmake --preset fuzz >/dev/null
@@ -34,6 +34,7 @@ max_len() {
   case $1 in
     document) echo 65536 ;;
     update_*|c_api) echo 4096 ;;
+    check|pictures) echo 1024 ;;
     *) echo 512 ;;
   esac
 }

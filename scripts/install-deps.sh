@@ -7,12 +7,16 @@
 #                                        wine32:i386 adds the i386 architecture)
 set -euo pipefail
 
-project=(cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+project=(cmake ninja-build pkgconf g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
          clang-format clang-tidy
          libcli11-dev libsimdjson-dev
          chromium libxml2-utils libpng-dev)
 # The zelk tool's tests: jq in its pipes, and a JSON Schema validator for its document schemas.
 project+=(jq python3-jsonschema)
+# Its manual page and shell completions, loaded by the shells they are for.
+project+=(groff-base man-db bash zsh fish)
+# Its signal tests, which land each signal at each step of writing an output.
+project+=(strace)
 # The .NET assembly (Mono's compiler and the 4.7.2 reference assemblies) and its NUnit suite.
 project+=(mono-devel mono-mcs mono-runtime nunit-console libnunit-cil-dev)
 # Its NuGet package: zelk.dll for Windows x64 and x86 (MinGW-w64), packed by

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 #include "zelk/fields.hpp"
 
 namespace zelk {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 namespace zelk {
 

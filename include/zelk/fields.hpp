@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 namespace zelk {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 namespace zelk {
 

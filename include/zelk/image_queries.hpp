@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 #include "zelk/fields.hpp"
 
 namespace zelk {
@@ -58,6 +58,12 @@ struct TableRuns {
 // refuses the same images as the Gets. The pool's values are not read. A
 // buffer shorter than the image raises zelk::out_of_range.
 ZELK_API std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image);
+
+// Of those, the one table that holds trajectories (`trajectories`) or cams,
+// checked as its own Get checks it: of a v1.13 image, a refusal of the other
+// table plays no part. An image of a kind without such a table raises
+// zelk::out_of_range naming kind.
+ZELK_API TableRuns read_table_runs(ImageKind kind, std::span<const std::uint8_t> image, bool trajectories);
 
 // The same tables as the descriptors store them, checked for nothing the
 // Gets check, for a tool that tells what is wrong with a table its Get

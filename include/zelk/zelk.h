@@ -45,7 +45,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -202,7 +202,12 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_v113(uint8_t* VornUse
  * active axes' values are read. It cannot fail the Update: a caller checks
  * everything it could fail for before the call. It must neither read nor
  * write the image, nor call back into the library with it. A NULL rows is
- * ZELK_MISSING_ARGUMENT. */
+ * ZELK_MISSING_ARGUMENT. Before the first call the library copies every
+ * record that it will store (and the at most 200 bytes of each description)
+ * into storage of its own, checks the copies and stores from them: the
+ * function may change trajectoryData's records and their descriptions, and
+ * the Update stores the records as they were when it was called. Only the
+ * points come from the function. */
 typedef void(ZELK_CALL* zelk_trajectory_rows_fn)(void* context, size_t trajectory, size_t first, size_t count,
                                                  double* values);
 ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows(uint8_t* VornUserConfig,
@@ -322,8 +327,11 @@ ZELK_API void ZELK_CALL zelk_check_list_free(zelk_check_list* list);
 /* Loads the native library that the UTF-16 text path[0 .. pathLength) names,
  * as Logic::InitializeLibrary does: code units outside ASCII reach the loader
  * as "?", a U+0000 ends the path (no unit after it is read), and a failed
- * load is not reported. A NULL path is ZELK_MISSING_ARGUMENT, an empty one
- * ZELK_OUT_OF_RANGE. */
+ * load is not reported. A NULL path is ZELK_MISSING_ARGUMENT; an empty one,
+ * one longer than the platform's paths (PATH_MAX or MAX_PATH less its
+ * terminating zero) and one that names anything but a regular file (a
+ * directory, a FIFO, a device; a symbolic link is followed) are
+ * ZELK_OUT_OF_RANGE, and the loader is not called. */
 ZELK_API int32_t ZELK_CALL zelk_initialize_library(const uint16_t* path, size_t pathLength);
 
 #ifdef __cplusplus

@@ -41,6 +41,7 @@ py::array as_array(const Where& where, py::handle value) {
       py::reinterpret_steal<py::array>(numpy().PyArray_FromAny_(value.ptr(), nullptr, 0, 0, 0, nullptr));
   if (!given) {
     PyErr_Clear();
+    if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
     raise_type_error(where, "is " + type_name(value) + ", which numpy cannot turn into an array");
   }
   return given;
@@ -151,6 +152,8 @@ void words_from_items(const Where& where, py::handle value, std::int32_t* words,
 // view of a few bytes may stand for gigabytes of float64 values.
 Doubles doubles_in(const Where& where, py::handle value, const Extent& extent) {
   if (value.is_none()) return {};
+  // numpy would take a released view for an object to hold.
+  if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
   if (is_ready(value)) {
     const auto array = py::reinterpret_borrow<py::array>(value);
     require_extent(where, array, extent);
@@ -166,12 +169,24 @@ Doubles doubles_in(const Where& where, py::handle value, const Extent& extent) {
   return doubles_of(converted(given, py::dtype::of<double>()));
 }
 
+Doubles doubles_settled(const Where& where, const py::object& owner, const Extent& extent) {
+  if (!owner) return {};
+  if (!is_ready(owner)) {
+    raise_type_error(
+        where, "was changed while the records were converted: it is no longer a float64 C-contiguous array");
+  }
+  const auto array = py::reinterpret_borrow<py::array>(owner);
+  require_extent(where, array, extent);
+  return doubles_of(array);
+}
+
 // A word is an int32 as any integer field is: an array of floats is refused
 // as a float is (1.9 is not stored as 1, nor nan as whatever a cast makes of
 // it).
 void int32_words_in(const Where& where, py::handle value, std::int32_t* words, std::size_t count,
                     const char* name) {
   if (value.is_none()) raise_missing(where);
+  if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
   if (!is_array_like(value)) {
     words_from_items(where, value, words, count, name);
     return;
@@ -200,19 +215,24 @@ void int32_words_in(const Where& where, py::handle value, std::int32_t* words, s
     const py::array unsigned_words = converted(stored, py::dtype::of<std::uint64_t>());
     const auto* u = static_cast<const std::uint64_t*>(unsigned_words.data());
     for (std::size_t k = 0; k < count; ++k) {
-      if (u[k] > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-        raise_outside_int32(element(where, k), std::to_string(u[k]));
+      const std::uint64_t word = u[k];
+      if (word > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+        raise_outside_int32(element(where, k), std::to_string(word));
       }
+      words[k] = static_cast<std::int32_t>(word);
     }
+    return;
   }
   const py::array wide_words = converted(stored, py::dtype::of<std::int64_t>());
   const auto* wide = static_cast<const std::int64_t*>(wide_words.data());
+  // Each word read once: an int64 array is its caller's memory, which a
+  // thread in a numpy call that released the GIL may be writing.
   for (std::size_t k = 0; k < count; ++k) {
-    if (wide[k] < std::numeric_limits<std::int32_t>::min() ||
-        wide[k] > std::numeric_limits<std::int32_t>::max()) {
-      raise_outside_int32(element(where, k), std::to_string(wide[k]));
+    const std::int64_t word = wide[k];
+    if (word < std::numeric_limits<std::int32_t>::min() || word > std::numeric_limits<std::int32_t>::max()) {
+      raise_outside_int32(element(where, k), std::to_string(word));
     }
-    words[k] = static_cast<std::int32_t>(wide[k]);
+    words[k] = static_cast<std::int32_t>(word);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,7 @@ class Image {
     if (PyObject_GetBuffer(value.ptr(), &view_, PyBUF_ANY_CONTIGUOUS | (writable ? PyBUF_WRITABLE : 0)) !=
         0) {
       PyErr_Clear();
+      if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
       Py_buffer probe{};
       if (writable && PyObject_GetBuffer(value.ptr(), &probe, PyBUF_ANY_CONTIGUOUS) == 0) {
         PyBuffer_Release(&probe);
@@ -63,54 +65,51 @@ class Image {
   bool held_ = false;
 };
 
-// Description bytes: any bytes-like object, read in place. None passes NULL.
+// Description bytes: any bytes-like object, of which an operation reads the
+// first `keep` bytes (a description's field). A bytes object is immutable and
+// read in place; any other buffer is copied here, those bytes only, when it
+// is converted: Python code that a later conversion runs may resize its
+// exporter in place (numpy's resize(refcheck=False) frees an array's memory
+// even while a view of it is held). None passes NULL.
 class Bytes {
  public:
-  Bytes(const Where& where, py::handle value) {
+  Bytes(const Where& where, py::handle value, std::size_t keep) {
     if (value.is_none()) return;
+    present_ = true;
     if (PyBytes_Check(value.ptr()) != 0) {
       // NOLINTNEXTLINE(*-reinterpret-cast): the bytes of a bytes object
       data_ = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(value.ptr()));
-      size_ = static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr()));
+      size_ = std::min(static_cast<std::size_t>(PyBytes_GET_SIZE(value.ptr())), keep);
       owner_ = py::reinterpret_borrow<py::object>(value);
       return;
     }
-    if (PyObject_CheckBuffer(value.ptr()) == 0 ||
-        PyObject_GetBuffer(value.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+    Py_buffer view{};
+    if (PyObject_CheckBuffer(value.ptr()) == 0 || PyObject_GetBuffer(value.ptr(), &view, PyBUF_SIMPLE) != 0) {
       PyErr_Clear();
+      if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
       raise_type_error(where, "is " + type_name(value) + ", not bytes");
     }
-    held_ = true;
-    data_ = static_cast<const std::uint8_t*>(view_.buf);
-    size_ = static_cast<std::size_t>(view_.len);
-  }
-  Bytes(Bytes&& other) noexcept
-      : view_(other.view_),
-        held_(std::exchange(other.held_, false)),
-        data_(other.data_),
-        size_(other.size_),
-        owner_(std::move(other.owner_)) {}
-  Bytes(const Bytes&) = delete;
-  Bytes& operator=(const Bytes&) = delete;
-  Bytes& operator=(Bytes&&) = delete;
-  ~Bytes() {
-    if (held_) PyBuffer_Release(&view_);
+    const auto* first = static_cast<const std::uint8_t*>(view.buf);
+    copy_.assign(first, first + std::min(static_cast<std::size_t>(view.len), keep));
+    PyBuffer_Release(&view);
+    data_ = copy_.data();
+    size_ = copy_.size();
   }
 
   // A present but empty description still needs a non-NULL pointer.
   [[nodiscard]] const std::uint8_t* data() const {
     static constexpr std::uint8_t kEmpty = 0;
-    if (data_ == nullptr && (held_ || owner_)) return &kEmpty;
+    if (present_ && size_ == 0) return &kEmpty;
     return data_;
   }
   [[nodiscard]] std::size_t size() const { return size_; }
 
  private:
-  Py_buffer view_{};
-  bool held_ = false;
-  const std::uint8_t* data_ = nullptr;
+  bool present_ = false;
+  const std::uint8_t* data_ = nullptr;  // into owner_ or copy_, which stay where they are when moved
   std::size_t size_ = 0;
   py::object owner_;
+  std::vector<std::uint8_t> copy_;
 };
 
 // Float64 values for the library, and the array that holds them through the
@@ -133,6 +132,13 @@ struct Extent {
 // against the library's limit before anything is converted: a broadcast
 // view of a few bytes may stand for gigabytes of float64 values.
 Doubles doubles_in(const Where& where, py::handle value, const Extent& extent);
+
+// The values of an array that doubles_in gave, read again once the last of
+// the caller's Python code has run: an __index__ or __float__ converted after
+// the array was taken may have resized it (numpy's resize(refcheck=False)
+// frees its memory), reshaped it or cast its dtype in place. Its shape is
+// checked again, as doubles_in checked it; no Python code runs here.
+Doubles doubles_settled(const Where& where, const py::object& owner, const Extent& extent);
 
 // Exactly `count` int32 words (longer sequences give their first `count`,
 // and only those are converted); `name` is the library's name of the field.

@@ -67,6 +67,17 @@ void raise_length_exceeds(const Where& where, const std::string& length, std::si
 
 std::string type_name(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
 
+bool is_released_memoryview(py::handle value) {
+  if (PyMemoryView_Check(value.ptr()) == 0) return false;
+  // Every attribute of a released view but its release raises ValueError.
+  if (PyObject* probe = PyObject_GetAttrString(value.ptr(), "nbytes"); probe != nullptr) {
+    Py_DECREF(probe);
+    return false;
+  }
+  PyErr_Clear();
+  return true;
+}
+
 // A value as the caller gave it, for a message: its str(), or for an int too
 // long for str() (Python caps the digits it writes) its length in bits.
 std::string text_of(py::handle value) {
@@ -141,6 +152,7 @@ Items leading_items(const Where& where, py::handle value, std::size_t wanted) {
   if (PyBytes_Check(sequence) != 0 || PyUnicode_Check(sequence) != 0) {
     raise_type_error(where, "is " + type_name(value) + ", not a sequence");
   }
+  if (is_released_memoryview(value)) raise_type_error(where, "is a released memoryview");
   if (PyList_CheckExact(sequence) != 0 || PyTuple_CheckExact(sequence) != 0) {
     const auto length = static_cast<std::size_t>(Py_SIZE(sequence));
     const auto taken = static_cast<Py_ssize_t>(std::min(length, wanted));

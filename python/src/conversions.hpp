@@ -70,6 +70,10 @@ Where element(const Where& where, std::size_t index);
                                        const char* slots);
 
 std::string type_name(py::handle value);
+// Whether `value` is a memoryview that was released: it has no memory at all,
+// and to call it "not contiguous" or "not a sequence" would send the caller
+// to look at its layout. Call it with no error set.
+bool is_released_memoryview(py::handle value);
 // A value as the caller gave it, for a message.
 std::string text_of(py::handle value);
 

@@ -2,12 +2,18 @@
 //
 // Every call converts all of its Python arguments first (under the GIL), then
 // releases the GIL while the library works on the buffers, then raises the
-// library's failure, if any. The library checks everything before its first
-// write, so a call that raises has changed nothing. Images are used in place
-// through the buffer protocol.
+// library's failure, if any. The image buffers are taken last, and the points
+// and values of the records pointed at once more, after the last of the
+// caller's Python code (an __index__, a __float__, a property) has run: such
+// code may resize an array in place (numpy's resize(refcheck=False) frees its
+// memory even while a view of it is held), and from the moment a pointer is
+// taken to the library's call no Python code runs. The library checks
+// everything before its first write, so a call that raises has changed
+// nothing. Images are used in place through the buffer protocol.
 //
 // Updates go through the C ABI, whose records point into the caller's arrays
-// and bytes, so that float64 C-contiguous points are read where they lie.
+// and bytes objects, so that float64 C-contiguous points are read where they
+// lie (a description in any other buffer is copied).
 // Gets go through zelk::Logic, whose C++ records the module takes over: the
 // vectors of each record become the memory of its arrays, without a copy.
 
@@ -25,6 +31,7 @@
 
 #include "buffers.hpp"
 #include "conversions.hpp"
+#include "files.hpp"
 #include "records.hpp"
 #include "zelk/check.hpp"
 #include "zelk/constants.hpp"
@@ -139,9 +146,9 @@ const zelk::Logic logic;
 template <class Record, class Update>
 void update_record(const char* op, const char* parameter, Update update, py::handle image_arg,
                    py::handle record_arg) {
-  const Image image(op, kImage, image_arg, true);
   Held held;
   const auto record = record_in<Record>(at(op, parameter), record_arg, held);
+  const Image image(op, kImage, image_arg, true);
   call_library([&] { return update(image.data(), image.size(), &record); });
 }
 
@@ -157,9 +164,9 @@ void update_glidon_settings(py::handle image, py::handle settings) {
 
 py::object get_system_settings(py::handle image_arg, py::handle settings_arg) {
   constexpr const char* op = "GetSystemSettings";
-  const ReadImage image(op, kImage, image_arg);
   py::object record =
       record_to_fill(at(op, "sysSettings"), settings_arg, record_index<zelk::ZelkSysConfig>());
+  const ReadImage image(op, kImage, image_arg);
   zelk::ZelkSysConfig settings;
   call_logic(op, [&] { logic.GetSystemSettings(image.bytes(), settings); });
   record_out(record, settings, false);
@@ -168,10 +175,10 @@ py::object get_system_settings(py::handle image_arg, py::handle settings_arg) {
 
 py::object get_glidon_settings(py::handle image_arg, py::handle factory_arg, py::handle settings_arg) {
   constexpr const char* op = "GetGlidonSettings";
-  const ReadImage image(op, kImage, image_arg);
-  const ReadImage factory(op, kFactory, factory_arg);
   py::object record =
       record_to_fill(at(op, "glidonSettings"), settings_arg, record_index<zelk::ZelkGlidonConfig>());
+  const ReadImage image(op, kImage, image_arg);
+  const ReadImage factory(op, kFactory, factory_arg);
   zelk::ZelkGlidonConfig settings;
   call_logic(op, [&] { logic.GetGlidonSettings(image.bytes(), factory.bytes(), settings); });
   record_out(record, settings, false);
@@ -180,9 +187,9 @@ py::object get_glidon_settings(py::handle image_arg, py::handle factory_arg, py:
 
 py::object get_ext_vars(py::handle image_arg, py::handle factory_arg, py::handle ext_vars_arg) {
   constexpr const char* op = "GetExtVars";
+  py::object record = record_to_fill(at(op, "extVars"), ext_vars_arg, record_index<zelk::ZelkExtVars>());
   const ReadImage image(op, kImage, image_arg);
   const ReadImage factory(op, kFactory, factory_arg);
-  py::object record = record_to_fill(at(op, "extVars"), ext_vars_arg, record_index<zelk::ZelkExtVars>());
   zelk::ZelkExtVars ext_vars;
   call_logic(op, [&] { logic.GetExtVars(image.bytes(), factory.bytes(), ext_vars); });
   record_out(record, ext_vars, false);
@@ -231,7 +238,7 @@ std::vector<c_record_t<Record>> records_in(const Where& where, const std::option
   if (!items) return records;
   records.reserve(items->size());
   held.arrays.reserve(items->size());
-  held.descriptions.reserve(items->size());  // Bytes stay where they are: the records point into them
+  held.descriptions.reserve(items->size());
   for (std::size_t i = 0; i < items->size(); ++i) {
     records.push_back(record_in<Record>(element(where, i), (*items)[i], held));
   }
@@ -248,7 +255,6 @@ const C* pointer_of(const std::vector<C>& records, const std::optional<Items>& i
 void update_tavel_layout(py::handle image_arg, py::handle basic_arg, py::handle tiles_arg,
                          py::handle links_arg) {
   constexpr const char* op = "UpdateTavelLayout";
-  const Image image(op, kImage, image_arg, true);
   Held held;
   const auto basic = record_in<zelk::ZelkTavelLayoutBase>(at(op, "basicInfo"), basic_arg, held);
   const Count count{"tavelCount", "basicInfo", basic.tavelCount};
@@ -259,6 +265,7 @@ void update_tavel_layout(py::handle image_arg, py::handle basic_arg, py::handle 
   const std::optional<Items> link_items = records_of(links_at, links_arg, wanted, count);
   const auto tiles = records_in<zelk::ZelkTavelGridPosition>(tiles_at, tile_items, held);
   const auto links = records_in<zelk::ZelkTavelLinkParams>(links_at, link_items, held);
+  const Image image(op, kImage, image_arg, true);
   call_library([&] {
     return zelk_update_tavel_layout(image.data(), image.size(), &basic, pointer_of(tiles, tile_items),
                                     tiles.size(), pointer_of(links, link_items), links.size());
@@ -267,9 +274,9 @@ void update_tavel_layout(py::handle image_arg, py::handle basic_arg, py::handle 
 
 py::tuple get_tavel_layout(py::handle image_arg, py::handle basic_arg) {
   constexpr const char* op = "GetTavelLayout";
-  const ReadImage image(op, kImage, image_arg);
   py::object record =
       record_to_fill(at(op, "basicInfo"), basic_arg, record_index<zelk::ZelkTavelLayoutBase>());
+  const ReadImage image(op, kImage, image_arg);
   zelk::ZelkTavelLayoutBase basic;
   std::vector<zelk::ZelkTavelGridPosition> tiles;
   call_logic(op, [&] { logic.GetTavelLayout(image.bytes(), basic, tiles); });
@@ -282,14 +289,13 @@ py::tuple get_tavel_layout(py::handle image_arg, py::handle basic_arg) {
 
 void finalize_user_settings(py::handle image_arg, py::handle tavel_size_arg) {
   constexpr const char* op = "FinalizeUserSettings";
-  const Image image(op, kImage, image_arg, true);
   const double tavel_size = to_double(at(op, "tavelSize"), tavel_size_arg);
+  const Image image(op, kImage, image_arg, true);
   call_library([&] { return zelk_finalize_user_settings(image.data(), image.size(), tavel_size); });
 }
 
 void update_feedback_settings(py::handle image_arg, py::handle codes_arg) {
   constexpr const char* op = "UpdateFeedbackSettings";
-  const Image image(op, kImage, image_arg, true);
   const bool absent = codes_arg.is_none();
   std::vector<std::int32_t> codes;
   if (!absent) {
@@ -297,6 +303,7 @@ void update_feedback_settings(py::handle image_arg, py::handle codes_arg) {
     codes =
         int32s(where, all_items(where, codes_arg, zelk::Vorn_Constants::MAXERRCODEBATCH, "feedback slots"));
   }
+  const Image image(op, kImage, image_arg, true);
   const std::int32_t* first = absent ? nullptr : codes.data();
   static constexpr std::int32_t kNone = 0;
   if (!absent && codes.empty()) first = &kNone;
@@ -360,13 +367,14 @@ const Table<zelk::ZelkCamData>& cams(bool v113) {
 template <class Record>
 std::int32_t update_table(const char* op, const Table<Record>& table, typename Table<Record>::Update update,
                           py::handle image_arg, py::handle count_arg, py::handle records_arg) {
-  const Image image(op, kImage, image_arg, true);
   const Count count{table.count, table.count, to_int32(at(op, table.count), count_arg)};
   const std::size_t wanted = records_wanted(op, count, zelk::Vorn_Constants::MAXTRAJNUM, table.slots);
   const Where records_at = at(op, table.records);
   const std::optional<Items> items = records_of(records_at, records_arg, wanted, count);
   Held held;
-  const auto records = records_in<Record>(records_at, items, held);
+  auto records = records_in<Record>(records_at, items, held);
+  settle_records<Record>(records_at, records, held);
+  const Image image(op, kImage, image_arg, true);
   call_library([&] {
     return update(image.data(), image.size(), count.value, pointer_of(records, items), records.size());
   });
@@ -646,6 +654,18 @@ void define_library_facts(py::module_& m) {
       py::arg("kind"), py::arg("name"));
 }
 
+// The fields of a trajectory or cam record for the module's helpers
+// (to_frame, summary): read and checked once, as an Update reads them, with
+// failures that name the helper and its parameter ("source[2].cam_points").
+py::tuple record_values_of(const std::string& record_kind, const std::string& operation,
+                           const std::string& parameter, std::ptrdiff_t index, py::handle record) {
+  const Where top = at(operation.c_str(), parameter.c_str());
+  const Where where = index < 0 ? top : element(top, static_cast<std::size_t>(index));
+  if (record_kind == "trajectory") return record_values<zelk::ZelkTrajectoryData>(where, record);
+  if (record_kind == "cam") return record_values<zelk::ZelkCamData>(where, record);
+  throw py::value_error("_record_values: record_kind is \"trajectory\" or \"cam\"");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zelk, m) {
@@ -663,6 +683,9 @@ PYBIND11_MODULE(_zelk, m) {
   m.def("_check_configuration", &check_configuration, py::arg("user"), py::arg("factory"),
         py::arg("trajectory"), py::arg("cam"), py::arg("v113"));
   m.def("_check_rules", &check_rules);
+  m.def("_record_values", &record_values_of, py::arg("record_kind"), py::arg("operation"),
+        py::arg("parameter"), py::arg("index"), py::arg("record"));
+  define_files(m);
   m.def(
       "_register",
       [](const py::sequence& classes, const py::dict& failures, const py::object& pool_full) {

@@ -33,6 +33,13 @@ void take_doubles(const Doubles& values, Held& held, const double*& out, std::si
 
 RecordClass& record_class(std::size_t index) { return classes().at(index); }
 
+void settle_doubles(const Where& where, RecordFieldType type, const py::object& owner, const double*& out,
+                    std::size_t* length) {
+  const Doubles values = doubles_settled(where, owner, type == RecordFieldType::points ? kPoints : kValues);
+  out = values.data;
+  *length = values.rows;
+}
+
 void require_record(const Where& where, py::handle record, std::size_t index) {
   const py::object& type = record_class(index).type;
   if (static_cast<void*>(Py_TYPE(record.ptr())) == static_cast<void*>(type.ptr())) return;
@@ -88,9 +95,11 @@ void field_in(const Where& where, const RecordField& /*field*/, field_type_tag<R
   out = to_flag(where, value);
 }
 
-void field_in(const Where& where, const RecordField& /*field*/, field_type_tag<RecordFieldType::bytes>,
+void field_in(const Where& where, const RecordField& field, field_type_tag<RecordFieldType::bytes>,
               py::handle value, const std::uint8_t*& out, std::size_t* length, Held& held) {
-  const Bytes& bytes = held.descriptions.emplace_back(where, value);
+  // Only the field's bytes are stored; the rest of a longer description is cut.
+  const std::size_t keep = field.extent == 0 ? std::numeric_limits<std::size_t>::max() : field.extent;
+  const Bytes& bytes = held.descriptions.emplace_back(where, value, keep);
   out = bytes.data();
   *length = bytes.size();
 }

@@ -168,6 +168,72 @@ c_record_t<Record> record_in(const Where& where, py::handle record, Held& held) 
   return c;
 }
 
+// Points or values (`type`) of a record converted before the last of the
+// caller's Python code ran, pointed at where their array now is (see
+// doubles_settled).
+void settle_doubles(const Where& where, RecordFieldType type, const py::object& owner, const double*& out,
+                    std::size_t* length);
+
+// Every record's points and values settled, in the order in which they were
+// converted (records, then fields): after the last conversion, before the
+// library reads them, with no Python code in between.
+template <class Record>
+void settle_records(const Where& where, std::vector<c_record_t<Record>>& records, const Held& held) {
+  const RecordClass& cls = record_class<Record>();
+  std::size_t arrays = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Where at_record = element(where, i);
+    std::size_t position = 0;
+    for_each_c_member(
+        records[i], [&](const RecordField& /*field*/, auto type, auto& out, std::size_t* length) {
+          const py::str& name = cls.attributes[position++];
+          constexpr RecordFieldType kind = decltype(type)::value;
+          if constexpr (kind == RecordFieldType::points || kind == RecordFieldType::float64_list) {
+            settle_doubles(member(at_record, name), kind, held.arrays.at(arrays++), out, length);
+          }
+        });
+  }
+}
+
+// A record's fields as an Update reads them, each read once and checked as
+// the Update checks it, given back as Python values (int, float, bool, a list
+// of flags, bytes, the float64 array of its points or values), for the
+// helpers that look at a record without storing it. An absent sequence is
+// refused here, as the Update refuses it.
+template <class Record>
+py::tuple record_values(const Where& where, py::handle record) {
+  Held held;
+  auto c = record_in<Record>(where, record, held);
+  const RecordClass& cls = record_class<Record>();
+  py::list values;
+  std::size_t position = 0;
+  std::size_t arrays = 0;
+  for_each_c_member(c, [&](const RecordField& /*field*/, auto type, auto& value, std::size_t* length) {
+    const Where at_field = member(where, cls.attributes[position++]);
+    constexpr RecordFieldType kind = decltype(type)::value;
+    if constexpr (kind == RecordFieldType::int32) {
+      values.append(py::int_(value));
+    } else if constexpr (kind == RecordFieldType::float64) {
+      values.append(py::float_(value));
+    } else if constexpr (kind == RecordFieldType::booleans) {
+      py::list flags;
+      for (const std::uint8_t flag : value) flags.append(py::bool_(flag != 0));
+      values.append(flags);
+    } else if constexpr (kind == RecordFieldType::bytes) {
+      if (value == nullptr) raise_missing(at_field);
+      // NOLINTNEXTLINE(*-reinterpret-cast): bytes are chars to Python
+      values.append(py::bytes(reinterpret_cast<const char*>(value), *length));
+    } else if constexpr (kind == RecordFieldType::points || kind == RecordFieldType::float64_list) {
+      const py::object& array = held.arrays.at(arrays++);
+      if (value == nullptr) raise_missing(at_field);
+      values.append(array);
+    } else {
+      static_assert(sizeof(value) == 0, "a field type that no helper reads");
+    }
+  });
+  return py::tuple(values);
+}
+
 // ---------------------------------------------------------------------------
 // Out: C++ record → Python.
 

@@ -5,7 +5,8 @@ configurations, the trajectory and cam tables, the v1.13 combined image) is conv
 this module by the zelk library itself. An image is any C-contiguous Python
 buffer: a bytearray, a memoryview, a numpy array, an mmap of a file. Updates
 write it in place and need a writable buffer; Gets only read it and also take
-bytes. No image is ever copied.
+bytes. No image buffer is ever copied; zelk.open reads a file whole into
+memory of its own, which no other process that changes the file can reach.
 
 One function per operation of the library, named as the library's operation in
 snake case (UpdateTrajectorySettings is update_trajectory_settings); records
@@ -51,7 +52,7 @@ from . import _zelk
 from ._types import *  # noqa: F401,F403  records, failures, kinds, declaration
 from ._types import ImageKind
 from ._zelk import *  # noqa: F401,F403  the operations and the constants
-from ._image import Entries, Image, open  # noqa: A004  zelk.open opens an image
+from ._image import Entries, Image, buffer_view as _buffer_view, open  # noqa: A004  zelk.open opens an image
 from ._check import (CheckFinding, CheckResult, CheckRule, CheckSeverity, SkippedCheck, check_configuration,
                      check_rules)
 from ._frames import AXIS_NAMES, from_frame, summary, to_frame
@@ -69,9 +70,7 @@ def detect_kind(buffer: _typing.Any) -> ImageKind | None:
     """The kind of image that a buffer of exactly this length holds, or None.
 
     Only the length is looked at: the images carry no mark of their kind."""
-    if buffer is None:
-        raise MissingArgumentError("detect_kind: buffer is absent (None)", "buffer")  # noqa: F405
-    return _KINDS_BY_LENGTH.get(memoryview(buffer).nbytes)
+    return _KINDS_BY_LENGTH.get(_buffer_view("detect_kind", "buffer", buffer).nbytes)
 
 
 class Field(_typing.NamedTuple):
@@ -94,8 +93,22 @@ def find_field(kind: ImageKind | str, name: str) -> Field:
     table's name: "glidon_type[3]", "tavel_link[3].config_words[127]",
     "traj_desc[2].point_count", "point_pool[block][slot]".
 
-    An unknown name, or an index beyond its array, raises OutOfRangeError."""
-    offset, size, type_code, interpreted = _zelk._find_field(_CATALOGUES[ImageKind(kind)], name)
+    An unknown name, or an index beyond its array, raises OutOfRangeError;
+    so does a kind that names no image. None is a MissingArgumentError, and
+    what is not a kind or a str an ArgumentTypeError."""
+    for parameter, value in (("kind", kind), ("name", name)):
+        if value is None:
+            raise MissingArgumentError(f"find_field: {parameter} is absent (None)", parameter)  # noqa: F405
+        if not isinstance(value, str):  # an ImageKind is a str
+            raise ArgumentTypeError(f"find_field: {parameter} is {type(value).__name__}, not a str",  # noqa: F405
+                                    parameter)
+    try:
+        image_kind = ImageKind(kind)
+    except ValueError:
+        names = ", ".join(k.value for k in ImageKind)
+        raise OutOfRangeError(f"find_field: kind {kind!r} names no image; the kinds are {names}",  # noqa: F405
+                              "kind") from None
+    offset, size, type_code, interpreted = _zelk._find_field(_CATALOGUES[image_kind], name)
     return Field(offset, size, _FIELD_TYPES[type_code], interpreted)
 
 

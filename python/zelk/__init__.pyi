@@ -161,6 +161,10 @@ class ZelkTrajectoryData:
     motion_axis_mode: int
     active_axis: list[bool]
     description: bytes
+    @property
+    def description_text(self) -> str:
+        """The description as text: its bytes up to the first zero byte, each
+        byte the character of that number; ``description`` keeps the exact bytes."""
     traj_points: npt.NDArray[np.float64]
     def __init__(self, *, traj_id: int = ..., time_interval_secs: float = ..., motion_axis_mode: int = ..., active_axis: Sequence[bool] | npt.NDArray[np.bool_] = ..., description: bytes = ..., traj_points: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
@@ -176,6 +180,10 @@ class ZelkCamData:
     accel_factor: float
     vel_factor: float
     description: bytes
+    @property
+    def description_text(self) -> str:
+        """The description as text: its bytes up to the first zero byte, each
+        byte the character of that number; ``description`` keeps the exact bytes."""
     cam_points: npt.NDArray[np.float64]
     def __init__(self, *, cam_id: int = ..., pos_interval_m: float = ..., accel_factor: float = ..., vel_factor: float = ..., description: bytes = ..., cam_points: npt.ArrayLike = ...) -> None: ...
     def __eq__(self, other: object) -> bool: ...
@@ -363,7 +371,7 @@ class Entries(collections.abc.Sequence[_Entry]):
     def __iter__(self) -> collections.abc.Iterator[_Entry]: ...
 
 class Image:
-    """One image in memory or mapped from its file; see open."""
+    """One image in memory of its own (read from its file) or in a caller's buffer; see open."""
     kind: ImageKind
     path: pathlib.Path | None
     writable: bool

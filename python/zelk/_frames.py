@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 
 from . import _zelk
-from ._types import ArgumentTypeError, OutOfRangeError, ShapeError
+from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text
 
 if TYPE_CHECKING:
     import pandas
@@ -27,40 +27,56 @@ def _pandas() -> Any:
     return pandas
 
 
+def _trajectory_fields(operation: str, parameter: str, trajectory: Any, index: int = -1) -> tuple[Any, ...]:
+    # (traj_id, time_interval_secs, motion_axis_mode, active_axis, description,
+    # traj_points), each field read once and checked as an Update checks it.
+    return tuple(_zelk._record_values("trajectory", operation, parameter, index, trajectory))
+
+
 def to_frame(trajectory: Any) -> pandas.DataFrame:
     """The points of a trajectory as a DataFrame: one float64 column per
     active axis, named X, Y, Z, RX, RY, RZ, 7th, and an index of the points'
     times, i × time_interval_secs ("time_s"), or their numbers ("point") when
     the interval is not positive. The record's other fields are kept in
     ``frame.attrs``, so that ``from_frame(to_frame(t))`` gives ``t`` back (its
-    inactive axes as 0.0)."""
+    inactive axes as 0.0, its description as the Update stores it: the first
+    200 bytes). Its fields are checked as an Update checks them:
+    what is not a ZelkTrajectoryData, or a field it would refuse, raises the
+    zelk.Error that it would raise, with ``.parameter`` "trajectory"."""
     pd = _pandas()
-    points = np.asarray(trajectory.traj_points, dtype=np.float64)
-    if points.ndim != 2 or points.shape[1] != len(AXIS_NAMES):
-        raise ShapeError(f"to_frame: traj_points has shape {points.shape}, not (n, {len(AXIS_NAMES)})",
-                         "trajectory")
-    flags = list(trajectory.active_axis)
-    if len(flags) < len(AXIS_NAMES):
-        raise OutOfRangeError(f"to_frame: active_axis holds {len(flags)} flags, fewer than the "
-                              f"{len(AXIS_NAMES)} axes", "trajectory")
+    traj_id, interval, mode, flags, description, points = _trajectory_fields("to_frame", "trajectory", trajectory)
     active = [a for a in range(len(AXIS_NAMES)) if flags[a]]
-    interval = float(trajectory.time_interval_secs)
     numbers = np.arange(points.shape[0])
     index = pd.Index(numbers * interval, name="time_s") if interval > 0 else pd.Index(numbers, name="point")
     frame = pd.DataFrame({AXIS_NAMES[a]: points[:, a] for a in active}, index=index, columns=[AXIS_NAMES[a]
                                                                                                for a in active])
-    frame.attrs.update(traj_id=trajectory.traj_id, time_interval_secs=interval,
-                       motion_axis_mode=trajectory.motion_axis_mode, description=bytes(trajectory.description))
+    frame.attrs.update(traj_id=traj_id, time_interval_secs=interval, motion_axis_mode=mode, description=description)
     return frame
+
+
+_FRAME_FIELDS = ("traj_id", "time_interval_secs", "motion_axis_mode", "description")
 
 
 def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
     """A trajectory of the columns of `frame` named as axes (see to_frame),
     those axes active. The other fields come from `fields`, else from
     ``frame.attrs``, else for the interval from a "time_s" index's step, else
-    the record's defaults. A column that names no axis is refused."""
+    the record's defaults. A column that names no axis is refused, and so is
+    what is not a DataFrame (a Series: ``series.to_frame()``) and a field that
+    the columns give or that the record lacks."""
     from ._types import ZelkTrajectoryData  # type: ignore[attr-defined]
 
+    pd = _pandas()
+    if frame is None:
+        raise MissingArgumentError("from_frame: frame is absent (None)", "frame")
+    if not isinstance(frame, pd.DataFrame):
+        hint = " (series.to_frame() makes one)" if isinstance(frame, pd.Series) else ""
+        raise ArgumentTypeError(f"from_frame: frame is {type(frame).__name__}, not a DataFrame{hint}", "frame")
+    for name in fields:
+        if name in ("active_axis", "traj_points"):
+            raise ArgumentTypeError(f"from_frame: {name} comes from the frame's columns, not from a keyword", name)
+        if name not in _FRAME_FIELDS:
+            raise ArgumentTypeError(f"from_frame: ZelkTrajectoryData has no field {name}", name)
     unknown = [str(c) for c in frame.columns if c not in AXIS_NAMES]
     if unknown:
         raise OutOfRangeError(f"from_frame: column {unknown[0]!r} names no axis; the axes are "
@@ -77,9 +93,11 @@ def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
                                     "frame")
         points[:, a] = values
         active[a] = True
-    given = {k: frame.attrs[k] for k in ("traj_id", "time_interval_secs", "motion_axis_mode", "description")
-             if k in frame.attrs}
+    given = {k: frame.attrs[k] for k in _FRAME_FIELDS if k in frame.attrs}
     if "time_interval_secs" not in given and frame.index.name == "time_s" and len(frame) > 1:
+        if frame.index.dtype.kind not in "fiu":
+            raise ArgumentTypeError(f"from_frame: the time_s index holds {frame.index.dtype} values, not numbers",
+                                    "frame")
         given["time_interval_secs"] = float(frame.index[1] - frame.index[0])
     given.update(fields)
     return ZelkTrajectoryData(**{**given, "active_axis": active, "traj_points": points})
@@ -90,46 +108,68 @@ def _blocks(points: int) -> int:
     return 1 if points <= 0 else (points - 1) // _BLOCK_VALUES + 1
 
 
-def _text(description: bytes) -> str:
-    # Each byte is the character of that number, trailing zero bytes left
-    # out, as the tool shows descriptions.
-    return bytes(description).rstrip(b"\0").decode("latin-1")
 
 
 def summary(source: Any) -> pandas.DataFrame:
     """One row per entry of a table: of an image (``zelk.open``; a v1.13
     image gives its trajectories and then its cams, told by the "table"
-    column) or of a sequence of records. Columns: table, id, description
-    (text: each byte its character, trailing zeros left out), points, interval,
-    duration ((points - 1) × interval: seconds for a trajectory, metres for a
-    cam), axes (the active axes' names, for a trajectory) and blocks (of the
-    point pool, as the Update hands them out)."""
+    column) or of a sequence of records, all trajectories or all cams. Columns:
+    table, id, description (text: each byte its character, trailing zeros left
+    out), points, interval, duration ((points - 1) × interval: seconds for a
+    trajectory, metres for a cam), axes (the active axes' names, for a
+    trajectory) and blocks (of the point pool, as the Update hands them out).
+    Each record is read as an Update reads it, and refused as it refuses it,
+    with ``.parameter`` "source"."""
     pd = _pandas()
     from ._image import Image
+    from ._types import ZelkCamData, ZelkTrajectoryData  # type: ignore[attr-defined]
 
     tables: list[tuple[str, Iterable[Any]]]
     if isinstance(source, Image):
-        tables = [(name, getattr(source, name)) for name in ("trajectories", "cams")
-                  if name in source._tables()]
+        tables = [(name, getattr(source, name)) for name in ("trajectories", "cams") if name in source._tables()]
     else:
-        records = list(source)
-        tables = [("trajectories" if records and hasattr(records[0], "traj_points") else "cams", records)]
+        records = _records_of(source)
+        first = records[0] if records else None
+        if first is not None and not isinstance(first, (ZelkTrajectoryData, ZelkCamData)):
+            raise ArgumentTypeError(f"summary: source[0] is {type(first).__name__}, not a ZelkTrajectoryData or a "
+                                    "ZelkCamData", "source")
+        tables = [("trajectories" if isinstance(first, ZelkTrajectoryData) else "cams", records)]
     rows = []
-    for table, records in tables:
-        for record in records:
-            trajectory = table == "trajectories"
-            points = len(record.traj_points if trajectory else record.cam_points)
-            interval = float(record.time_interval_secs if trajectory else record.pos_interval_m)
-            axes = [AXIS_NAMES[a] for a in range(len(AXIS_NAMES)) if trajectory and record.active_axis[a]]
+    for table, entries in tables:
+        trajectory = table == "trajectories"
+        for i, record in enumerate(entries):
+            if trajectory:
+                id_, interval, _, flags, description, points = _trajectory_fields("summary", "source", record, i)
+                axes = [AXIS_NAMES[a] for a in range(len(AXIS_NAMES)) if flags[a]]
+            else:
+                id_, interval, _, _, description, points = _zelk._record_values("cam", "summary", "source", i,
+                                                                                 record)
+                axes = []
+            count = len(points)
             rows.append({
                 "table": table,
-                "id": record.traj_id if trajectory else record.cam_id,
-                "description": _text(record.description),
-                "points": points,
+                "id": id_,
+                "description": _as_text(description),
+                "points": count,
                 "interval": interval,
-                "duration": (points - 1) * interval if points > 0 else 0.0,
-                "axes": " ".join(axes) if trajectory else "",
-                "blocks": len(axes) * _blocks(points) if trajectory else _blocks(points),
+                "duration": (count - 1) * interval if count > 0 else 0.0,
+                "axes": " ".join(axes),
+                "blocks": len(axes) * _blocks(count) if trajectory else _blocks(count),
             })
     columns = ["table", "id", "description", "points", "interval", "duration", "axes", "blocks"]
     return pd.DataFrame(rows, columns=columns)
+
+
+def _records_of(source: Any) -> list[Any]:
+    # The records of a sequence, taken once into a list of our own. Text and
+    # buffers are refused, not walked: an image's bytes are an Image first.
+    if source is None:
+        raise MissingArgumentError("summary: source is absent (None)", "source")
+    if isinstance(source, (str, bytes, bytearray, memoryview, np.ndarray)):
+        raise ArgumentTypeError(f"summary: source is {type(source).__name__}, not an Image or a sequence of records "
+                                "(zelk.open(buffer) gives the Image of a buffer)", "source")
+    try:
+        return list(source)
+    except TypeError:
+        raise ArgumentTypeError(f"summary: source is {type(source).__name__}, not an Image or a sequence of records",
+                                "source") from None

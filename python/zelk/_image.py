@@ -1,16 +1,18 @@
-"""Images as files: zelk.open() tells an image's kind by its length and gives
-its tables' entries as sequences, writes them back through the Updates, and
-saves the image atomically."""
+"""Images as files: zelk.open() tells an image's kind by its length, reads the
+file into memory of its own, gives its tables' entries as sequences, writes
+them back through the Updates, and saves the image atomically."""
 
 from __future__ import annotations
 
 import builtins
-import mmap
+import itertools
 import os
-import tempfile
+import stat
 from collections.abc import Iterator, Sequence
 from pathlib import Path
 from typing import TYPE_CHECKING, Any, Union, overload
+
+import numpy as np
 
 from . import _zelk
 from ._check import CheckResult, check_configuration
@@ -22,10 +24,6 @@ if TYPE_CHECKING:
     from ._types import ZelkCamData, ZelkTrajectoryData  # noqa: F401
 
 PathLike = Union[str, "os.PathLike[str]"]
-
-# Files from this size on are memory-mapped rather than read: the two tables
-# and the v1.13 image (a megabyte and more), not the user and factory images.
-MAP_FROM_BYTES = 1 << 20
 
 _SIZES = {name: size for name, size in _zelk._kinds}
 _KINDS_BY_LENGTH = {size: name for name, size in _zelk._kinds}
@@ -78,15 +76,13 @@ class Entries(Sequence[Any]):
 
 
 class Image:
-    """One image in memory or mapped from its file; see ``zelk.open``."""
+    """One image in memory of its own (read from its file) or in a caller's
+    buffer; see ``zelk.open``."""
 
-    def __init__(self, buffer: Any, kind: ImageKind, path: Path | None, writable: bool,
-                 mapping: mmap.mmap | None = None, file: Any = None) -> None:
+    def __init__(self, buffer: Any, kind: ImageKind, path: Path | None, writable: bool) -> None:
         self.kind = kind
         self.path = path
         self.writable = writable
-        self._mapping = mapping
-        self._file = file
         self._view = memoryview(buffer)
         self._generation = 0
 
@@ -132,15 +128,29 @@ class Image:
         return Entries(self, tables[0])
 
     def _update(self, table: str, records: Sequence[Any]) -> int:
+        operation = f"update_{table}"
         if table not in self._tables():
-            raise AttributeError(f"a {self.kind.value} image holds no {table}")
+            raise ArgumentTypeError(f"{operation}: a {self.kind.value} image holds no {table}", "VornUserConfig")
         if not self.writable:
-            raise ArgumentTypeError(f"update_{table}: the image is read-only; open it with writable=True",
+            raise ArgumentTypeError(f"{operation}: the image is read-only; open it with writable=True",
                                     "VornUserConfig")
-        records = list(records)
+        if records is None:
+            raise MissingArgumentError(f"{operation}: records is absent (None)", "records")
+        if isinstance(records, (str, bytes, bytearray, memoryview)):
+            raise ArgumentTypeError(f"{operation}: records is {type(records).__name__}, not a sequence of records",
+                                    "records")
+        try:
+            iterator = iter(records)
+        except TypeError:
+            raise ArgumentTypeError(f"{operation}: records is {type(records).__name__}, not a sequence of records",
+                                    "records") from None
+        # The records once, into a list of our own, and no more than one past
+        # what a table holds: the Update refuses that count, and an endless
+        # iterator is not an endless call.
+        taken = list(itertools.islice(iterator, _zelk.MAXTRAJNUM + 1))
         update = self._tables()[table][0]
         try:
-            return int(update(self._view, len(records), records))
+            return int(update(self._view, len(taken), taken))
         finally:
             self._generation += 1
 
@@ -160,7 +170,8 @@ class Image:
         ``table.check(user=u)`` for the speed rules."""
         images = {"user": user, "factory": factory, "trajectory": trajectory, "cam": cam, "v113": v113}
         if images[self.kind.value] is not None:
-            raise TypeError(f"check: this image is the {self.kind.value} image; {self.kind.value}= gives another")
+            raise ArgumentTypeError(f"check: this image is the {self.kind.value} image; {self.kind.value}= gives "
+                                    "another", self.kind.value)
         images[self.kind.value] = self
         return check_configuration(**{name: image.buffer if isinstance(image, Image) else image
                                       for name, image in images.items()})
@@ -173,43 +184,43 @@ class Image:
 
     def save(self, path: PathLike | None = None) -> Path:
         """Writes the image to `path` (by default the file it was opened
-        from) atomically: into a temporary file in the same directory, flushed
-        to the disk, then renamed over the target, so that a failure leaves
-        the target as it was and no partial file behind."""
+        from), as the zelk tool writes its outputs; returns the path.
+
+        A regular file, or a path where nothing is yet, is replaced
+        atomically: the bytes go to a hidden temporary file beside it
+        (``.NAME.zelk-XXXXXX``), which takes the old file's permissions, is
+        flushed to the disk and renamed over it. A failure leaves the target
+        as it was and no temporary file behind. A symlink's target is
+        replaced, so the link stays a link; a character device or a FIFO is
+        written through (``/dev/null`` stays the device it is); a directory,
+        a block device or a socket is refused. Failures are ``OSError``
+        exceptions (``IsADirectoryError`` for a directory).
+
+        Signals: the library installs no signal handlers, since the
+        application owns its signals. A signal that Python turns into an
+        exception (SIGINT as KeyboardInterrupt) stops a save in the main
+        thread that waits (a FIFO that no one reads) or has not renamed yet:
+        the target stays as it was, the temporary file goes, and the exception
+        is raised. A signal whose action ends the process (SIGTERM by
+        default, SIGKILL) lets no code of the process run: the target is
+        still the old file or the new one, never a mixture, but the temporary
+        file stays. Each temporary file is locked while its save runs, so the
+        next save of the same target knows the ones that no running save
+        holds and removes them. An application that wants SIGTERM to unwind
+        gives it a handler that raises (``signal.signal``), and save() stops
+        on it as on KeyboardInterrupt."""
+        if path is not None and not isinstance(path, (str, os.PathLike)):
+            raise ArgumentTypeError(f"save: path is a {type(path).__name__}, not a path (str or os.PathLike)",
+                                    "path")
         target = Path(path) if path is not None else self.path
         if target is None:
             raise MissingArgumentError("save: path is absent (None) and the image has no file", "path")
-        directory = target.resolve().parent
-        handle, temporary = tempfile.mkstemp(prefix=f".{target.name}.", suffix=".tmp", dir=directory)
-        try:
-            with builtins.open(handle, "wb") as out:
-                out.write(self._view)
-                out.flush()
-                os.fsync(out.fileno())
-            if target.exists():
-                os.chmod(temporary, target.stat().st_mode & 0o7777)
-            else:
-                mask = os.umask(0)
-                os.umask(mask)
-                os.chmod(temporary, 0o666 & ~mask)
-            os.replace(temporary, target)
-        except BaseException:
-            try:
-                os.unlink(temporary)
-            except FileNotFoundError:
-                pass
-            raise
+        _zelk._write_file(os.fsencode(target), self._view)
         return target
 
     def close(self) -> None:
-        """Releases the file mapping, if any; the image is unusable afterwards."""
+        """Releases the image's view of its memory; the image is unusable afterwards."""
         self._view.release()
-        if self._mapping is not None:
-            self._mapping.close()
-            self._mapping = None
-        if self._file is not None:
-            self._file.close()
-            self._file = None
 
     def __enter__(self) -> Image:
         return self
@@ -221,18 +232,23 @@ class Image:
 def open(source: PathLike | Any, *, writable: bool = False) -> Image:  # noqa: A001
     """An image from a file path or a buffer, its kind told by its length.
 
-    A path: files of a megabyte and more (the tables, the v1.13 image) are
-    memory-mapped, smaller ones read. Read-only by default; with
-    ``writable=True`` the image can be changed in memory (a mapping is
-    copy-on-write, so the file itself changes only through ``save()``).
+    A path: the file is read whole into memory of the image's own (no image
+    reaches 9 MB), so that another process that truncates or writes the file
+    afterwards changes nothing of the image. Only a regular file of an image's
+    length is read: a directory, a FIFO or a device is an ArgumentTypeError,
+    and a file of another length an OutOfRangeError, before anything is read.
+    Read-only by default; with ``writable=True`` the image can be changed in
+    memory and the file itself changes only through ``save()``.
     A buffer (bytes, bytearray, memoryview, numpy array, mmap) is used in
     place; ``writable=True`` needs a writable one, whose changes are the
     caller's at once. A length that is no image's is an OutOfRangeError."""
     if source is None:
         raise MissingArgumentError("open: source is absent (None)", "source")
+    if not isinstance(writable, (bool, np.bool_)):
+        raise ArgumentTypeError(f"open: writable is {type(writable).__name__}, not a bool", "writable")
     if isinstance(source, (str, os.PathLike)):
-        return _open_file(Path(source), writable)
-    view = memoryview(source)
+        return _open_file(_path_of(source), bool(writable))
+    view = buffer_view("open", "source", source)
     if writable and view.readonly:
         raise ArgumentTypeError(f"open: source is a read-only {type(source).__name__}; writable=True needs a "
                                 "writable buffer", "source")
@@ -240,23 +256,75 @@ def open(source: PathLike | Any, *, writable: bool = False) -> Image:  # noqa: A
         raise ArgumentTypeError(f"open: source is a {type(source).__name__} buffer that is not C-contiguous",
                                 "source")
     view = view.cast("B") if view.format != "B" or view.ndim != 1 else view
-    return Image(view if writable else view.toreadonly(), _kind_of(view.nbytes, "source"), None, writable)
+    return Image(view if writable else view.toreadonly(), _kind_of(view.nbytes, "source"), None, bool(writable))
+
+
+def buffer_view(operation: str, parameter: str, value: Any) -> memoryview:
+    """A memoryview of a buffer argument; what is not a buffer, or a released
+    memoryview, is an ArgumentTypeError that names the parameter."""
+    if value is None:
+        raise MissingArgumentError(f"{operation}: {parameter} is absent (None)", parameter)
+    try:
+        return memoryview(value)
+    except TypeError:
+        raise ArgumentTypeError(f"{operation}: {parameter} is {type(value).__name__}, not a buffer (bytes, "
+                                "bytearray, memoryview, numpy array, mmap)", parameter) from None
+    except ValueError:
+        if isinstance(value, memoryview):
+            raise ArgumentTypeError(f"{operation}: {parameter} is a released memoryview", parameter) from None
+        raise
+
+
+def _path_of(source: PathLike) -> Path:
+    try:
+        path = Path(source)
+    except TypeError:  # an os.PathLike whose path is bytes
+        raise ArgumentTypeError(f"open: source is a {type(source).__name__} whose path is not a str",
+                                "source") from None
+    if "\0" in str(path):
+        raise OutOfRangeError(f"open: source {str(path)!r} holds a NUL character, which no path holds", "source")
+    return path
+
+
+_FILE_TYPES = ((stat.S_ISDIR, "directory"), (stat.S_ISFIFO, "FIFO"), (stat.S_ISCHR, "character device"),
+               (stat.S_ISBLK, "block device"), (stat.S_ISSOCK, "socket"))
+
+
+def _require_regular_file(path: Path, status: os.stat_result) -> None:
+    if stat.S_ISREG(status.st_mode):
+        return
+    what = next((name for test, name in _FILE_TYPES if test(status.st_mode)), "special file")
+    raise ArgumentTypeError(f"open: {path} is a {what}, not a regular file", "source")
 
 
 def _open_file(path: Path, writable: bool) -> Image:
-    file = builtins.open(path, "rb")
-    try:
-        size = os.fstat(file.fileno()).st_size
+    # Read, not mapped: a mapping would give SIGBUS on the next read after
+    # another process truncated the file, and show that process's writes. A
+    # path that is no regular file is refused by its stat before it is opened
+    # (opening a FIFO waits for a writer, a device may act on being opened);
+    # the open does not wait either, should the path be swapped meanwhile, and
+    # what was opened is looked at again. The length is checked before the
+    # first byte is read, so that neither a sparse terabyte nor an endless
+    # device is read, and at most one byte more than it is read.
+    _require_regular_file(path, os.stat(path))
+    flags = os.O_RDONLY | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_CLOEXEC", 0) | getattr(os, "O_NOCTTY", 0)
+    with builtins.open(os.open(path, flags), "rb", buffering=0) as file:
+        status = os.fstat(file.fileno())
+        _require_regular_file(path, status)
+        size = status.st_size
         kind = _kind_of(size, str(path))
-        if size >= MAP_FROM_BYTES:
-            mapping = mmap.mmap(file.fileno(), size, access=mmap.ACCESS_COPY if writable else mmap.ACCESS_READ)
-            return Image(mapping, kind, path, writable, mapping, file)
-        data = file.read()
-    except BaseException:
-        file.close()
-        raise
-    file.close()
-    return Image(bytearray(data) if writable else data, kind, path, writable)
+        data = bytearray(size)
+        with memoryview(data) as view:
+            done = 0
+            while done < size:
+                got = file.readinto(view[done:])
+                if not got:
+                    break
+                done += got
+        if done != size or file.read(1):
+            raise OutOfRangeError(f"open: {path} changed length while it was read: {size} bytes when opened, "
+                                  f"{'fewer' if done != size else 'more'} then", "source")
+    return Image(data if writable else memoryview(data).toreadonly(), kind, path, writable)
 
 
 def _kind_of(size: int, what: str) -> ImageKind:

@@ -220,8 +220,8 @@ class _Record:
         for name, default in self.__zelk_defaults__:
             setattr(self, name, fields.pop(name) if name in fields else default())
         if fields:
-            unknown = ", ".join(sorted(fields))
-            raise TypeError(f"{type(self).__name__} has no field {unknown}")
+            unknown = sorted(fields)
+            raise ArgumentTypeError(f"{type(self).__name__} has no field {', '.join(unknown)}", unknown[0])
 
     def __repr__(self) -> str:
         shown = ", ".join(f"{name}={_short_repr(getattr(self, name))}" for name, _ in self.__zelk_defaults__)
@@ -235,13 +235,32 @@ class _Record:
     __hash__ = None  # type: ignore[assignment]  # mutable
 
 
+def _as_text(description: Any) -> str:
+    """A description as text: its bytes up to the first zero byte, each byte
+    the character of that number (as the zelk tool shows them), so that any
+    stored bytes read back as some text and the text's characters give back
+    the bytes. The bytes themselves stay the exact form."""
+    data = bytes(description)
+    end = data.find(b"\0")
+    return (data if end < 0 else data[:end]).decode("latin-1")
+
+
+def _description_text(self: Any) -> str:
+    """The description as text: up to its first zero byte, each byte the
+    character of that number; ``description`` keeps the exact bytes."""
+    return _as_text(self.description)
+
+
 def _record_class(record: RecordDeclaration) -> type:
     fields = [(f.python, _ANNOTATIONS[f.type], dataclasses.field(
         default_factory=_default_of(f), metadata=f._asdict())) for f in record.fields]
     doc = record.summary + "\n\n" + "\n".join(f"{f.python} ({f.name}): {f.summary}" for f in record.fields)
+    namespace: dict[str, Any] = {"__doc__": doc, "__module__": "zelk"}
+    if any(f.python == "description" for f in record.fields):
+        namespace["description_text"] = property(_description_text, doc=_description_text.__doc__)
     cls = dataclasses.make_dataclass(
         record.python, fields, bases=(_Record,), init=False, repr=False, eq=False, match_args=False, slots=True,
-        namespace={"__doc__": doc, "__module__": "zelk"})
+        namespace=namespace)
     cls.__zelk_declaration__ = record
     cls.__zelk_defaults__ = tuple((f.python, _default_of(f)) for f in record.fields)
     cls.__match_args__ = tuple(f.python for f in record.fields)
@@ -305,11 +324,22 @@ def differences_as_stored(written: Any, read: Any) -> list[str]:
     pose through its division by 1000). Fields that no Update stores or no Get
     reads are not compared."""
     if type(written) is not type(read) or not isinstance(written, _Record):
-        raise TypeError(f"differences_as_stored: {type(written).__name__} and {type(read).__name__} are not "
-                        "records of one class")
+        raise ArgumentTypeError(f"differences_as_stored: {type(written).__name__} and {type(read).__name__} are "
+                                "not records of one class", "read" if isinstance(written, _Record) else "written")
     return [f.python for f in type(written).__zelk_declaration__.fields
             if f.transfer in ("both", "float32", "per_mille", "truncated")
-            and not _same(_stored_form(written, f), _stored_form(read, f))]
+            and not _same(_checked_stored_form(written, f, "written"), _checked_stored_form(read, f, "read"))]
+
+
+def _checked_stored_form(record: Any, field: FieldDeclaration, parameter: str) -> Any:
+    # A field that holds what no Update could store is refused as the Update
+    # would refuse it, naming the field, rather than by whatever numpy raises.
+    try:
+        return _stored_form(record, field)
+    except (TypeError, ValueError, IndexError, OverflowError) as error:
+        raise ArgumentTypeError(f"differences_as_stored: {parameter}.{field.python} holds "
+                                f"{type(getattr(record, field.python)).__name__}, which is not stored as a "
+                                f"{field.type} field ({error})", parameter) from None
 
 
 def equal_as_stored(written: Any, read: Any) -> bool:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "c_api/c_records.hpp"
+#include "facade/held_records.hpp"
 #include "facade/operations.hpp"
 #include "image/checks.hpp"
 #include "zelk/fields.hpp"
@@ -228,8 +229,9 @@ std::int32_t update_trajectories(const facade::TableOperations& table, std::uint
                                  std::size_t records_length) {
   return guarded(table.update, [&] {
     const auto buffer = needed(table.update, kImageParameter, image, length);
-    const auto sequence = counted(table.update, "trajectoryData", records, records_length, count);
-    facade::update_trajectories(table, buffer, count, sequence);
+    const facade::HeldRecords<Record> held(
+        counted(table.update, "trajectoryData", records, records_length, count), count);
+    facade::update_trajectories(table, buffer, count, held.records());
   });
 }
 
@@ -241,7 +243,10 @@ std::int32_t update_trajectories_by_rows(const facade::TableOperations& table, s
     const auto buffer = needed(table.update, kImageParameter, image, length);
     const auto sequence = counted(table.update, "trajectoryData", records, records_length, count);
     if (rows == nullptr) require_present(table.update, "rows", nullptr);
-    facade::update_trajectories_by_rows(table, buffer, count, sequence, rows, context);
+    // `rows` may change any record of the caller's between its calls: the
+    // Update reads only these copies, taken before the first call.
+    const facade::HeldRecords<zelk_trajectory_data> held(sequence, count);
+    facade::update_trajectories_by_rows(table, buffer, count, held.records(), rows, context);
   });
 }
 
@@ -260,8 +265,9 @@ std::int32_t update_cams(const facade::TableOperations& table, std::uint8_t* ima
                          std::int32_t count, const zelk_cam_data* records, std::size_t records_length) {
   return guarded(table.update, [&] {
     const auto buffer = needed(table.update, kImageParameter, image, length);
-    const auto sequence = counted(table.update, "camData", records, records_length, count);
-    facade::update_cams(table, buffer, count, sequence);
+    const facade::HeldRecords<zelk_cam_data> held(
+        counted(table.update, "camData", records, records_length, count), count);
+    facade::update_cams(table, buffer, count, held.records());
   });
 }
 
@@ -386,7 +392,8 @@ int32_t zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConf
   constexpr const char* op = "UpdateSystemSettings";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    facade::update_system_settings(image, needed(op, "sysSettings", sysSettings));
+    const zelk_sys_config settings = needed(op, "sysSettings", sysSettings);  // read once
+    facade::update_system_settings(image, settings);
   });
 }
 
@@ -405,7 +412,8 @@ int32_t zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConf
   constexpr const char* op = "UpdateGlidonSettings";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    facade::update_glidon_settings(image, needed(op, "glidonSettings", glidonSettings));
+    const zelk_glidon_config settings = needed(op, "glidonSettings", glidonSettings);  // read once
+    facade::update_glidon_settings(image, settings);
   });
 }
 
@@ -439,7 +447,9 @@ int32_t zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigL
   constexpr const char* op = "UpdateTavelLayout";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    const zelk_tavel_layout_base& basic = needed(op, "basicInfo", basicInfo);
+    // Read once: the count that decides what the sequences must hold is the
+    // one the Update stores.
+    const zelk_tavel_layout_base basic = needed(op, "basicInfo", basicInfo);
     const auto tiles = counted(op, "layoutInfo", layoutInfo, layoutInfoLength, basic.tavelCount);
     const auto links = counted(op, "tavelLinkInfo", tavelLinkInfo, tavelLinkInfoLength, basic.tavelCount);
     facade::update_tavel_layout(image, basic, tiles, links);
@@ -534,7 +544,8 @@ int32_t zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConf
   constexpr const char* op = facade::kUpdateAxes;
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    const zelk_trajectory_data& record = needed(op, "trajectory", trajectory);
+    // Read once: the description checked here is the one the Update stores.
+    const zelk_trajectory_data record = needed(op, "trajectory", trajectory);
     zelk::detail::require_present_as(op, "trajectory", "trajectory.description", record.description);
     require_present(op, "axisValues", axisValues);
     // A count above the pool is refused before any array is looked at, so

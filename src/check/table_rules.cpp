@@ -10,15 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
+#include "facade/operations.hpp"
+#include "image/byte_io.hpp"
+#include "motion_tables/table_runs.hpp"
 #include "zelk/constants.hpp"
 #include "zelk/errors.hpp"
-#include "zelk/facade/logic.hpp"
-#include "zelk/motion_tables/records.hpp"
+#include "zelk/image_queries.hpp"
 
 namespace zelk::detail::check {
 namespace {
@@ -75,15 +78,54 @@ std::string pool_slot(std::int32_t start_block, std::size_t p) {
   return indexed(indexed("point_pool", block), p % kBlockValues);
 }
 
-// The first block of each stored axis's run, by axis.
-std::array<std::int32_t, kAxes> axis_starts(const Entry& e) {
-  std::array<std::int32_t, kAxes> starts{};
-  const std::int32_t stored = e.table.i32(e.field("axis_count"));
-  for (std::size_t j = 0; j < static_cast<std::size_t>(stored); ++j) {
-    const std::int32_t axis = e.table.i32(e.field(indexed("axis_id", j)));
-    starts[static_cast<std::size_t>(axis)] = e.table.i32(e.field(indexed("axis_start_block", j)));
+// One stored entry as the rules see it: the fields its Get returns, and its
+// values read where they lie in the pool, so that the check holds no more
+// than the image does. A trajectory axis that is not stored is 0.0 at every
+// point, as the Get gives it, and no rule reads it point by point.
+struct StoredValues {
+  std::span<const std::uint8_t> image;
+  std::int32_t id = 0;
+  double interval = 0.0;
+  std::size_t points = 0;
+  std::array<bool, kAxes> stored{};
+  std::array<std::int32_t, kAxes> start{};  // the first block of each stored axis's run (a cam's at 0)
+  std::array<std::size_t, kAxes> run{};     // the absolute offset of its first value
+
+  // Value p of axis `axis`, widened as the Get widens it.
+  [[nodiscard]] double value(std::size_t axis, std::size_t p) const {
+    if (!stored[axis]) return 0.0;
+    return static_cast<double>(load<float>(image, run[axis] + sizeof(float) * p));
   }
-  return starts;
+};
+
+// The entries of a table, read and checked as its Get reads and checks them
+// (a refusal raises the Get's own failure) but without building its records.
+std::vector<StoredValues> stored_values(const ImageFields& table, bool trajectories) {
+  namespace facade = detail::facade;
+  const bool v113 = table.kind == ImageKind::v113;
+  const facade::TableOperations& ops = trajectories
+                                           ? (v113 ? facade::kTrajectoriesV113 : facade::kTrajectories)
+                                           : (v113 ? facade::kCamsV113 : facade::kCams);
+  const std::vector<TableEntry> entries =
+      trajectories ? motion_tables::trajectory_runs(ops.get, ops.table, table.bytes)
+                   : motion_tables::cam_runs(ops.get, ops.table, table.bytes);
+  std::vector<StoredValues> out;
+  out.reserve(entries.size());
+  for (const TableEntry& e : entries) {
+    StoredValues& v = out.emplace_back();
+    v.image = table.bytes;
+    v.id = e.id;
+    v.interval = static_cast<double>(e.interval);
+    v.points = static_cast<std::size_t>(e.point_count);
+    // A later slot that repeats an axis holds the values that the Get returns for it.
+    for (const PoolRun& r : e.runs) {
+      const std::size_t axis = trajectories ? static_cast<std::size_t>(r.axis) : 0;
+      v.stored[axis] = true;
+      v.start[axis] = r.start_block;
+      v.run[axis] = motion_tables::value_offset(ops.table, r.start_block, 0);
+    }
+  }
+  return out;
 }
 
 // The raw counts that the Get would refuse; true when it may be asked.
@@ -179,24 +221,24 @@ constexpr std::array<Motion, 5> kMotions{{
 }};
 
 // The first of the motion's axes that the trajectory stores, or kAxes.
-std::size_t stored_axis(const ZelkTrajectoryData& t, const Motion& m) {
+std::size_t stored_axis(const StoredValues& t, const Motion& m) {
   for (std::size_t k = 0; k < m.axis_count; ++k) {
-    if (t.activeAxis[m.axes[k]]) return m.axes[k];
+    if (t.stored[m.axes[k]]) return m.axes[k];
   }
   return kAxes;
 }
 
-void check_speed(const Entry& e, const ZelkTrajectoryData& t, const Motion& m, double limit,
-                 const std::array<std::int32_t, kAxes>& starts, const char* unit, const char* limit_name,
-                 Findings& findings) {
-  const double dt = t.timeIntervalSecs;
+// Only for a motion along a stored axis, so that the points walked lie in a run.
+void check_speed(const Entry& e, const StoredValues& t, const Motion& m, double limit, const char* unit,
+                 const char* limit_name, Findings& findings) {
+  const double dt = t.interval;
   std::size_t over = 0;
   std::size_t fastest = 0;
   double top = 0.0;
-  for (std::size_t p = 1; p < t.trajPoints.size(); ++p) {
+  for (std::size_t p = 1; p < t.points; ++p) {
     double squares = 0.0;
     for (std::size_t k = 0; k < m.axis_count; ++k) {
-      const double d = t.trajPoints[p].posData[m.axes[k]] - t.trajPoints[p - 1].posData[m.axes[k]];
+      const double d = t.value(m.axes[k], p) - t.value(m.axes[k], p - 1);
       squares += d * d;
     }
     if (!std::isfinite(squares)) continue;         // a value that is not finite has a finding of its own
@@ -209,29 +251,27 @@ void check_speed(const Entry& e, const ZelkTrajectoryData& t, const Motion& m, d
   }
   if (over == 0) return;
   const std::size_t axis = stored_axis(t, m);
-  findings.add(Rule::step_too_fast, e.place(pool_slot(starts[axis], fastest)),
+  findings.add(Rule::step_too_fast, e.place(pool_slot(t.start[axis], fastest)),
                e.text() + ": " + std::to_string(over) + (over == 1 ? " step moves " : " steps move ") +
                    m.text + " faster than " + limit_name + " " + number(limit) + " " + unit +
                    "; the fastest, from point " + std::to_string(fastest - 1) + " to " +
                    std::to_string(fastest) + ", at " + rounded(top) + " " + unit);
 }
 
-void check_trajectories(const ImageFields& table, const std::vector<ZelkTrajectoryData>& trajectories,
+void check_trajectories(const ImageFields& table, const std::vector<StoredValues>& trajectories,
                         const std::optional<MoverLimits>& limits, Findings& findings) {
   check_ids(
-      table, kTrajectoryNames, trajectories, [](const ZelkTrajectoryData& t) { return t.trajID; }, findings);
+      table, kTrajectoryNames, trajectories, [](const StoredValues& t) { return t.id; }, findings);
   // A limit that cannot be checked is named once per table, where a trajectory moves that way.
   std::array<bool, kMotions.size()> named{};
   for (std::size_t i = 0; i < trajectories.size(); ++i) {
-    const ZelkTrajectoryData& t = trajectories[i];
-    const Entry e{table, kTrajectoryNames, i, t.trajID};
-    const bool timed = check_interval(e, t.timeIntervalSecs, findings);
-    const std::array<std::int32_t, kAxes> starts = axis_starts(e);
+    const StoredValues& t = trajectories[i];
+    const Entry e{table, kTrajectoryNames, i, t.id};
+    const bool timed = check_interval(e, t.interval, findings);
     for (std::size_t a = 0; a < kAxes; ++a) {
-      if (!t.activeAxis[a]) continue;
+      if (!t.stored[a]) continue;
       check_values(
-          e, t.trajPoints.size(), [&t, a](std::size_t p) { return t.trajPoints[p].posData[a]; }, starts[a],
-          kAxisNames[a], findings);
+          e, t.points, [&t, a](std::size_t p) { return t.value(a, p); }, t.start[a], kAxisNames[a], findings);
     }
     for (std::size_t k = 0; k < kMotions.size(); ++k) {
       const Motion& m = kMotions[k];
@@ -246,34 +286,33 @@ void check_trajectories(const ImageFields& table, const std::vector<ZelkTrajecto
         }
         continue;
       }
-      if (timed) check_speed(e, t, m, *limit->value, starts, limit->unit, limit->name, findings);
+      if (timed) check_speed(e, t, m, *limit->value, limit->unit, limit->name, findings);
     }
   }
 }
 
-void check_cams(const ImageFields& table, const std::vector<ZelkCamData>& cams, Findings& findings) {
+void check_cams(const ImageFields& table, const std::vector<StoredValues>& cams, Findings& findings) {
   check_ids(
-      table, kCamNames, cams, [](const ZelkCamData& c) { return c.camID; }, findings);
+      table, kCamNames, cams, [](const StoredValues& c) { return c.id; }, findings);
   for (std::size_t i = 0; i < cams.size(); ++i) {
-    const ZelkCamData& c = cams[i];
-    const Entry e{table, kCamNames, i, c.camID};
-    check_interval(e, c.posIntervalm, findings);
-    check_factor(e, "vel_factor", "velFactor", c.velFactor, findings);
-    check_factor(e, "accel_factor", "accelFactor", c.accelFactor, findings);
+    const StoredValues& c = cams[i];
+    const Entry e{table, kCamNames, i, c.id};
+    check_interval(e, c.interval, findings);
+    check_factor(e, "vel_factor", "velFactor", static_cast<double>(table.f32(e.field("vel_factor"))),
+                 findings);
+    check_factor(e, "accel_factor", "accelFactor", static_cast<double>(table.f32(e.field("accel_factor"))),
+                 findings);
     check_values(
-        e, c.camPoints.size(), [&c](std::size_t p) { return c.camPoints[p]; },
-        table.i32(e.field("start_block")), nullptr, findings);
+        e, c.points, [&c](std::size_t p) { return c.value(0, p); }, c.start[0], nullptr, findings);
   }
 }
 
-// The table as its Get reads it, or the Get's refusal as a finding.
-template <class Record, class Get>
-std::optional<std::vector<Record>> read_table(const ImageFields& table, Get get, Findings& findings) {
-  std::vector<Record> records;
+// The table's entries as its Get reads them, or the Get's refusal as a finding.
+std::optional<std::vector<StoredValues>> read_table(const ImageFields& table, bool trajectories,
+                                                    Findings& findings) {
   std::string refusal;
   try {
-    get(records);
-    return records;
+    return stored_values(table, trajectories);
   } catch (const zelk::out_of_range& e) {
     refusal = e.what();
   } catch (const zelk::negative_length& e) {
@@ -292,25 +331,12 @@ void check_motion_table(const ImageFields& table, bool trajectories, const std::
   const TableNames& names = trajectories ? kTrajectoryNames : kCamNames;
   if (!check_counts(table, trajectories, names, findings)) return;
   if (!check_pool_runs(table, trajectories, findings)) return;
-  const Logic logic;
-  const bool v113 = table.kind == ImageKind::v113;
+  const std::optional<std::vector<StoredValues>> entries = read_table(table, trajectories, findings);
+  if (!entries) return;
   if (trajectories) {
-    const auto records = read_table<ZelkTrajectoryData>(
-        table,
-        [&](std::vector<ZelkTrajectoryData>& out) {
-          v113 ? logic.GetTrajectorySettingsV113(table.bytes, out)
-               : logic.GetTrajectorySettings(table.bytes, out);
-        },
-        findings);
-    if (records) check_trajectories(table, *records, limits, findings);
+    check_trajectories(table, *entries, limits, findings);
   } else {
-    const auto records = read_table<ZelkCamData>(
-        table,
-        [&](std::vector<ZelkCamData>& out) {
-          v113 ? logic.GetCamSettingsV113(table.bytes, out) : logic.GetCamSettings(table.bytes, out);
-        },
-        findings);
-    if (records) check_cams(table, *records, findings);
+    check_cams(table, *entries, findings);
   }
 }
 

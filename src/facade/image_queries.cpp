@@ -5,6 +5,9 @@
 
 #include "facade/operations.hpp"
 #include "motion_tables/table_runs.hpp"
+#include "zelk/errors.hpp"
+
+#include <string>
 
 namespace zelk {
 namespace {
@@ -50,6 +53,21 @@ bool is_finalized(std::span<const std::uint8_t> VornUserConfig) {
 
 std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image) {
   return read_tables(kind, image, true);
+}
+
+TableRuns read_table_runs(ImageKind kind, std::span<const std::uint8_t> image, bool trajectories) {
+  namespace facade = detail::facade;
+  const bool v113 = kind == ImageKind::v113;
+  if (v113 || kind == (trajectories ? ImageKind::trajectory : ImageKind::cam)) {
+    if (trajectories) {
+      return read_one(v113 ? facade::kTrajectoriesV113 : facade::kTrajectories, true,
+                      v113 ? "traj_block." : "", image, true);
+    }
+    return read_one(v113 ? facade::kCamsV113 : facade::kCams, false, v113 ? "cam_block." : "", image, true);
+  }
+  throw out_of_range("read_table_runs: a " + std::string(kind_name(kind)) + " image holds no " +
+                         (trajectories ? "trajectory" : "cam") + " table",
+                     "kind");
 }
 
 std::vector<TableRuns> read_stored_runs(ImageKind kind, std::span<const std::uint8_t> image) {

@@ -614,7 +614,26 @@ static void test_initialize_library(void) {
   path[length + 1] = 'x';
   CHECK(zelk_initialize_library(path, length + 2) == ZELK_OK);
   CHECK(is_loaded(module));
+
+  /* The module's directory: no regular file, never handed to the loader. */
+  size_t folder = length;
+  while (folder > 0 && module[folder - 1] != '/' && module[folder - 1] != '\\') --folder;
+  CHECK(folder > 1);
+  CHECK_FAILS(zelk_initialize_library(path, folder - 1), ZELK_OUT_OF_RANGE, "path",
+              "InitializeLibrary: path \"");
+  CHECK(strstr(zelk_last_error(), "\" names a directory, not a regular file") != NULL);
   free(path);
+
+  /* Far past any platform's limit: refused before the loader sees it. */
+  enum { kLong = 9000000 };
+  uint16_t* long_path = malloc(sizeof(uint16_t) * kLong);
+  long_path[0] = '/';
+  for (size_t i = 1; i < kLong; ++i) long_path[i] = 'a';
+  CHECK_FAILS(zelk_initialize_library(long_path, kLong), ZELK_OUT_OF_RANGE, "path",
+              "InitializeLibrary: path \"/aaaa");
+  CHECK(strstr(zelk_last_error(), "\" (9000000 bytes) exceeds the ") != NULL);
+  CHECK(strlen(zelk_last_error()) < 300);
+  free(long_path);
 }
 
 static void* fail_on_another_thread(void* result) {
@@ -1246,7 +1265,8 @@ static void test_image_lengths(void) {
 /* pathLength: the path ends at its U+0000, and nothing after it is read,
  * however long the length says the text is. */
 static void test_path_lengths(void) {
-  const uint16_t units[] = {'/', 'n', 'o', '/', 'l', 'i', 'b', 0};
+  /* Every prefix names no file, "n" included (a name the loader searches for). */
+  const uint16_t units[] = {'n', 'o', '-', 'l', 'i', 'b', '/', 0};
   uint16_t* path = malloc(sizeof units);
   memcpy(path, units, sizeof units);
   const size_t lengths[] = {0, 1, 7, 8, TWO_TO_31, LARGE_LENGTH_A, LARGE_LENGTH_B, SIZE_MAX};
@@ -1471,6 +1491,90 @@ static void test_trajectory_rows(void) {
   free(points);
 }
 
+/* A row function that changes the caller's later records once the Update
+ * has begun: the Update must store what it checked before its first call.
+ * The points handed out are those of the records as they were given. */
+static zelk_trajectory_data* g_changed_records;
+static zelk_trajectory_data g_given_records[3];
+static uint8_t* g_changed_image;
+static size_t g_changed_description_at;
+
+static void ZELK_CALL rows_that_change_records(void* context, size_t trajectory, size_t first, size_t count,
+                                               double* values) {
+  (void)context;
+  const zelk_trajectory_data* given = &g_given_records[trajectory];
+  g_row_faults += trajectory > 2 || first + count > given->trajPointsLength;
+  if (g_row_faults != 0) return;
+  memcpy(values, given->trajPoints + first * ZELK_MAXDOF, sizeof(double) * ZELK_MAXDOF * count);
+  if (trajectory != 0 || first != 0) return;
+  zelk_trajectory_data* later = g_changed_records;
+  later[1].description = NULL;
+  later[1].descriptionLength = 200;
+  later[1].trajPointsLength = (size_t)kPoolPoints + 1;
+  later[1].trajID = -1;
+  /* Into the image, overlapping the place where this very description goes. */
+  later[2].description = g_changed_image + g_changed_description_at - 16;
+  later[2].descriptionLength = 200;
+  later[2].trajPointsLength = 300;
+  memset(later[2].activeAxis, 1, sizeof later[2].activeAxis);
+}
+
+static void test_rows_that_change_later_records(void) {
+  typedef int32_t (*rows_update_fn)(uint8_t*, size_t, int32_t, const zelk_trajectory_data*, size_t,
+                                    zelk_trajectory_rows_fn, void*);
+  const struct {
+    rows_update_fn rows;
+    update_trajectories_fn plain;
+    size_t size, start, header;
+  } tables[] = {
+      {zelk_update_trajectory_settings_rows, zelk_update_trajectory_settings, ZELK_TRAJ_SIZE, 0, 8},
+      {zelk_update_trajectory_settings_rows_v113, zelk_update_trajectory_settings_v113, kV113TrajSize, 120812,
+       4},
+  };
+  enum { kPoints = 600 };
+  double* points = numbered_points(kPoints);
+  const uint8_t first_description[2] = {'p', 'q'};
+  const uint8_t later_description[3] = {'x', 'y', 'z'};
+  for (size_t t = 0; t < sizeof tables / sizeof tables[0]; ++t) {
+    const size_t size = tables[t].size;
+    const size_t d0 = tables[t].start + tables[t].header;
+    zelk_trajectory_data records[3];
+    memset(records, 0, sizeof records);
+    for (int i = 0; i < 3; ++i) {
+      records[i].trajID = 10 + i;
+      records[i].activeAxis[i] = 1;
+      records[i].description = i == 0 ? first_description : later_description;
+      records[i].descriptionLength = i == 0 ? 2 : 3;
+      records[i].trajPointsLength = (size_t)(kPoints - 100 * i);
+      records[i].trajPoints = points;
+    }
+    memcpy(g_given_records, records, sizeof records);
+    uint8_t* expected = patterned(size);
+    CHECK(tables[t].plain(expected, size, 3, records, 3) == ZELK_OK);
+
+    uint8_t* image = patterned(size);
+    g_changed_records = records;
+    g_changed_image = image;
+    g_changed_description_at = d0 + 2 * 280 + 80;
+    g_row_faults = 0;
+    CHECK(tables[t].rows(image, size, 3, records, 3, rows_that_change_records, NULL) == ZELK_OK);
+    CHECK(g_row_faults == 0);
+    CHECK(records[1].description == NULL); /* the function did change them */
+    CHECK(memcmp(image, expected, size) == 0);
+    /* What was checked, at the descriptors' offsets: ids, point counts, axes, descriptions. */
+    CHECK(i32_at(image, tables[t].start) == 3);
+    CHECK(i32_at(image, d0 + 280 + 76) == 11 && i32_at(image, d0 + 280 + 72) == kPoints - 100);
+    CHECK(i32_at(image, d0 + 280) == 1 && i32_at(image, d0 + 280 + 12) == 1);
+    CHECK(image[d0 + 280 + 80] == 'x' && image[d0 + 280 + 82] == 'z' && image[d0 + 280 + 83] == 0);
+    CHECK(i32_at(image, d0 + 560) == 1 && i32_at(image, d0 + 560 + 12) == 2);
+    CHECK(i32_at(image, d0 + 560 + 72) == kPoints - 200);
+    CHECK(image[d0 + 560 + 80] == 'x' && image[d0 + 560 + 82] == 'z' && image[d0 + 560 + 83] == 0);
+    free(image);
+    free(expected);
+  }
+  free(points);
+}
+
 static void test_trajectory_axes(void) {
   enum { kPoints = 1500, kRoom = 1600 };
   double* points = numbered_points(kPoints);
@@ -1682,6 +1786,7 @@ int main(void) {
   check_point_lengths(update_by_rows, ZELK_TRAJ_SIZE, 0, 8, "UpdateTrajectorySettings");
   check_record_counts(update_by_rows, ZELK_TRAJ_SIZE, 0, "UpdateTrajectorySettings");
   test_trajectory_rows();
+  test_rows_that_change_later_records();
   test_trajectory_axes();
   test_trajectory_axes_lengths();
   test_tile_lengths();

@@ -19,6 +19,7 @@
 #include <vector>
 #include <zelk/zelk.hpp>
 
+#include "sample_machine.hpp"
 #include "support/sample_images.hpp"
 
 namespace zelk::test::check {
@@ -192,7 +193,7 @@ struct Machine {
 };
 
 // The example machine: the images that examples/save_user_image.cpp saves,
-// made from the same records.
+// from the records of examples/sample_machine.hpp.
 struct ExampleMachine {
   Image user = Image(static_cast<std::size_t>(Vorn_Constants::ZelkUCSize));
   Image factory = Image(static_cast<std::size_t>(Vorn_Constants::ZelkFCSize));
@@ -202,40 +203,10 @@ struct ExampleMachine {
 
   ExampleMachine() {
     const Logic logic;
-    write_field(factory, find_field(ImageKind::factory, "tavel_size"), 0.24);
-
-    ZelkSysConfig system;
-    system.OperationMode = 1;
-    system.EIPAddress = {192, 168, 1, 20};
-    logic.UpdateSystemSettings(user, system);
-    ZelkGlidonConfig movers;
-    movers.GlidonType = 1;
-    movers.GlidonCount = 8;
-    movers.DefaultZmm = 2.0;
-    movers.MaxZSpeed = 0.01;
-    logic.UpdateGlidonSettings(user, movers);
-    ZelkTavelLayoutBase floor{12, 4, 3, 0.0};
-    std::vector<ZelkTavelGridPosition> tiles(12);
-    std::vector<ZelkTavelLinkParams> links(12);
-    for (std::int32_t i = 0; i < 12; ++i) {
-      auto& tile = tiles[static_cast<std::size_t>(i)];
-      tile.TavelXGridPosition = i % 4;
-      tile.TavelYGridPosition = i / 4;
-      tile.Logic_ID = i + 1;
-      tile.ZoneXID = 1 + i / 6;
-      auto& link = links[static_cast<std::size_t>(i)];
-      link.tvlID = i + 1;
-      link.nodeID = i;
-    }
-    logic.UpdateTavelLayout(user, floor, tiles, links);
-    const std::int32_t feedback[] = {3, 5};
-    logic.UpdateFeedbackSettings(user, feedback);
-    ZelkExtVars ext;
-    logic.GetExtVars(user, factory, ext);
-    logic.FinalizeUserSettings(user, ext.tavelSize);
-
-    const std::vector<ZelkTrajectoryData> circles{circle(1, 5000), circle(2, 1024)};
-    const std::vector<ZelkCamData> ramps{ramp(1, 2000), ramp(2, 10)};
+    write_field(factory, find_field(ImageKind::factory, "tavel_size"), sample_machine::kTileSize);
+    sample_machine::store_user(logic, user, sample_machine::kTileSize);
+    const std::vector<ZelkTrajectoryData> circles = sample_machine::trajectories();
+    const std::vector<ZelkCamData> ramps = sample_machine::cams();
     logic.UpdateTrajectorySettings(trajectory, 2, circles);
     logic.UpdateCamSettings(cam, 2, ramps);
     logic.UpdateTrajectorySettingsV113(v113, 2, circles);
@@ -243,34 +214,6 @@ struct ExampleMachine {
   }
 
   [[nodiscard]] MachineImages images() const { return {user, factory, trajectory, cam, v113}; }
-
- private:
-  // The example's circle of radius 0.1 m turning once about Z; std::cos is
-  // good enough here, where the example itself must be bit-identical everywhere.
-  static ZelkTrajectoryData circle(std::int32_t id, std::size_t points) {
-    ZelkTrajectoryData t;
-    t.trajID = id;
-    t.timeIntervalSecs = 0.001;
-    t.activeAxis = {true, true, false, false, false, true, false};
-    t.trajPoints.resize(points);
-    for (std::size_t p = 0; p < points; ++p) {
-      const double turn = static_cast<double>(p) / static_cast<double>(points);
-      const double angle = 2.0 * 3.141592653589793 * turn;
-      t.trajPoints[p].posData = {0.1 * std::cos(angle), 0.1 * std::sin(angle), 0, 0, 0, angle, 0};
-    }
-    return t;
-  }
-  static ZelkCamData ramp(std::int32_t id, std::size_t values) {
-    ZelkCamData c;
-    c.camID = id;
-    c.posIntervalm = 0.001;
-    c.velFactor = 1.0;
-    c.accelFactor = 0.5;
-    c.camPoints.resize(values);
-    for (std::size_t p = 0; p < values; ++p)
-      c.camPoints[p] = static_cast<double>(p) / static_cast<double>(values);
-    return c;
-  }
 };
 
 // One rule's case: how to break the samples' machine, every finding that

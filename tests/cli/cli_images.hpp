@@ -7,36 +7,18 @@
 #include <vector>
 #include <zelk/zelk.hpp>
 
+#include "sample_machine.hpp"
 #include "support/image_bytes.hpp"
 
 namespace zelk::test {
 
 inline const zelk::Logic kLogic;
 
-// A floor of 4 x 3 tiles with 8 movers, finalized with 0.24 m tiles.
+// The sample machine's user image (examples/sample_machine.hpp): a floor of
+// 4 x 3 tiles with 8 movers, finalized with 0.24 m tiles.
 inline Image machine_user_image() {
   Image image(zelk::test::kUserImageSize);
-  zelk::ZelkSysConfig system;
-  system.OperationMode = 1;
-  system.EIPAddress = {192, 168, 1, 20};
-  kLogic.UpdateSystemSettings(image, system);
-  zelk::ZelkGlidonConfig movers;
-  movers.GlidonType = 1;
-  movers.GlidonCount = 8;
-  movers.DefaultZmm = 2.0;
-  kLogic.UpdateGlidonSettings(image, movers);
-  zelk::ZelkTavelLayoutBase floor{12, 4, 3, 0.0};
-  std::vector<zelk::ZelkTavelGridPosition> tiles(12);
-  std::vector<zelk::ZelkTavelLinkParams> links(12);
-  for (std::int32_t i = 0; i < 12; ++i) {
-    tiles[static_cast<std::size_t>(i)] = {i % 4, i / 4, i == 0, 1, i + 1, 1 + i / 6};
-    links[static_cast<std::size_t>(i)].tvlID = i + 1;
-    links[static_cast<std::size_t>(i)].nodeID = i;
-  }
-  kLogic.UpdateTavelLayout(image, floor, tiles, links);
-  const std::int32_t feedback[] = {3, 5};
-  kLogic.UpdateFeedbackSettings(image, feedback);
-  kLogic.FinalizeUserSettings(image, 0.24);
+  sample_machine::store_user(kLogic, image, sample_machine::kTileSize);
   return image;
 }
 

@@ -477,8 +477,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "/trajectories/0/trajPoints/0: expected 7 entries, got 6"},
         Refusal{"an unknown key", cams_document("{" + kCam + ", \"camPoints\": [], \"camIDs\": 2}"),
                 "/cams/0/camIDs: unknown key \"camIDs\""},
-        Refusal{"a missing key", cams_document("{" + kCam + "}"),
-                "/cams/0: missing required key \"camPoints\""},
         Refusal{"beyond int32",
                 cams_document(
                     "{\"camID\": 3000000000, \"posIntervalm\": 0.5, \"accelFactor\": 1, \"velFactor\": 1, "
@@ -496,8 +494,14 @@ INSTANTIATE_TEST_SUITE_P(
                 cams_document("{" + kCam.substr(0, kCam.size() - 2) + "\"\\u0100\", \"camPoints\": []}"),
                 "/cams/0/description: character 0 lies beyond U+00FF"},
         Refusal{"an unknown kind", "{\"kind\": \"cams\", \"version\": 1}", "/kind: expected \"user\""},
-        Refusal{"another version", "{\"kind\": \"cam\", \"version\": 2, \"cams\": []}",
-                "/version: this zelk reads version 1"},
+        Refusal{"a newer version", "{\"kind\": \"cam\", \"version\": 2, \"cams\": []}",
+                "doc.json: /version: version 2 is newer than this zelk reads (version 1); a newer zelk "
+                "builds it"},
+        Refusal{"an older version", "{\"kind\": \"cam\", \"version\": 0, \"cams\": []}",
+                "/version: this zelk reads version 1, got 0"},
+        Refusal{"a version in words", "{\"kind\": \"cam\", \"version\": \"1\", \"cams\": []}",
+                "/version: this zelk reads version 1, got \"1\""},
+        Refusal{"no version", "{\"kind\": \"cam\", \"cams\": []}", "missing required key \"version\""},
         Refusal{"65 trajectories", trajectories_document(65, "[]"),
                 "/trajectories: 65 entries exceed the 64 trajectory descriptors"},
         Refusal{"65 cams", cams_document(repeated("{}", 65)),

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -231,6 +232,112 @@ TEST_F(ZelkFiles, ASignalTakesBackWhatWasWrittenAndEndsTheTool) {
     EXPECT_EQ(listing(), before) << name;
     EXPECT_THAT(hidden_files(), IsEmpty()) << name;
   }
+}
+
+// Each signal lands at each step of the commit for real: strace delivers it
+// as the tool enters that step's system call (the Nth of its name). A single
+// output is committed by its rename; outputs committed together once the
+// last of them is in place. Before that, the signal leaves every file as it
+// was; from then on, the new files are kept. Never a file lost, never a
+// temporary file left.
+TEST_F(ZelkFiles, EachSignalAtEachStepOfTheCommitKeepsTheOldFilesOrTheCommittedOnes) {
+  if (bash("strace -f -o /dev/null true").status != 0) {
+    GTEST_SKIP() << "strace cannot trace programs here (scripts/install-deps.sh installs it)";
+  }
+  struct Step {
+    const char* calls;  // the system calls of one step, as strace names them
+    int nth;
+    bool committed;
+  };
+  const std::vector<Step> single = {
+      {"flock", 1, false},   // the temporary file made and locked
+      {"write", 1, false},   // its bytes
+      {"fchmod", 1, false},  // the old file's permissions
+      {"fsync", 1, false},   // synced
+      {"rename,renameat,renameat2", 1, true},
+      {"fsync", 2, true},  // the directory synced
+  };
+  const std::vector<Step> together = {
+      {"flock", 2, false},
+      {"fsync", 2, false},
+      {"link,linkat", 1, false},  // the first old file kept aside
+      {"rename,renameat,renameat2", 1, false},
+      {"link,linkat", 2, false},  // the second output has no old file
+      {"rename,renameat,renameat2", 2, false},
+      {"fsync", 3, true},  // every output in place, the directories synced
+  };
+  struct Command {
+    const char* what;
+    std::string args;
+    const std::vector<Step>& steps;
+  };
+  const std::vector<Command> commands = {
+      {"-o an existing file", "set u.bin glidon_count=1 -o out.bin", single},
+      {"--in-place", "set u.bin glidon_count=1 --in-place", single},
+      {"-o a new file", "set u.bin glidon_count=1 -o new.bin", single},
+      {"two outputs, one new", "migrate v.bin --traj t-out.bin --cam c-new.bin", together},
+  };
+  write_text("out.bin", "old");
+  write_text("t-out.bin", "old trajectories");
+  const auto before = listing();
+  ASSERT_EQ(zelk({"set", path("u.bin"), "glidon_count=1", "-o", path("changed.bin")}).status, 0);
+  const std::string changed = read_text(path("changed.bin"));
+  std::filesystem::remove(path("changed.bin"));
+  for (const Command& command : commands) {
+    for (const Step& step : command.steps) {
+      // fchmod only replaces an existing file's permissions.
+      if (command.args.ends_with("new.bin") && std::string(step.calls) == "fchmod") continue;
+      for (const auto& [name, number] :
+           {std::pair{"INT", 2}, std::pair{"TERM", 15}, std::pair{"HUP", 1}, std::pair{"PIPE", 13}}) {
+        const std::string what = std::string(command.what) + ", SIG" + name + " at " + step.calls + " #" +
+                                 std::to_string(step.nth);
+        const Outcome run =
+            bash(std::string("strace -f -o /dev/null -e trace=") + step.calls + " -e inject=" + step.calls +
+                 ":signal=" + name + ":when=" + std::to_string(step.nth) + " $ZELK " + command.args);
+        EXPECT_EQ(run.status, 128 + number) << what << "\n" << run.err;
+        EXPECT_THAT(hidden_files(), IsEmpty()) << what;
+        const auto after = listing();
+        const auto file = [&after](const std::string& entry) {
+          const auto found = after.find(entry);
+          return found == after.end() ? std::string("(no file)") : found->second;
+        };
+        if (!step.committed) {
+          EXPECT_EQ(after, before) << what;
+          continue;
+        }
+        if (command.args.ends_with("--in-place")) {
+          EXPECT_EQ(file("u.bin"), changed) << what;
+          save("u.bin", Image(zelk::test::kUserImageSize));
+        } else if (command.args.ends_with("out.bin")) {
+          EXPECT_EQ(file("out.bin"), changed) << what;
+          write_text("out.bin", "old");
+        } else if (command.args.ends_with("new.bin") && command.steps.size() == single.size()) {
+          EXPECT_EQ(file("new.bin"), changed) << what;
+          std::filesystem::remove(path("new.bin"));
+        } else {
+          EXPECT_EQ(file("t-out.bin").size(), zelk::test::kTrajImageSize) << what;
+          EXPECT_EQ(file("c-new.bin").size(), zelk::test::kCamImageSize) << what;
+          write_text("t-out.bin", "old trajectories");
+          std::filesystem::remove(path("c-new.bin"));
+        }
+        EXPECT_EQ(listing(), before) << what;
+      }
+    }
+  }
+
+  // SIGKILL lets no handler run: its temporary file stays, and the next
+  // write of the same output removes it, as no writer holds it locked.
+  const Outcome killed = bash(
+      "strace -f -o /dev/null -e trace=fsync -e inject=fsync:signal=KILL:when=1 $ZELK set u.bin "
+      "glidon_count=1 -o out.bin");
+  EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  EXPECT_EQ(read_text(path("out.bin")), "old");
+  const std::vector<std::string> left = hidden_files();
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_THAT(left[0], testing::StartsWith(".out.bin.zelk-"));
+  EXPECT_EQ(zelk({"set", path("u.bin"), "glidon_count=1", "-o", path("out.bin")}).status, 0);
+  EXPECT_EQ(read_text(path("out.bin")), changed);
+  EXPECT_THAT(hidden_files(), IsEmpty());
 }
 
 // ---------------------------------------------------------------------------

@@ -190,7 +190,6 @@ TEST_F(Schemas, TheValidatorRefusesWhatBuildRefuses) {
   };
   const std::vector<Broken> broken = {
       {"an unknown key", edited(user, "\"GlidonCount\"", "\"GlidonCnt\"")},
-      {"a missing key", edited(user, "\"ControlMode\": 0,", "")},
       {"an unknown section", edited(user, "\"finalize\"", "\"finalise\"")},
       {"a string for an int32", edited(user, "\"GlidonCount\": 8", "\"GlidonCount\": \"8\"")},
       {"beyond int32", edited(user, "\"GlidonCount\": 8", "\"GlidonCount\": 2147483648")},
@@ -208,8 +207,6 @@ TEST_F(Schemas, TheValidatorRefusesWhatBuildRefuses) {
       {"eight feedback codes",
        edited(user, "\"feedbackAry\": [3, 5]", "\"feedbackAry\": [1, 2, 3, 4, 5, 6, 7, 8]")},
       {"127 link words", edited(user, "\"data\": [0, ", "\"data\": [")},
-      {"extVars without the tile size", edited(user, "\"finalize\":", "\"extVars\": {}, \"finalize\":")},
-      {"a finalize field left out", edited(user, "\"finalize_word\": 0,", "")},
       {"65 trajectories", many_trajectories},
       {"another kind", edited(traj, "\"kind\": \"trajectory\"", "\"kind\": \"trajectories\"")},
       {"another version", edited(traj, "\"version\": 1", "\"version\": 2")},
@@ -230,6 +227,43 @@ TEST_F(Schemas, TheValidatorRefusesWhatBuildRefuses) {
     const Outcome built = build(files[i]);
     EXPECT_EQ(built.status, 2) << broken[i].what;
     EXPECT_THAT(verdicts[i], testing::StartsWith("invalid")) << broken[i].what << "\nbuild: " << built.err;
+  }
+}
+
+// A key left out takes the default or the base's value, so the schemas
+// require none but the kind and the version.
+TEST_F(Schemas, KeysLeftOutAreValidToTheValidatorAndToBuild) {
+  save("u.bin", zelk::test::machine_user_image());
+  ASSERT_EQ(zelk({"dump", path("u.bin"), "-o", path("u.json")}).status, 0);
+  const std::string user = read_text(path("u.json"));
+  const auto without = [&](const std::string& name, const std::string& from, const std::string& to) {
+    std::string text = user;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    write_text(name, text);
+    return path(name);
+  };
+  const std::vector<std::string> files = {
+      without("field.json", "\"ControlMode\": 0,", ""),
+      without("ext.json", "\"finalize\":", "\"extVars\": {}, \"finalize\":"),
+      without("finalize.json", "\"finalize_word\": 0,", ""),
+      without("section.json", "\"feedbackAry\": [3, 5],", ""),
+      path("bare.json"),
+  };
+  write_text("bare.json", "{\"kind\": \"trajectory\", \"version\": 1}");
+  const std::vector<std::string> verdicts = validate(files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(verdicts[i], "valid") << files[i];
+    const Outcome built = build(files[i]);
+    EXPECT_EQ(built.status, 0) << files[i] << ": " << built.err;
+  }
+  for (const char* header : {"\"kind\": \"trajectory\", ", ", \"version\": 1"}) {
+    std::string text = "{\"kind\": \"trajectory\", \"version\": 1}";
+    text.erase(text.find(header), std::string_view(header).size());
+    write_text("headless.json", text);
+    EXPECT_THAT(validate({path("headless.json")})[0], testing::StartsWith("invalid")) << header;
+    EXPECT_EQ(build(path("headless.json")).status, 2) << header;
   }
 }
 

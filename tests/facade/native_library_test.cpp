@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <zelk/zelk.hpp>
 
 #include "facade/narrow_path.hpp"
@@ -14,6 +20,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -120,6 +127,114 @@ TEST_F(NativeLibrary, MissingFileAndNonLibraryReturnNormally) {
   std::ofstream(text_file) << "text";
   EXPECT_NO_THROW(zelk::Logic::InitializeLibrary(widen(text_file.string())));
 }
+
+// The message of the out_of_range that InitializeLibrary(path) raises, or
+// "" when it returns; a call that has not returned after a minute ends the
+// test program, since a loader blocked in open() never returns.
+std::string refusal(const std::u16string& path) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!returned.wait_for(lock, std::chrono::minutes(1), [&] { return done; })) {
+      std::fputs("InitializeLibrary did not return within a minute\n", stderr);
+      std::_Exit(2);
+    }
+  });
+  std::string message;
+  try {
+    zelk::Logic::InitializeLibrary(path);
+  } catch (const zelk::out_of_range& e) {
+    message = e.what();
+    EXPECT_STREQ(e.parameter(), "path");
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  returned.notify_one();
+  watchdog.join();
+  return message;
+}
+
+TEST_F(NativeLibrary, APathBeyondThePlatformsLimitIsRefusedBeforeTheLoaderSeesIt) {
+  const std::size_t limit = zelk::detail::kLoaderPathLimit;
+  // At the limit: a path like any other, naming no file.
+  std::u16string at_limit = widen(dir_.string()) + u"/";
+  at_limit.resize(limit, u'a');
+  EXPECT_EQ(refusal(at_limit), "");
+  // Past it, up to the 9000000 units that overflowed a loader's stack.
+  for (const std::size_t length : {limit + 1, std::size_t{9000000}}) {
+    std::u16string path = widen(dir_.string()) + u"/";
+    path.resize(length, u'a');
+    const std::string message = refusal(path);
+    EXPECT_EQ(message.rfind("InitializeLibrary: path \"" + dir_.string().substr(0, 10), 0), 0U) << message;
+    EXPECT_NE(
+        message.find("\xe2\x80\xa6" + std::string(32, 'a') + "\" (" + std::to_string(length) +
+                     " bytes) exceeds the " + std::to_string(limit) + " bytes of a path on this platform"),
+        std::string::npos)
+        << message;
+    EXPECT_LT(message.size(), 300U);
+  }
+  // What the loader is given ends at the first U+0000: only that is measured.
+  const fs::path module = module_copy(u"short-before-nul");
+  std::u16string cut = widen(module.string());
+  cut += u'\0';
+  cut.resize(2 * limit, u'a');
+  EXPECT_EQ(refusal(cut), "");
+  EXPECT_TRUE(is_loaded(module));
+}
+
+#if !defined(_WIN32)
+TEST_F(NativeLibrary, AnythingButARegularFileIsRefusedAndTheLoaderNotCalled) {
+  const fs::path fifo = dir_ / "fifo.so";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link_to_fifo = dir_ / "link-to-fifo.so";
+  fs::create_symlink(fifo, link_to_fifo);
+  const fs::path folder = dir_ / "folder.so";
+  fs::create_directory(folder);
+  struct Case {
+    fs::path path;
+    const char* what;
+  };
+  const Case cases[] = {
+      {fifo, "a FIFO"},
+      {link_to_fifo, "a FIFO"},  // a link is followed
+      {folder, "a directory"},
+      {"/dev/null", "a character device"},
+  };
+  // (The test's directory makes a long path, which the message shortens.)
+  for (const Case& c : cases) {
+    const std::string message = refusal(widen(c.path.string()));
+    const std::string end = c.path.filename().string() + "\" names " + c.what +
+                            ", not a regular file: only a regular file (a symbolic link's target counts) is "
+                            "handed to the loader";
+    EXPECT_EQ(message.rfind("InitializeLibrary: path \"/", 0), 0U) << message;
+    EXPECT_TRUE(message.size() > end.size() &&
+                message.compare(message.size() - end.size(), end.size(), end) == 0)
+        << message;
+  }
+  // A control byte in the path is shown escaped.
+  const fs::path odd = dir_ / "bell\a.so";
+  fs::create_directory(odd);
+  EXPECT_NE(refusal(widen(odd.string())).find("bell\\u0007.so\" names a directory"), std::string::npos);
+  // A link to a library loads the library.
+  const fs::path module = module_copy(u"linked");
+  const fs::path link = dir_ / "link.so";
+  fs::create_symlink(module, link);
+  EXPECT_EQ(refusal(widen(link.string())), "");
+  EXPECT_TRUE(is_loaded(module));
+  // A name without a directory is the loader's search, which never looks here.
+  EXPECT_EQ(refusal(u"libzelk-no-such-library.so"), "");
+}
+#else
+TEST_F(NativeLibrary, AnythingButARegularFileIsRefusedAndTheLoaderNotCalled) {
+  const fs::path folder = dir_ / "folder.dll";
+  fs::create_directory(folder);
+  EXPECT_NE(refusal(folder.u16string()).find("names a directory, not a regular file"), std::string::npos);
+}
+#endif
 
 TEST(NativeLibraryRefusals, NullAndEmptyPathsRaiseAndLoadNothing) {
   EXPECT_THROW(zelk::Logic::InitializeLibrary(static_cast<const char16_t*>(nullptr)), zelk::missing_argument);

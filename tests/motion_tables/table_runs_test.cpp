@@ -79,6 +79,34 @@ TEST(TableRuns, AV113ImageHasItsTwoBlocksWithTheirFieldNames) {
   EXPECT_EQ(tables[1].entries[1].interval, read_f32(image, kCamV113.desc(1) + cam::pos_interval));
 }
 
+// One table of a v1.13 image is read as its own Get reads it: the other
+// block's refusal plays no part, as it plays none in that Get.
+TEST(TableRuns, OneTableOfAV113ImageIsReadAsItsOwnGetReadsIt) {
+  Image image(zelk::test::kV113ImageSize, 0);
+  const std::vector<ZelkTrajectoryData> trajectories{trajectory(3, {6}, 2049)};
+  kTrajV113.run_update(image, 1, trajectories);
+  write_i32(image, kCamV113.count, 65);  // the cam block's Get refuses it
+  std::vector<ZelkCamData> cams;
+  const std::string by_get = message_of<std::exception>([&] { kCamV113.run_get(image, cams); });
+  ASSERT_FALSE(by_get.empty());
+  EXPECT_EQ(message_of<std::exception>([&] { (void)zelk::read_table_runs(zelk::ImageKind::v113, image); }),
+            by_get);
+  EXPECT_EQ(
+      message_of<std::exception>([&] { (void)zelk::read_table_runs(zelk::ImageKind::v113, image, false); }),
+      by_get);
+  const TableRuns runs = zelk::read_table_runs(zelk::ImageKind::v113, image, true);
+  EXPECT_EQ(runs.get, "GetTrajectorySettingsV113");
+  EXPECT_EQ(runs.field_prefix, "traj_block.");
+  ASSERT_EQ(runs.entries.size(), 1U);
+  EXPECT_EQ(runs.entries[0].runs, (std::vector<PoolRun>{{6, 0, 3}}));
+
+  const Image cam_image(zelk::test::kCamImageSize, 0);
+  EXPECT_EQ(message_of<zelk::out_of_range>(
+                [&] { (void)zelk::read_table_runs(zelk::ImageKind::cam, cam_image, true); }),
+            "read_table_runs: a cam image holds no trajectory table");
+  EXPECT_EQ(zelk::read_table_runs(zelk::ImageKind::cam, cam_image, false).get, "GetCamSettings");
+}
+
 // Whatever a Get refuses, the read refuses with the Get's own failure, before
 // it allocates; what a Get accepts, it accepts.
 TEST(TableRuns, RefusesWhatTheGetRefusesWithTheGetsMessage) {

@@ -629,3 +629,46 @@ TEST_F(Pictures, RefusalsNameTheCauseAndWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings tables hold every field of the system, mover and floor records
+// that a dump of the image holds, in its order, with the dump's value.
+TEST_F(Pictures, TheSettingsTablesHoldEveryFieldThatTheDumpHolds) {
+  build_example();
+  ASSERT_EQ(
+      zelk({"dump", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("u.json")}).status,
+      0);
+  ASSERT_EQ(
+      zelk({"report", path("machine/user.bin"), "--factory", path("factory.bin"), "-o", path("report.html")})
+          .status,
+      0);
+  const std::string page = read_text(path("report.html"));
+  simdjson::dom::parser parser;
+  const simdjson::dom::element doc = parser.load(path("u.json"));
+  for (const auto& [section, table] :
+       {std::pair{"sysSettings", "image-1-system-settings"},
+        std::pair{"glidonSettings", "image-1-mover-settings"}, std::pair{"basicInfo", "image-1-layout"}}) {
+    const std::size_t begin = page.find("<table id=\"" + std::string(table) + "\">");
+    ASSERT_NE(begin, std::string::npos) << table;
+    const std::string rows = page.substr(begin, page.find("</table>", begin) - begin);
+    std::size_t at = 0;
+    for (const auto field : doc["user"][section].get_object()) {
+      SCOPED_TRACE(std::string(section) + "." + std::string(field.key));
+      const std::size_t row = rows.find("<tr><td>" + std::string(field.key) + "</td>", at);
+      ASSERT_NE(row, std::string::npos);
+      EXPECT_GT(row, at);
+      at = row;
+      // A number, as the dump writes it; a list, entry by entry.
+      if (field.value.is_int64() || field.value.is_double()) {
+        std::ostringstream dumped;
+        dumped << simdjson::to_string(field.value);
+        EXPECT_THAT(rows.substr(row, rows.find("</tr>", row) - row),
+                    HasSubstr("<td class=\"number\">" + dumped.str() + "</td>"));
+      }
+    }
+  }
+  EXPECT_THAT(page, HasSubstr("<tr><td>XScanMode</td><td class=\"number\">3</td>"));
+}
+
+}  // namespace

@@ -9,7 +9,7 @@ import pandas as pd
 import pytest
 
 import zelk
-from conftest import i32
+from conftest import i32, patterned
 
 
 def trajectory(traj_id, n, axes=(0, 1), interval=0.01):
@@ -28,14 +28,14 @@ def table_file(tmp_path):
 
 
 @pytest.mark.parametrize("kind", list(zelk.ImageKind))
-def test_open_tells_the_kind_by_the_length_and_maps_the_large_files(tmp_path, kind):
+def test_open_tells_the_kind_by_the_length_and_reads_the_file(tmp_path, kind):
     size = {"user": zelk.ZelkUCSize, "factory": zelk.ZelkFCSize, "trajectory": zelk.ZelkTrajSize,
             "cam": zelk.ZelkCamSize, "v113": zelk.V113_SIZE}[kind.value]
     path = tmp_path / "image.bin"
-    path.write_bytes(bytes(size))
+    path.write_bytes(patterned(size))
     with zelk.open(path) as image:
         assert image.kind is kind and len(image) == size and image.buffer.readonly
-        assert isinstance(image.buffer.obj, mmap.mmap) == (size >= 1 << 20)
+        assert not isinstance(image.buffer.obj, mmap.mmap) and image.buffer == patterned(size)
     assert zelk.open(bytes(size)).kind is kind
 
 
@@ -68,25 +68,12 @@ def test_a_writable_image_changes_in_memory_and_its_file_only_when_saved(table_f
     entries = image.entries
     assert image.update_trajectories([trajectory(9, 5)]) == 1
     assert [t.traj_id for t in entries] == [9]  # read again after the change
-    assert table_file.read_bytes() == before  # a copy-on-write mapping: the file is untouched
+    assert table_file.read_bytes() == before  # the image is a copy in memory: the file is untouched
     copy = image.save(tmp_path / "copy.bin")
     assert [t.traj_id for t in zelk.open(copy).entries] == [9]
     image.save()
     image.close()
     assert i32(table_file.read_bytes(), 0) == 1 and sorted(os.listdir(tmp_path)) == ["copy.bin", "traj.bin"]
-
-
-def test_a_failing_save_leaves_the_target_and_no_temporary_file(table_file, monkeypatch):
-    before = table_file.read_bytes()
-    image = zelk.open(bytearray(zelk.ZelkTrajSize), writable=True)
-
-    def broken_replace(source, target):
-        raise OSError("disk gone")
-
-    monkeypatch.setattr(os, "replace", broken_replace)
-    with pytest.raises(OSError, match="disk gone"):
-        image.save(table_file)
-    assert table_file.read_bytes() == before and os.listdir(table_file.parent) == ["traj.bin"]
 
 
 def test_open_of_a_buffer_uses_it_in_place():

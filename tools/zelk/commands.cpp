@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <zelk/zelk.h>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <zelk/zelk.hpp>
 
@@ -198,6 +200,71 @@ bool matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// A trajectory table copied into another, as its Get and then the other
+// table's Update would copy it, but with no record of every point: the
+// Update takes the points from the runs of the source a pass at a time
+// (the C ABI's rows Update), so a table whose counts name millions of points
+// on no stored axis costs no more than its descriptors.
+class TrajectoryCopy {
+ public:
+  // A table that its Get refuses raises the Get's failure.
+  TrajectoryCopy(std::span<const std::uint8_t> source, const TableView& from)
+      : source_(source), entries_(stored_entries(source, from)) {
+    runs_.resize(entries_.size());
+    records_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      const StoredEntry& e = entries_[i];
+      zelk_trajectory_data& r = records_.emplace_back();
+      r.trajID = e.id;
+      r.timeIntervalSecs = e.interval;
+      r.motionAxisMode = read_i32(source, from.member(i, "motion_axis_mode"));
+      r.description = e.description.data();
+      r.descriptionLength = e.description.size();
+      r.trajPoints = nullptr;
+      r.trajPointsLength = static_cast<std::size_t>(e.points);
+      // A later slot that repeats an axis holds the values the Get returns for it.
+      for (std::size_t j = 0; j < e.axes.size(); ++j) {
+        const auto axis = static_cast<std::size_t>(e.axes[j]);
+        r.activeAxis[axis] = 1;
+        runs_[i][axis] = from.pool + static_cast<std::size_t>(e.starts[j]) * from.block_bytes;
+      }
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return records_.size(); }
+
+  // Into the trajectory table of `target`, a trajectory table image or (with
+  // `v113`) a v1.13 image.
+  void store(Bytes& target, bool v113) {
+    const auto count = static_cast<std::int32_t>(records_.size());
+    const std::int32_t status =
+        v113 ? zelk_update_trajectory_settings_rows_v113(target.data(), target.size(), count, records_.data(),
+                                                         records_.size(), &TrajectoryCopy::rows, this)
+             : zelk_update_trajectory_settings_rows(target.data(), target.size(), count, records_.data(),
+                                                    records_.size(), &TrajectoryCopy::rows, this);
+    if (status != ZELK_OK) throw Error(zelk_last_error());
+  }
+
+ private:
+  static void ZELK_CALL rows(void* context, std::size_t trajectory, std::size_t first, std::size_t count,
+                             double* values) {
+    const auto* copy = static_cast<const TrajectoryCopy*>(context);
+    const auto& runs = copy->runs_[trajectory];
+    for (std::size_t p = 0; p < count; ++p) {
+      for (std::size_t a = 0; a < runs.size(); ++a) {
+        const std::size_t at = (first + p) * sizeof(float);
+        values[p * runs.size() + a] =
+            runs[a] ? static_cast<double>(read_f32(copy->source_, *runs[a] + at)) : 0.0;
+      }
+    }
+  }
+
+  std::span<const std::uint8_t> source_;
+  std::vector<StoredEntry> entries_;  // they hold the descriptions the records point into
+  std::vector<std::array<std::optional<std::size_t>, ZELK_MAXDOF>> runs_;
+  std::vector<zelk_trajectory_data> records_;
+};
+
 }  // namespace
 
 int info(const std::vector<std::string>& images, bool json) {
@@ -259,17 +326,20 @@ int dump(const std::string& image_path, const std::string& output, const std::st
       throw Error("--factory " + in_quotes(factory_path) + " is a " + kind_title(factory->kind) + " image");
     }
   }
-  const std::string document = dump_document(image, factory ? &factory->bytes : nullptr);
-  const Bytes bytes(document.begin(), document.end());
-  files.write({{output.empty() ? "-" : output, bytes}});
+  files.write({{output.empty() ? "-" : output,
+                {},
+                false,
+                dump_document(image, factory ? &factory->bytes : nullptr)}});
   return 0;
 }
 
 int build(const std::string& document, const std::vector<std::string>& outputs,
-          const std::vector<std::string>& bases, const std::string& factory_path, bool finalize) {
+          const std::vector<std::string>& bases, const std::string& factory_path, bool finalize,
+          bool strict) {
   Files files;
   BuildOptions options;
   options.finalize = finalize;
+  options.strict = strict;
   for (const std::string& base : bases) options.bases.push_back(files.read_image(base));
   std::optional<Image> factory;
   if (!factory_path.empty()) {
@@ -414,21 +484,22 @@ int migrate_from_v113(const std::string& image_path, const std::string& traj, co
     throw Error(in_quotes(image_path) + " is a " + kind_title(image.kind) + " image, not a v1.13 image");
   }
   const Logic logic;
-  std::vector<ZelkTrajectoryData> trajectories;
+  const std::vector<TableView> tables = tables_of(ImageKind::v113);
+  std::optional<TrajectoryCopy> trajectories;
   std::vector<ZelkCamData> cams;
   Bytes traj_image(image_size(ImageKind::trajectory));
   Bytes cam_image(image_size(ImageKind::cam));
   try {
-    logic.GetTrajectorySettingsV113(image.bytes, trajectories);
+    trajectories.emplace(image.bytes, tables.front());
     logic.GetCamSettingsV113(image.bytes, cams);
-    logic.UpdateTrajectorySettings(traj_image, static_cast<std::int32_t>(trajectories.size()), trajectories);
+    trajectories->store(traj_image, false);
     logic.UpdateCamSettings(cam_image, static_cast<std::int32_t>(cams.size()), cams);
   } catch (const std::exception& e) {
     throw Error(in_quotes(image_path) + ": " + e.what());
   }
   // The pools are the same size, so nothing is cut; were a table ever cut,
   // it is refused rather than written short.
-  if (read_i32(traj_image, 0) != static_cast<std::int32_t>(trajectories.size()) ||
+  if (read_i32(traj_image, 0) != static_cast<std::int32_t>(trajectories->size()) ||
       read_i32(cam_image, 0) != static_cast<std::int32_t>(cams.size())) {
     throw Error(in_quotes(image_path) + ": the current tables cannot hold every record of the v1.13 tables");
   }
@@ -457,10 +528,8 @@ int migrate_to_v113(const std::string& traj, const std::string& cam, const std::
     std::size_t records = 0;
     try {
       if (kind == ImageKind::trajectory) {
-        std::vector<ZelkTrajectoryData> trajectories;
-        logic.GetTrajectorySettings(in.bytes, trajectories);
-        logic.UpdateTrajectorySettingsV113(image, static_cast<std::int32_t>(trajectories.size()),
-                                           trajectories);
+        TrajectoryCopy trajectories(in.bytes, tables_of(ImageKind::trajectory).front());
+        trajectories.store(image, true);
         records = trajectories.size();
       } else {
         std::vector<ZelkCamData> cams;

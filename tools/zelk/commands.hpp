@@ -15,7 +15,7 @@ int check(const std::vector<std::string>& images, const std::string& factory, bo
           const std::string& error_on);
 int dump(const std::string& image, const std::string& output, const std::string& factory);
 int build(const std::string& document, const std::vector<std::string>& outputs,
-          const std::vector<std::string>& bases, const std::string& factory, bool finalize);
+          const std::vector<std::string>& bases, const std::string& factory, bool finalize, bool strict);
 int fields(const std::string& image, const std::string& pattern);
 int get(const std::string& image, const std::vector<std::string>& names);
 int set(const std::string& image, const std::vector<std::string>& assignments, const std::string& output,

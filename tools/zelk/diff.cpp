@@ -315,7 +315,9 @@ struct TableSide {
     try {
       entries = stored_entries(image, table);
       readable = true;
-    } catch (const Error&) {
+    } catch (const zelk::out_of_range&) {  // the table's Get refuses it
+      entries.clear();
+    } catch (const zelk::negative_length&) {
       entries.clear();
     }
     owner.assign(table.pool_blocks, {-1, 0});

@@ -1,6 +1,8 @@
 #include "document.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <zelk/zelk.hpp>
 
 #include "image_view.hpp"
@@ -26,6 +28,20 @@ DocumentKind kind_of_document(const Reader& r, JsonValue kind_value, const Path&
   for (const DocumentKind k : kDocumentKinds) names.emplace_back(document_kind_name(k));
   r.fail(path, "expected \"user\", \"trajectory\", \"cam\", \"v113\" or \"machine\", got " +
                    r.got(kind_value, path) + (kind.empty() ? "" : did_you_mean(kind, names)));
+}
+
+// A version this reader does not know is refused by its number: a newer one
+// may give a key a meaning that this reader would build differently.
+void check_version(const Reader& r, JsonValue version, const Path& path) {
+  const std::string reads = "version " + std::to_string(kDocumentVersion);
+  const bool whole = version.type() == simdjson::dom::element_type::INT64;
+  if (whole && int64_t(version) > kDocumentVersion) {
+    r.fail(path, "version " + std::to_string(int64_t(version)) + " is newer than this zelk reads (" + reads +
+                     "); a newer zelk builds it");
+  }
+  if (!whole || int64_t(version) != kDocumentVersion) {
+    r.fail(path, "this zelk reads " + reads + ", got " + r.got(version, path));
+  }
 }
 
 }  // namespace
@@ -76,7 +92,7 @@ std::vector<std::string_view> document_sections(DocumentKind kind) {
   return {};
 }
 
-std::string dump_document(const Image& image, const Bytes* factory) {
+Output::Pieces dump_document(const Image& image, const Bytes* factory) {
   if (image.kind == ImageKind::factory) {
     throw Error("'" + image.path.string() + "': a factory image is only read; `zelk info` shows it");
   }
@@ -84,8 +100,17 @@ std::string dump_document(const Image& image, const Bytes* factory) {
                             : image.kind == ImageKind::trajectory ? DocumentKind::trajectory
                             : image.kind == ImageKind::cam        ? DocumentKind::cam
                                                                   : DocumentKind::v113;
-  const Logic logic;
-  JsonWriter w;
+  // What the document holds is read, and what a Get refuses is refused,
+  // before the first piece: only the trajectories' points are written as
+  // they are handed on.
+  struct Parts {
+    JsonWriter w;
+    std::vector<TableView> tables;
+    std::vector<StoredEntry> trajectories;
+    std::optional<std::vector<ZelkCamData>> cams;
+  };
+  auto parts = std::make_shared<Parts>();
+  JsonWriter& w = parts->w;
   w.begin_object();
   w.key("$schema");
   w.value(schema_name(kind));
@@ -94,42 +119,42 @@ std::string dump_document(const Image& image, const Bytes* factory) {
   w.key("version");
   w.value(std::int64_t{kDocumentVersion});
   try {
-    const std::vector<TableView> tables = tables_of(image.kind);
-    switch (image.kind) {
-      case ImageKind::user:
-        dump_user(w, image.bytes, factory);
-        break;
-      case ImageKind::trajectory: {
-        std::vector<ZelkTrajectoryData> t;
-        logic.GetTrajectorySettings(image.bytes, t);
-        dump_trajectories(w, t, tables[0]);
-        break;
+    const Logic logic;
+    parts->tables = tables_of(image.kind);
+    for (const TableView& table : parts->tables) {
+      if (table.trajectories) {
+        parts->trajectories = stored_entries(image.bytes, table);
+      } else {
+        std::vector<ZelkCamData>& c = parts->cams.emplace();
+        image.kind == ImageKind::v113 ? logic.GetCamSettingsV113(image.bytes, c)
+                                      : logic.GetCamSettings(image.bytes, c);
       }
-      case ImageKind::cam: {
-        std::vector<ZelkCamData> c;
-        logic.GetCamSettings(image.bytes, c);
-        dump_cams(w, c, tables[0]);
-        break;
-      }
-      case ImageKind::v113: {
-        std::vector<ZelkTrajectoryData> t;
-        std::vector<ZelkCamData> c;
-        logic.GetTrajectorySettingsV113(image.bytes, t);
-        logic.GetCamSettingsV113(image.bytes, c);
-        dump_trajectories(w, t, tables[0]);
-        dump_cams(w, c, tables[1]);
-        break;
-      }
-      case ImageKind::factory:
-        break;
     }
+    if (image.kind == ImageKind::user) dump_user(w, image.bytes, factory);
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
     throw Error("'" + image.path.string() + "': " + e.what());
   }
-  w.end_object();
-  return w.take();
+  return [parts, bytes = std::span<const std::uint8_t>(image.bytes)](
+             const std::function<void(std::string_view)>& put) {
+    JsonWriter& out = parts->w;
+    for (const TableView& table : parts->tables) {
+      if (table.trajectories) {
+        dump_trajectories(out, bytes, table, parts->trajectories, put);
+      } else {
+        dump_cams(out, *parts->cams, table);
+      }
+    }
+    out.end_object();
+    put(out.take());
+  };
+}
+
+std::string dump_text(const Image& image, const Bytes* factory) {
+  std::string text;
+  dump_document(image, factory)([&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::vector<BuiltImage> build_document(const std::string& name, std::string_view text,
@@ -155,19 +180,19 @@ std::vector<BuiltImage> build_document(const std::string& name, std::string_view
   const Object doc(r, parsed.root, top, keys);
   if (const std::optional<JsonValue> schema = doc.optional("$schema"))
     (void)r.string(*schema, top / "$schema");
-  const JsonValue version = doc.required("version");
-  if (version.type() != simdjson::dom::element_type::INT64 || int64_t(version) != kDocumentVersion) {
-    r.fail(top / "version", "this zelk reads version " + std::to_string(kDocumentVersion) + ", got " +
-                                r.got(version, top / "version"));
-  }
+  check_version(r, doc.required("version"), top / "version");
   const DocumentKind kind = kind_of_document(r, doc.required("kind"), top / "kind");
   const bool machine = kind == DocumentKind::machine;
+  const bool v113 = kind == DocumentKind::v113;
 
+  // A machine's sections choose its images; a section of another kind that
+  // the document lacks is as the base image holds it, or empty.
   std::optional<JsonValue> user;
   std::optional<JsonValue> trajectories;
   std::optional<JsonValue> cams;
   for (const std::string_view section : document_sections(kind)) {
-    const std::optional<JsonValue> value = machine ? doc.optional(section) : doc.required(section);
+    const std::optional<JsonValue> value =
+        machine ? doc.optional(section) : doc.given(section, options.strict);
     if (section == "user") user = value;
     if (section == "trajectories") trajectories = value;
     if (section == "cams") cams = value;
@@ -176,8 +201,40 @@ std::vector<BuiltImage> build_document(const std::string& name, std::string_view
     r.fail(top, "a machine document holds at least one of \"user\", \"trajectories\" and \"cams\"");
   }
 
+  std::vector<ImageKind> kinds;
+  if (v113) {
+    kinds = {ImageKind::v113};
+  } else {
+    if (user || kind == DocumentKind::user) kinds.push_back(ImageKind::user);
+    if (trajectories || kind == DocumentKind::trajectory) kinds.push_back(ImageKind::trajectory);
+    if (cams || kind == DocumentKind::cam) kinds.push_back(ImageKind::cam);
+  }
+  const auto base_of = [&](ImageKind k) -> const Image* {
+    for (const Image& base : options.bases) {
+      if (base.kind == k) return &base;
+    }
+    return nullptr;
+  };
+  for (std::size_t i = 0; i < options.bases.size(); ++i) {
+    const Image& base = options.bases[i];
+    if (std::find(kinds.begin(), kinds.end(), base.kind) == kinds.end()) {
+      throw Error("--base '" + base.path.string() + "' is a " + kind_title(base.kind) +
+                  " image, which this document does not build");
+    }
+    if (base_of(base.kind) != &base) throw Error("--base names two " + kind_title(base.kind) + " images");
+  }
+
+  // What a key the document lacks takes: the base image's value, or none.
+  const Image* user_base = base_of(ImageKind::user);
+  const Image* traj_base = base_of(v113 ? ImageKind::v113 : ImageKind::trajectory);
+  const Image* cam_base = base_of(v113 ? ImageKind::v113 : ImageKind::cam);
+  const UserRecords user_under = user_base != nullptr ? base_user_records(user_base->bytes) : UserRecords{};
+  const std::vector<ZelkTrajectoryData> traj_under =
+      traj_base != nullptr ? base_trajectories(traj_base->bytes, v113) : std::vector<ZelkTrajectoryData>{};
+  const std::vector<ZelkCamData> cam_under =
+      cam_base != nullptr ? base_cams(cam_base->bytes, v113) : std::vector<ZelkCamData>{};
+
   // Everything is read and checked before any image is touched.
-  const bool v113 = kind == DocumentKind::v113;
   const std::vector<TableView> traj_tables = tables_of(v113 ? ImageKind::v113 : ImageKind::trajectory);
   const std::vector<TableView> cam_tables = tables_of(v113 ? ImageKind::v113 : ImageKind::cam);
   const TableView& traj_table = traj_tables.front();
@@ -185,37 +242,26 @@ std::vector<BuiltImage> build_document(const std::string& name, std::string_view
   std::optional<UserRecords> user_records;
   std::optional<std::vector<ZelkTrajectoryData>> traj_records;
   std::optional<std::vector<ZelkCamData>> cam_records;
-  if (user) user_records = read_user(r, *user, top / "user");
-  if (trajectories) traj_records = read_trajectories(r, *trajectories, top / "trajectories", traj_table);
-  if (cams) cam_records = read_cams(r, *cams, top / "cams", cam_table);
-
-  std::vector<ImageKind> kinds;
-  if (v113) {
-    kinds = {ImageKind::v113};
-  } else {
-    if (user_records) kinds.push_back(ImageKind::user);
-    if (traj_records) kinds.push_back(ImageKind::trajectory);
-    if (cam_records) kinds.push_back(ImageKind::cam);
+  const bool strict = options.strict;
+  if (user) {
+    user_records = read_user(r, *user, top / "user", strict, user_under);
+  } else if (kind == DocumentKind::user) {
+    user_records = user_under;
   }
-  for (std::size_t i = 0; i < options.bases.size(); ++i) {
-    const Image& base = options.bases[i];
-    if (std::find(kinds.begin(), kinds.end(), base.kind) == kinds.end()) {
-      throw Error("--base '" + base.path.string() + "' is a " + kind_title(base.kind) +
-                  " image, which this document does not build");
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (options.bases[j].kind == base.kind) {
-        throw Error("--base names two " + kind_title(base.kind) + " images");
-      }
-    }
+  if (trajectories) {
+    traj_records = read_trajectories(r, *trajectories, top / "trajectories", traj_table, strict, traj_under);
+  } else if (kind == DocumentKind::trajectory || v113) {
+    traj_records = traj_under;
+  }
+  if (cams) {
+    cam_records = read_cams(r, *cams, top / "cams", cam_table, strict, cam_under);
+  } else if (kind == DocumentKind::cam || v113) {
+    cam_records = cam_under;
   }
 
   std::vector<BuiltImage> built;
   for (const ImageKind k : kinds) {
-    BuiltImage out{k, Bytes(image_size(k))};
-    for (const Image& base : options.bases) {
-      if (base.kind == k) out.bytes = base.bytes;
-    }
+    BuiltImage out{k, base_of(k) != nullptr ? base_of(k)->bytes : Bytes(image_size(k))};
     if (k == ImageKind::user) {
       build_user(r, top / "user", *user_records, out.bytes, options.factory, options.finalize);
     }

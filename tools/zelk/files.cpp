@@ -11,9 +11,12 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include "zelk_support/output_file.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -73,9 +76,11 @@ std::string image_lengths() {
 // ---------------------------------------------------------------------------
 // What a signal handler takes back. A slot is one output being replaced: its
 // temporary file, the old file linked aside while several outputs are
-// committed together, and whether the target has been replaced yet. Slots
-// change only while the signals below are blocked, so the handler never
-// sees one half-changed; it touches nothing but these buffers.
+// committed together, and whether the target has been replaced yet. A single
+// output is committed by its rename, and then nothing of it is taken back;
+// outputs committed together are committed only once all of them are in
+// place. Slots change only while the signals below are blocked, so the
+// handler never sees one half-changed; it touches nothing but these buffers.
 
 constexpr std::array kCleanupSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 constexpr std::size_t kMostOutputs = 8;
@@ -87,7 +92,8 @@ struct Slot {
   char aside[PATH_MAX];
   bool has_temporary;
   bool has_aside;
-  bool replaced;
+  bool replaced;  // and not yet committed
+  bool new_file;  // a replaced target where there was no file: taken back, it goes
 };
 
 Slot slots[kMostOutputs];
@@ -112,23 +118,25 @@ class SignalsBlocked {
   sigset_t previous_{};
 };
 
-// Takes back every slot, the last first: a replaced target gets its old file
-// back (or goes, if there was none), and the temporary and aside files are
-// removed. An old file that cannot be put back is kept where it lies rather
-// than lost. Only rename and unlink: safe in a signal handler. False if an
-// old file could not be put back.
+// Takes back every slot, the last first: a replaced target that is not yet
+// committed gets its old file back (or goes, if there was none), and the
+// temporary and aside files are removed. An old file that cannot be put back
+// is kept where it lies rather than lost. Only rename and unlink: safe in a
+// signal handler. False if an old file could not be put back.
 bool take_back() noexcept {
   bool all_back = true;
   for (std::size_t i = slots_used; i-- > 0;) {
     Slot& slot = slots[i];
     if (slot.replaced) {
-      if (!slot.has_aside) {
+      if (slot.has_aside) {
+        if (::rename(slot.aside, slot.target) == 0) {
+          slot.has_aside = false;
+        } else {
+          all_back = false;
+          slot.has_aside = false;  // the only copy of the old file: kept
+        }
+      } else if (slot.new_file) {
         ::unlink(slot.target);
-      } else if (::rename(slot.aside, slot.target) == 0) {
-        slot.has_aside = false;
-      } else {
-        all_back = false;
-        slot.has_aside = false;  // the only copy of the old file: kept
       }
     }
     if (slot.has_temporary) ::unlink(slot.temporary);
@@ -136,6 +144,7 @@ bool take_back() noexcept {
     slot.has_temporary = false;
     slot.has_aside = false;
     slot.replaced = false;
+    slot.new_file = false;
   }
   slots_used = 0;
   return all_back;
@@ -155,126 +164,105 @@ void copy_path(char (&to)[PATH_MAX], const std::string& from) {
 }
 
 // ---------------------------------------------------------------------------
-// Where an output goes.
+// Where an output goes: the writer's routes, and one of the tool's own, the
+// descriptors it was started with.
 
-// Replaced by a rename, written through by opening it, or written to one
-// of the descriptors the tool was started with.
 enum class Route { replace, through, descriptor };
 
 struct Target {
-  std::string name;  // as given
+  support::OutputTarget out;
   Route route = Route::replace;
-  std::string file;     // the file replaced (symlinks followed) or opened
   int descriptor = -1;  // standard output or error
-  bool exists = false;
-  struct stat status {};
   bool in_place = false;
   std::span<const std::uint8_t> bytes;
+  const Output::Pieces* pieces = nullptr;
+
+  [[nodiscard]] const std::string& name() const { return out.name; }
+
+  // The output's bytes, or its pieces as they come, for the writer.
+  [[nodiscard]] support::Pieces content() const {
+    if (pieces == nullptr) return [bytes = bytes](const auto& put) { put(std::as_bytes(bytes)); };
+    return [pieces = pieces](const auto& put) {
+      (*pieces)([&put](std::string_view piece) { put(std::as_bytes(std::span(piece.data(), piece.size()))); });
+    };
+  }
 };
 
 std::string shown(const std::string& path, const char* stream) {
   return path == "-" ? "'-' (standard " + std::string(stream) + ")" : in_quotes(path);
 }
 
-// The path that a chain of symlinks ends at: the file to replace, or where a
-// dangling link points, which is then created.
-std::string follow_links(const std::string& name) {
-  std::string path = name;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    std::string link(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-    if (n < 0) fail(name, "cannot write: ", errno);
-    if (static_cast<std::size_t>(n) >= link.size()) fail(name, "cannot write: ", ENAMETOOLONG);
-    link.resize(static_cast<std::size_t>(n));
-    path = fs::path(link).is_absolute() ? link : (fs::path(path).parent_path() / link).string();
-  }
-  fail(name, "cannot write: ", ELOOP);
-}
-
 Target resolve(const Output& output) {
   Target t;
-  t.name = output.path;
+  t.out.name = output.path;
   t.in_place = output.in_place;
   t.bytes = output.bytes;
-  if (t.name == "-") {
-    if (::fstat(STDOUT_FILENO, &t.status) != 0) {
+  if (output.pieces) t.pieces = &output.pieces;
+  struct stat status {};
+  if (t.name() == "-") {
+    if (::fstat(STDOUT_FILENO, &status) != 0) {
       throw Error(std::string("standard output: cannot write: ") + std::strerror(errno));
     }
     t.route = Route::descriptor;
     t.descriptor = STDOUT_FILENO;
-    t.exists = true;
-    return t;
-  }
-  if (t.name.empty()) throw Error("an output path is empty");
-  if (::stat(t.name.c_str(), &t.status) != 0) {
-    if (errno != ENOENT) fail(t.name, "cannot write: ", errno);
-    t.file = follow_links(t.name);
-    return t;
-  }
-  t.exists = true;
-  const mode_t mode = t.status.st_mode;
-  if (S_ISCHR(mode) || S_ISFIFO(mode)) {
-    t.route = Route::through;
-    t.file = t.name;
-    return t;
-  }
-  if (S_ISDIR(mode)) throw Error(in_quotes(t.name) + ": is a directory, not a file");
-  if (!S_ISREG(mode)) {
-    const char* kind = S_ISBLK(mode) ? "a block device" : S_ISSOCK(mode) ? "a socket" : "a special file";
-    throw Error(in_quotes(t.name) + ": is " + kind +
-                "; zelk writes regular files, character devices, FIFOs and standard output");
-  }
-  // A file already open as standard output or error (-o /dev/stdout, when
-  // standard output is redirected to a file) is written there, so that
-  // `>>` appends as it would for any other output of the shell.
-  for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat open {};
-    if (::fstat(descriptor, &open) == 0 && open.st_dev == t.status.st_dev && open.st_ino == t.status.st_ino) {
-      t.route = Route::descriptor;
-      t.descriptor = descriptor;
-      return t;
+  } else if (!t.name().empty() && ::stat(t.name().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    // A file already open as standard output or error (-o /dev/stdout, when
+    // standard output is redirected to a file) is written there, so that
+    // `>>` appends as it would for any other output of the shell.
+    for (const int descriptor : {STDOUT_FILENO, STDERR_FILENO}) {
+      struct stat open {};
+      if (::fstat(descriptor, &open) == 0 && open.st_dev == status.st_dev && open.st_ino == status.st_ino) {
+        t.route = Route::descriptor;
+        t.descriptor = descriptor;
+      }
     }
   }
-  t.file = follow_links(t.name);
-  struct stat end {};
-  if (::lstat(t.file.c_str(), &end) != 0 || end.st_dev != t.status.st_dev || end.st_ino != t.status.st_ino) {
-    throw Error(in_quotes(t.name) + ": the file it names has no path of its own to be replaced by");
+  if (t.route == Route::descriptor) {
+    t.out.exists = true;
+    t.out.device = status.st_dev;
+    t.out.inode = status.st_ino;
+    return t;
   }
+  try {
+    t.out = support::resolve_output(output.path);
+  } catch (const support::OutputError& error) {
+    throw Error(error.what());
+  }
+  t.route = t.out.route == support::OutputRoute::replace ? Route::replace : Route::through;
   return t;
 }
 
 // An output may be an input only in place, and then only a file it replaces.
 void refuse_inputs(const Target& t, const std::vector<Files::Input>& inputs) {
   const auto is = [&t](const Files::Input& input) {
-    return t.exists && input.device == t.status.st_dev && input.inode == t.status.st_ino;
+    return t.out.exists && input.device == t.out.device && input.inode == t.out.inode;
   };
   if (t.in_place) {
     if (t.route != Route::replace || std::none_of(inputs.begin(), inputs.end(), is)) {
-      throw Error(in_quotes(t.name) + ": --in-place replaces the regular file that was read");
+      throw Error(in_quotes(t.name()) + ": --in-place replaces the regular file that was read");
     }
     return;
   }
   for (const Files::Input& input : inputs) {
     if (is(input)) {
-      throw Error(shown(t.name, "output") + ": the output would replace the input " +
+      throw Error(shown(t.name(), "output") + ": the output would replace the input " +
                   shown(input.path, "input") + "; an input changes only with --in-place");
     }
   }
 }
 
 bool one_file(const Target& a, const Target& b) {
-  if (a.exists != b.exists) return false;
-  if (a.exists) return a.status.st_dev == b.status.st_dev && a.status.st_ino == b.status.st_ino;
+  if (a.out.exists != b.out.exists) return false;
+  if (a.out.exists) return a.out.device == b.out.device && a.out.inode == b.out.inode;
   std::error_code ea;
   std::error_code eb;
-  const fs::path pa = fs::weakly_canonical(fs::absolute(a.file, ea), ea);
-  const fs::path pb = fs::weakly_canonical(fs::absolute(b.file, eb), eb);
-  return ea || eb ? a.file == b.file : pa == pb;
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a.out.file, ea), ea);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b.out.file, eb), eb);
+  return ea || eb ? a.out.file == b.out.file : pa == pb;
 }
 
-// The outputs of one write, committed together through the slots.
+// The outputs of one write, committed together through the slots, each
+// written by the writer's steps.
 class Commit {
  public:
   Commit() = default;
@@ -289,71 +277,45 @@ class Commit {
   // The temporary file beside the target, complete and synced.
   void prepare(const Target& t) {
     if (slots_used == kMostOutputs) throw Error("more than " + std::to_string(kMostOutputs) + " outputs");
-    const fs::path file(t.file);
-    std::string base = file.filename().string();
-    base.resize(std::min<std::size_t>(base.size(), 200));  // room for the suffixes within NAME_MAX
-    std::string pattern =
-        ((file.has_parent_path() ? file.parent_path() : fs::path(".")) / ("." + base + ".XXXXXX")).string();
-    if (pattern.size() + std::strlen(kAsideSuffix) >= PATH_MAX || t.file.size() >= PATH_MAX) {
-      fail(t.name, "cannot write: ", ENAMETOOLONG);
-    }
-    std::optional<Descriptor> fd;
     {
       const SignalsBlocked blocked;
-      const int created = ::mkstemp(pattern.data());
-      if (created < 0) fail(t.name, "cannot write: ", errno);
-      fd.emplace(created);
+      replacements_.push_back(std::make_unique<support::Replacement>(t.out));
+      const support::Replacement& made = *replacements_.back();
       Slot& slot = slots[slots_used];
-      copy_path(slot.temporary, pattern);
-      copy_path(slot.target, t.file);
-      copy_path(slot.aside, pattern + kAsideSuffix);
+      copy_path(slot.temporary, made.temporary());
+      copy_path(slot.target, made.target());
+      copy_path(slot.aside, made.temporary() + kAsideSuffix);
       slot.has_temporary = true;
       ++slots_used;
     }
-    // An existing output keeps its owner, as far as this process may give
-    // it, and its permissions; a new one gets the usual permissions.
-    mode_t mode = 0;
-    if (t.exists) {
-      mode = t.status.st_mode & 07777;
-      if ((t.status.st_uid != ::geteuid() || t.status.st_gid != ::getegid()) &&
-          ::fchown(fd->get(), t.status.st_uid, t.status.st_gid) != 0) {
-        mode &= 0777;  // never a set-id bit on a file of another owner
-      }
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (const int error = write_fully(fd->get(), t.bytes.data(), t.bytes.size())) {
-      fail(t.name, "cannot write: ", error);
-    }
-    if (::fchmod(fd->get(), mode) != 0 || ::fsync(fd->get()) != 0) fail(t.name, "cannot write: ", errno);
-    if (::close(fd->release()) != 0) fail(t.name, "cannot write: ", errno);
-    names_.push_back(t.name);
-    existed_.push_back(t.exists);
+    replacements_.back()->write(t.content());
+    names_.push_back(t.name());
   }
 
-  // Every prepared target replaced; with `keep_aside`, each old file is
-  // linked aside first, so that a later failure can put it back.
-  void replace_all(bool keep_aside) {
+  // Every prepared target replaced. Alone, an output is committed by its
+  // rename. With `together`, each old file is linked aside first, so that a
+  // later failure or signal can put it back, until settle().
+  void replace_all(bool together) {
     const SignalsBlocked blocked;
     for (std::size_t i = 0; i < slots_used; ++i) {
       Slot& slot = slots[i];
-      if (keep_aside && existed_[i]) {
-        if (::link(slot.target, slot.aside) != 0) {
+      if (together) {
+        if (::link(slot.target, slot.aside) == 0) {
+          slot.has_aside = true;
+        } else if (errno == ENOENT) {
+          slot.new_file = true;
+        } else {
           fail(names_[i], "cannot keep the old file aside while the outputs are committed together: ", errno);
         }
-        slot.has_aside = true;
       }
-      if (::rename(slot.temporary, slot.target) != 0) fail(names_[i], "cannot write: ", errno);
+      replacements_[i]->replace();
       slot.has_temporary = false;
-      slot.replaced = true;
+      slot.replaced = together;
     }
   }
 
   // Keeps what was written; the old files go.
   void settle() {
-    std::vector<std::string> directories;
     {
       const SignalsBlocked blocked;
       for (std::size_t i = 0; i < slots_used; ++i) {
@@ -361,18 +323,12 @@ class Commit {
         if (slot.has_aside) ::unlink(slot.aside);
         slot.has_aside = false;
         slot.replaced = false;
-        const fs::path target(slot.target);
-        directories.push_back(target.has_parent_path() ? target.parent_path().string() : ".");
+        slot.new_file = false;
       }
       slots_used = 0;
       settled_ = true;
     }
-    // The renames last through a power cut once their directories are synced;
-    // a file system that cannot sync a directory has nothing to sync.
-    for (const std::string& directory : directories) {
-      const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (fd.get() >= 0) ::fsync(fd.get());
-    }
+    for (const auto& replacement : replacements_) support::sync_directory_of(replacement->target());
   }
 
   // After a failure: takes everything back, and says so if an old file
@@ -392,30 +348,32 @@ class Commit {
   }
 
  private:
+  std::vector<std::unique_ptr<support::Replacement>> replacements_;
   std::vector<std::string> names_;
-  std::vector<bool> existed_;
   bool settled_ = false;
 };
 
 void write_through(const Target& t) {
   if (t.route == Route::descriptor) {
-    if (const int error = write_fully(t.descriptor, t.bytes.data(), t.bytes.size())) {
+    // The first write that fails stops the pieces.
+    struct Failed {
+      int error;
+    };
+    int error = 0;
+    try {
+      t.content()([&t](std::span<const std::byte> piece) {
+        if (const int failed = write_fully(t.descriptor, piece.data(), piece.size())) throw Failed{failed};
+      });
+    } catch (const Failed& failed) {
+      error = failed.error;
+    }
+    if (error != 0) {
       throw Error(std::string(t.descriptor == STDOUT_FILENO ? "standard output" : "standard error") +
                   ": cannot write: " + std::strerror(error));
     }
     return;
   }
-  Descriptor fd(::open(t.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) fail(t.name, "cannot write: ", errno);
-  struct stat status {};
-  if (::fstat(fd.get(), &status) != 0) fail(t.name, "cannot write: ", errno);
-  if (status.st_dev != t.status.st_dev || status.st_ino != t.status.st_ino) {
-    throw Error(in_quotes(t.name) + ": was replaced by another file while zelk worked");
-  }
-  if (const int error = write_fully(fd.get(), t.bytes.data(), t.bytes.size())) {
-    fail(t.name, "cannot write: ", error);
-  }
-  if (::close(fd.release()) != 0) fail(t.name, "cannot write: ", errno);
+  support::write_through(t.out, t.content());
 }
 
 }  // namespace
@@ -489,7 +447,7 @@ void Files::write(const std::vector<Output>& outputs) const {
   for (std::size_t i = 0; i < targets.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (one_file(targets[i], targets[j])) {
-        throw Error(shown(targets[j].name, "output") + " and " + shown(targets[i].name, "output") +
+        throw Error(shown(targets[j].name(), "output") + " and " + shown(targets[i].name(), "output") +
                     " are one file, named for two outputs");
       }
     }
@@ -508,6 +466,8 @@ void Files::write(const std::vector<Output>& outputs) const {
     }
   } catch (const Error& error) {
     commit.abandon(error);
+  } catch (const support::OutputError& error) {
+    commit.abandon(Error(error.what()));
   }
   commit.settle();
 }

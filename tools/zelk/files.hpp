@@ -3,20 +3,22 @@
 // Inputs are read as streams (a pipe, a FIFO or standard input as "-" reads
 // as well as a file) and never beyond the most that the input may hold.
 //
-// Outputs: a regular file, or a path where nothing is yet, is replaced
-// atomically (a temporary file beside it, synced, renamed over it); a symlink
-// is followed and its target replaced, so the link stays a link; a character
-// device or a FIFO is written through (-o /dev/null), as is a file open as
-// standard output or error (-o /dev/stdout >> log); "-" is standard output.
-// Anything else (a directory, a block device, a socket) is refused. A
-// command's outputs are committed together: a failure, or SIGINT, SIGTERM,
-// SIGHUP or SIGPIPE, leaves every replaced file as it was and no temporary
-// file behind. No output may be one of the command's inputs unless the
-// command changes that input in place.
+// Outputs are written by the front ends' one writer (zelk_support/
+// output_file.hpp): a regular file, or a path where nothing is yet, is
+// replaced atomically; a symlink's target is replaced; a character device or
+// a FIFO is written through (-o /dev/null); anything else is refused. The
+// tool adds its own: a file open as standard output or error is written
+// there (-o /dev/stdout >> log), and "-" is standard output. A command's
+// outputs are committed together: a failure, or SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE, before the last of them is in place leaves every replaced file as
+// it was and no temporary file behind. A single output is committed by its
+// rename: a signal after it keeps the new file. No output may be one of the
+// command's inputs unless the command changes that input in place.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -53,9 +55,16 @@ std::string in_quotes(const std::string& path);
 // its bytes. An output `in_place` replaces the input of that path, and only
 // such an output may.
 struct Output {
+  // Hands an output's bytes to `put` piece by piece.
+  using Pieces = std::function<void(const std::function<void(std::string_view)>& put)>;
+
   std::string path;
   std::span<const std::uint8_t> bytes;
   bool in_place = false;
+  // In place of `bytes`, for an output too long to hold whole: called once,
+  // as the output is written, and every piece is written as it comes. A
+  // command checks what can fail before, so that only a write fails here.
+  Pieces pieces = {};
 };
 
 // The files of one command. Each input read through it is remembered by its

@@ -1,5 +1,7 @@
 #include "image_view.hpp"
 
+#include <algorithm>
+
 namespace zelk::cli {
 namespace {
 
@@ -103,7 +105,18 @@ std::vector<StoredEntry> entries_of(const std::vector<TableRuns>& tables, const 
 // The entries as the library's own reader of a table's runs gives them, with
 // the Gets' refusals: the tool accepts exactly the images that the Gets do.
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table) {
-  return entries_of(read_table_runs(kind_of(table), image), table);
+  return entries_of({read_table_runs(kind_of(table), image, table.trajectories)}, table);
+}
+
+std::vector<double> run_values(std::span<const std::uint8_t> image, const TableView& table,
+                               std::int32_t start_block, std::int32_t points) {
+  const auto count = static_cast<std::size_t>(std::max(points, 0));
+  std::vector<double> values;
+  values.reserve(count);
+  const std::size_t run = table.pool + static_cast<std::size_t>(start_block) * table.block_bytes;
+  for (std::size_t p = 0; p < count; ++p)
+    values.push_back(static_cast<double>(read_f32(image, run + p * sizeof(float))));
+  return values;
 }
 
 std::vector<StoredEntry> described_entries(std::span<const std::uint8_t> image, const TableView& table) {

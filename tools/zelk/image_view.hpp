@@ -64,9 +64,15 @@ struct StoredEntry {
 };
 
 // The stored entries, read by the library's reader of a table's runs
-// (zelk::read_table_runs): an image that the table's Get refuses raises that
-// Get's failure. Reads descriptors only, never the pool.
+// (zelk::read_table_runs): an image that the table's own Get refuses raises
+// that Get's failure (the other table of a v1.13 image plays no part). Reads
+// descriptors only, never the pool.
 std::vector<StoredEntry> stored_entries(std::span<const std::uint8_t> image, const TableView& table);
+// The values of the run of `points` values that starts at `start_block`, as
+// a Get widens them: for an entry that stored_entries gave, whose runs lie in
+// the pool.
+std::vector<double> run_values(std::span<const std::uint8_t> image, const TableView& table,
+                               std::int32_t start_block, std::int32_t points);
 // The same entries as the descriptors store them, checked for nothing
 // (zelk::read_stored_runs): for a table that its own Get has read, while the
 // other table of a v1.13 image may be one that its Get refuses.

@@ -577,4 +577,12 @@ element Object::required(std::string_view key) const {
   return *value;
 }
 
+std::optional<element> Object::given(std::string_view key, bool strict) const {
+  std::optional<element> value = optional(key);
+  if (!value && strict) {
+    reader_.fail(path_, "missing key \"" + std::string(key) + "\", which --strict requires");
+  }
+  return value;
+}
+
 }  // namespace zelk::cli

@@ -101,6 +101,8 @@ class Object {
 
   std::optional<JsonValue> optional(std::string_view key) const;
   JsonValue required(std::string_view key) const;
+  // The key's value; a missing key is refused when `strict` (`build --strict`).
+  std::optional<JsonValue> given(std::string_view key, bool strict) const;
 
  private:
   const Reader& reader_;

@@ -15,6 +15,7 @@
 #include "document.hpp"
 #include "files.hpp"
 #include "report.hpp"
+#include "shell.hpp"
 #include "suggest.hpp"
 
 namespace {
@@ -114,6 +115,7 @@ static int run(int argc, char** argv) {
   std::vector<std::string> outputs;
   std::vector<std::string> bases;
   bool finalize = false;
+  bool strict = false;
   auto* build =
       app.add_subcommand("build", "Build images from a JSON document through the library's Updates");
   build->add_option("DOCUMENT", document, "The JSON document")->required();
@@ -124,16 +126,20 @@ static int run(int argc, char** argv) {
       ->required();
   build->add_option(
       "--base", bases,
-      "Start from this image, so that every byte the document does not describe keeps its value "
-      "(once per kind; without it an image starts as zeros)");
+      "Start from this image, so that every byte the document does not describe keeps its value, and "
+      "a key the document lacks takes the image's value (once per kind; without it an image starts as "
+      "zeros and a missing key takes the record's default)");
   build->add_option("--factory", factory, "Factory image: the tile size for --finalize");
   build->add_flag(
       "--finalize", finalize,
       "Place the movers (FinalizeUserSettings) with the tile size of --factory or of extVars.tavelSize");
+  build->add_flag("--strict", strict,
+                  "Refuse a document that lacks a key the image is built from, rather than take the "
+                  "default or the --base image's value");
   build->footer(
       "Examples:\n  zelk build user.json -o user.bin --base old-user.bin\n"
       "  zelk build machine.json -o machine/ --factory factory.bin --finalize");
-  build->callback([&] { status = zelk::cli::build(document, outputs, bases, factory, finalize); });
+  build->callback([&] { status = zelk::cli::build(document, outputs, bases, factory, finalize, strict); });
 
   std::string pattern;
   auto* fields = app.add_subcommand("fields", "Every named field with its offset, type and value");
@@ -248,6 +254,20 @@ static int run(int argc, char** argv) {
                         table, factory, output);
   });
 
+  std::string shell;
+  auto* completion =
+      app.add_subcommand("completion", "The shell completion script of zelk for bash, zsh or fish");
+  completion->add_option("SHELL", shell, "bash, zsh or fish")
+      ->required()
+      ->check(CLI::IsMember(zelk::cli::completion_shells()));
+  completion->footer(
+      "`cmake --install` puts each script where its shell looks. By hand:\n"
+      "  bash: source <(zelk completion bash)\n"
+      "  zsh:  zelk completion zsh > \"${fpath[1]}/_zelk\"\n"
+      "  fish: zelk completion fish > ~/.config/fish/completions/zelk.fish\n"
+      "Example:\n  zelk completion bash > ~/.local/share/bash-completion/completions/zelk");
+  completion->callback([&] { zelk::cli::write_standard_output(zelk::cli::completion_script(app, shell)); });
+
   std::string topic;
   std::string main_help;
   auto* help = app.add_subcommand("help", "Explain a command: its arguments, options and an example");
@@ -270,6 +290,24 @@ static int run(int argc, char** argv) {
   });
 
   main_help = app.help();
+
+  // The manual page, which the build writes and installs: not a command of its own.
+  if (argc == 2 && std::string_view(argv[1]) == "--man-page") {
+    zelk::cli::write_standard_output(zelk::cli::manual_page(app, ZELK_TOOL_VERSION));
+    zelk::cli::close_standard_output();
+    return 0;
+  }
+
+  // An option before the command that the tool does not have: the nearest that it does.
+  for (int i = 1; i < argc && std::string_view(argv[i]).starts_with("-"); ++i) {
+    const std::string given = std::string(argv[i]).substr(0, std::string(argv[i]).find('='));
+    const std::vector<std::string> known = option_names(app);
+    if (std::find(known.begin(), known.end(), given) == known.end()) {
+      std::fprintf(stderr, "zelk: unknown option %s%s (see zelk --help)\n",
+                   zelk::cli::in_quotes(given).c_str(), zelk::cli::did_you_mean(given, known).c_str());
+      return kFailure;
+    }
+  }
 
   // The command's name leads every message about it.
   const std::string command = named_command(argc, argv);

@@ -296,7 +296,7 @@ void read_typed_record(const TypedValue& typed, Record& record, const RecordCont
   ParsedDocument parsed;
   parse_document(typed.assignment, typed.text, parsed);
   const Reader r(typed.assignment, parsed.unheld, true);
-  record = read_record<Record>(r, parsed.root, Path{}, context);
+  record = read_record<Record>(r, parsed.root, Path{}, context, record);
 }
 
 // Whether `set` may change the field, or why not.

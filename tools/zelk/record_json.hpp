@@ -45,7 +45,7 @@ struct RecordContext {
   bool factory = false;            // a factory image was given: its read-only fields are shown
   std::size_t sequence_limit = 0;  // entries of a sequence of no declared extent: the pool's values
   std::string sequence_slots;      // what holds them, for messages: "values of point_pool"
-  std::span<const std::string_view> also_required = {};  // keys this document needs beyond the rules
+  bool strict = false;             // a key that `build` builds from must be given
 };
 
 // Whether the field is one of the factory image's (its layout field is).
@@ -64,12 +64,13 @@ constexpr bool built_from(const RecordField& field) {
          field.transfer != RecordTransfer::get_constant;
 }
 
-// Whether `build` needs the key.
+// Whether `build` needs the key: only with --strict, and never a link
+// record's words, which a document may leave out for zeros. Otherwise a key
+// the document lacks keeps the value of the record it is read over (the base
+// image's, or the record's default), so that a document written before a
+// field existed still builds.
 constexpr bool required(const RecordField& field, const RecordContext& context) {
-  for (const std::string_view key : context.also_required) {
-    if (key == field.name) return true;
-  }
-  return built_from(field) && field.type != RecordFieldType::int32s;
+  return context.strict && built_from(field) && field.type != RecordFieldType::int32s;
 }
 
 // The keys of a record's documents.
@@ -230,18 +231,25 @@ void write_record(JsonWriter& w, const Record& record, const RecordContext& cont
   w.end_object();
 }
 
+// The record that `value` describes, read over `under`: a key the object
+// lacks keeps the value `under` has.
 template <class Record>
-Record read_record(const Reader& r, JsonValue value, const Path& path, const RecordContext& context) {
+Record read_record(const Reader& r, JsonValue value, const Path& path, const RecordContext& context,
+                   Record under = Record{}) {
   static const std::vector<std::string> keys = document_keys(record_traits<Record>::info);
   const Object object(r, value, path, keys);
-  Record record;
-  for_each_member(record, [&](const RecordField& field, auto& member) {
+  for_each_member(under, [&](const RecordField& field, auto& member) {
     if (field.transfer == RecordTransfer::never) return;
-    const std::optional<JsonValue> v =
-        required(field, context) ? object.required(field.name) : object.optional(field.name);
-    if (v) record_json::read(r, field, *v, path / field.name, context, member);
+    if (const std::optional<JsonValue> v = object.given(field.name, required(field, context)))
+      record_json::read(r, field, *v, path / field.name, context, member);
   });
-  return record;
+  return under;
+}
+
+// The `i`th of `records`, or a record of defaults past their end.
+template <class Record>
+Record nth_or_default(const std::vector<Record>& records, std::size_t i) {
+  return i < records.size() ? records[i] : Record{};
 }
 
 // Calls visit(field, a_member, b_member) for each declared field of two

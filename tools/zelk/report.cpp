@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <zelk/zelk.hpp>
 
 #include "files.hpp"
@@ -12,6 +13,7 @@
 #include "floor_map.hpp"
 #include "image_view.hpp"
 #include "plots.hpp"
+#include "record_json.hpp"
 #include "svg.hpp"
 #include "text.hpp"
 
@@ -83,7 +85,7 @@ FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
 }
 
 // ---------------------------------------------------------------------------
-// Motion tables as records, through the library's Gets.
+// Motion tables, entry by entry.
 
 // What an axis's values are: X, Y and Z positions in metres, RX, RY and RZ
 // rotations in radians; the seventh axis has its own, unnamed unit.
@@ -103,51 +105,40 @@ struct Entry {
   std::string summary;
 };
 
-std::vector<Entry> table_entries(const Bytes& image, ImageKind kind, const TableView& table) {
-  const Logic logic;
+// The entries of a table as its Get returns them, each series read from its
+// run of the pool: no record of every point is built, so that a trajectory of
+// many points and no stored axis costs no more than its descriptor. A table
+// its Get refuses raises the Get's failure.
+std::vector<Entry> table_entries(const Bytes& image, const TableView& table) {
+  const std::vector<StoredEntry> stored = stored_entries(image, table);
   std::vector<Entry> entries;
-  if (table.trajectories) {
-    std::vector<ZelkTrajectoryData> records;
-    if (kind == ImageKind::v113) {
-      logic.GetTrajectorySettingsV113(image, records);
-    } else {
-      logic.GetTrajectorySettings(image, records);
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      ZelkTrajectoryData& t = records[i];
-      Entry e{i, t.trajID, t.timeIntervalSecs, std::move(t.description), {}, false, {}};
-      for (std::size_t axis = 0; axis < t.activeAxis.size(); ++axis) {
-        if (!t.activeAxis[axis]) continue;
-        Series s{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis), {}};
-        s.values.reserve(t.trajPoints.size());
-        for (const Zelk7DofData& p : t.trajPoints) s.values.push_back(p.posData[axis]);
-        e.series.push_back(std::move(s));
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const StoredEntry& s = stored[i];
+    const auto n = static_cast<std::size_t>(s.points);
+    Entry e{i, s.id, s.interval, s.description, {}, false, {}};
+    if (table.trajectories) {
+      // The series in axis order; a later slot that repeats an axis holds
+      // the values the Get returns for it.
+      std::array<std::optional<std::int32_t>, Vorn_Constants::MAXDOF> run;
+      for (std::size_t r = 0; r < s.axes.size(); ++r) run[static_cast<std::size_t>(s.axes[r])] = s.starts[r];
+      for (std::size_t axis = 0; axis < run.size(); ++axis) {
+        if (!run[axis]) continue;
+        e.series.push_back(Series{std::string(kAxisNames[axis]), static_cast<int>(axis), axis_quantity(axis),
+                                  run_values(image, table, *run[axis], s.points)});
       }
-      e.has_xy = t.activeAxis[0] && t.activeAxis[1];
-      const std::size_t n = t.trajPoints.size();
+      e.has_xy = run[0] && run[1];
       e.summary = counted(n, "point", "points") + " every " + general_number(e.interval) + " s, duration " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) + " s";
-      t.trajPoints = {};
-      entries.push_back(std::move(e));
-    }
-  } else {
-    std::vector<ZelkCamData> records;
-    if (kind == ImageKind::v113) {
-      logic.GetCamSettingsV113(image, records);
     } else {
-      logic.GetCamSettings(image, records);
-    }
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      ZelkCamData& c = records[i];
-      const std::size_t n = c.camPoints.size();
-      Entry e{i, c.camID, c.posIntervalm, std::move(c.description), {}, false, {}};
-      e.series.push_back(Series{"value", 0, "value", std::move(c.camPoints)});
+      const double velocity = read_f32(image, table.member(i, "vel_factor"));
+      const double acceleration = read_f32(image, table.member(i, "accel_factor"));
+      e.series.push_back(Series{"value", 0, "value", run_values(image, table, s.starts.front(), s.points)});
       e.summary = counted(n, "value", "values") + " every " + general_number(e.interval) + " m, span " +
                   general_number(n > 0 ? static_cast<double>(n - 1) * e.interval : 0.0) +
-                  " m, velocity factor " + number_text(c.velFactor) + ", acceleration factor " +
-                  number_text(c.accelFactor);
-      entries.push_back(std::move(e));
+                  " m, velocity factor " + number_text(velocity) + ", acceleration factor " +
+                  number_text(acceleration);
     }
+    entries.push_back(std::move(e));
   }
   return entries;
 }
@@ -231,6 +222,41 @@ class Page {
 
 std::string yes_no(bool flag) { return flag ? "yes" : "no"; }
 
+// A field's value as the settings tables show it: numbers as `get` prints
+// them, flags as yes or no, a list as its entries.
+template <class T>
+std::string setting_text(const RecordField& field, const T& value) {
+  if constexpr (std::is_same_v<T, double>) {
+    return field.transfer == RecordTransfer::float32 ? number_text(static_cast<float>(value))
+                                                     : number_text(value);
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return std::to_string(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return yes_no(value);
+  } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+    return description_text(value);
+  } else {
+    std::string text;
+    for (const auto& entry : value) text += (text.empty() ? "" : ", ") + setting_text(field, entry);
+    return text;
+  }
+}
+
+// A row for each field of the record that its dump holds, in the order of
+// the declaration: the key, the value and what the field is. A field of the
+// factory image is listed without its value when none is given.
+template <class Record>
+std::vector<std::vector<std::string>> setting_rows(const Record& record, bool factory) {
+  std::vector<std::vector<std::string>> rows;
+  for_each_member(record, [&](const RecordField& field, const auto& member) {
+    if (field.transfer == RecordTransfer::never) return;
+    const bool absent = from_factory(field) && !factory;
+    rows.push_back({xml_text(std::string(field.name) + (absent ? " (no factory image)" : "")),
+                    absent ? std::string() : xml_text(setting_text(field, member)), xml_text(field.summary)});
+  });
+  return rows;
+}
+
 // The check's findings on an image, listed as the map lists them.
 void findings_list(Page& page, const std::string& prefix, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
@@ -273,12 +299,10 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
 
   if (has_floor) {
     const std::string tile_size = floor.in_metres ? number_text(floor.tile_size) : "unknown";
-    page.table("Floor", prefix + "layout", {"Field", "Value", "Unit"},
-               {{"tavelCount", std::to_string(in.base.tavelCount), "tiles"},
-                {"layoutXSize", std::to_string(in.base.layoutXSize), ""},
-                {"layoutYSize", std::to_string(in.base.layoutYSize), ""},
-                {"gapXPosition", number_text(in.base.gapXPosition), ""},
-                {"tavelSize (factory image)", tile_size, floor.in_metres ? "m" : ""}});
+    std::vector<std::vector<std::string>> layout = setting_rows(in.base, factory.has_value());
+    layout.push_back({"tavelSize (factory image)", tile_size,
+                      floor.in_metres ? "tile size, metres" : "no factory image gives it"});
+    page.table("Floor", prefix + "layout", {"Field", "Value", "What it is"}, layout);
     std::vector<std::vector<std::string>> tiles;
     for (const ZelkTavelGridPosition& t : in.tiles) {
       tiles.push_back({std::to_string(t.Logic_ID), std::to_string(t.TavelXGridPosition),
@@ -310,45 +334,19 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   page.table("Movers", prefix + "movers",
              {"Mover", "Initial X (m)", "Initial Y (m)", "Size (m)", "On a tile", "Overlaps"}, rows);
 
-  const std::string ro = factory ? "" : " (no factory image)";
   if (no_movers) {
     refused("Mover settings", *no_movers);
   } else {
-    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "Unit"},
-               {{"GlidonType", std::to_string(movers.GlidonType), "shape index"},
-                {"GlidonCount", std::to_string(movers.GlidonCount), "movers"},
-                {"CGScalingFactor", std::to_string(movers.CGScalingFactor), ""},
-                {"DefaultZmm", number_text(movers.DefaultZmm), "mm"},
-                {"DefaultRXmr", number_text(movers.DefaultRXmr), "mrad"},
-                {"DefaultRYmr", number_text(movers.DefaultRYmr), "mrad"},
-                {"DefaultRZmr", number_text(movers.DefaultRZmr), "mrad"},
-                {"MaxXYSpeedRO" + ro, factory ? number_text(movers.MaxXYSpeedRO) : "", ""},
-                {"MaxZSpeed", number_text(movers.MaxZSpeed), ""},
-                {"MaxRxySpeed", number_text(movers.MaxRxySpeed), ""},
-                {"MaxRzSpeed", number_text(movers.MaxRzSpeed), ""},
-                {"MaxXYAccelRO" + ro, factory ? number_text(movers.MaxXYAccelRO) : "", ""},
-                {"MaxEstopAccel", number_text(movers.MaxEstopAccel), ""},
-                {"DefaultXYSpeedRO", number_text(movers.DefaultXYSpeedRO), ""},
-                {"DefaultXYAccelRO", number_text(movers.DefaultXYAccelRO), ""}});
+    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "What it is"},
+               setting_rows(movers, factory.has_value()));
     page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
   }
 
   if (no_system) {
     refused("System settings", *no_system);
   } else {
-    std::string address;
-    for (const std::int32_t part : sys.EIPAddress)
-      address += (address.empty() ? "" : ".") + std::to_string(part);
-    page.table("System settings", prefix + "system-settings", {"Field", "Value", "Unit"},
-               {{"OperationMode", std::to_string(sys.OperationMode), "code"},
-                {"ControlMode", std::to_string(sys.ControlMode), "code"},
-                {"FieldbusType", std::to_string(sys.FieldbusType), "code"},
-                {"FbDeviceName", std::to_string(sys.FbDeviceName), "code"},
-                {"EIPAddress", address, "IPv4 address"},
-                {"XIDMode", std::to_string(sys.XIDMode), "code"},
-                {"SysUnitType", std::to_string(sys.SysUnitType), "code"},
-                {"FbInterfaceType", std::to_string(sys.FbInterfaceType), "code"},
-                {"SystemSyncMode", std::to_string(sys.SystemSyncMode), "code"}});
+    page.table("System settings", prefix + "system-settings", {"Field", "Value", "What it is"},
+               setting_rows(sys, factory.has_value()));
   }
 
   if (no_feedback) {
@@ -368,10 +366,22 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
   ZelkGlidonConfig movers;
   logic.GetExtVars(user, factory, ext);
   logic.GetGlidonSettings(user, factory, movers);
-  page.table("", prefix + "factory", {"Field", "Value", "Unit"},
-             {{"tavelSize", number_text(ext.tavelSize), "m"},
-              {"MaxXYSpeedRO", number_text(movers.MaxXYSpeedRO), ""},
-              {"MaxXYAccelRO", number_text(movers.MaxXYAccelRO), ""}});
+  // The single values that the Gets take from the factory image; the mover
+  // sizes follow as a table of their own.
+  std::vector<std::vector<std::string>> rows;
+  const auto factory_rows = [&rows](const auto& record) {
+    for_each_member(record, [&](const RecordField& field, const auto& member) {
+      using T = std::decay_t<decltype(member)>;
+      if constexpr (std::is_arithmetic_v<T>) {
+        if (from_factory(field))
+          rows.push_back(
+              {xml_text(field.name), xml_text(setting_text(field, member)), xml_text(field.summary)});
+      }
+    });
+  };
+  factory_rows(ext);
+  factory_rows(movers);
+  page.table("", prefix + "factory", {"Field", "Value", "What it is"}, rows);
   std::vector<std::vector<std::string>> shapes;
   for (std::size_t i = 0; i < ext.glidonSizeXm.size(); ++i) {
     shapes.push_back({std::to_string(i), number_text(ext.glidonSizeXm[i]), number_text(ext.glidonSizeYm[i])});
@@ -380,13 +390,12 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
              shapes);
 }
 
-void table_section(Page& page, const std::string& prefix, const Bytes& image, ImageKind kind,
-                   const TableView& table) {
+void table_section(Page& page, const std::string& prefix, const Bytes& image, const TableView& table) {
   std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
   // The table's own Get decides: a v1.13 image's other table does not.
-  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, kind, table); })) {
+  if (const std::optional<std::string> why = refusal([&] { entries = table_entries(image, table); })) {
     page.heading(3, table.trajectories ? "Trajectories" : "Cams");
     page.paragraph(xml_text("The entries cannot be drawn: " + *why), "note unreadable");
     return;
@@ -492,6 +501,13 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
   std::vector<Image> read;
   read.reserve(images.size());
   for (const std::string& path : images) read.push_back(files.read_image(path));
+  const std::string page = report_page(read, factory);
+  const Bytes bytes = text_bytes(page);
+  files.write({{output, bytes}});
+  return 0;
+}
+
+std::string report_page(const std::vector<Image>& read, const std::optional<Image>& factory) {
   // A motion table is checked with the report's first user image, which
   // gives the mover limits its speeds are checked against.
   std::optional<Bytes> user;
@@ -506,13 +522,14 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
            kStyle + "</style>\n</head>\n<body>\n");
   page.heading(1, "zelk report");
   if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
-  for (std::size_t n = 0; n < images.size(); ++n) {
+  for (std::size_t n = 0; n < read.size(); ++n) {
     const Image& image = read[n];
+    const std::string path = image.path.string();
     const std::string prefix = "image-" + std::to_string(n + 1) + "-";
     page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
-             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(images[n]) + "\">\n");
-    page.heading(2, section_title(image.kind) + ": " + xml_text(images[n]));
-    on_image(images[n], [&] {
+             std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(path) + "\">\n");
+    page.heading(2, section_title(image.kind) + ": " + xml_text(path));
+    on_image(path, [&] {
       switch (image.kind) {
         case ImageKind::user:
           user_section(page, prefix, image.bytes, factory);
@@ -523,7 +540,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
         default: {
           findings_list(page, prefix, finding_lines(table_findings(image, user, factory), {}));
           for (const TableView& table : tables_of(image.kind)) {
-            table_section(page, prefix, image.bytes, image.kind, table);
+            table_section(page, prefix, image.bytes, table);
           }
         }
       }
@@ -531,9 +548,7 @@ int report(const std::vector<std::string>& images, const std::string& factory_pa
     page.raw("</section>\n");
   }
   page.raw("</body>\n</html>\n");
-  const Bytes bytes = text_bytes(page.take());
-  files.write({{output, bytes}});
-  return 0;
+  return page.take();
 }
 
 int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
@@ -541,6 +556,14 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
   Files files;
   const std::optional<Image> factory = read_factory(files, factory_path);
   const Image image = files.read_image(image_path);
+  const Bytes bytes = text_bytes(plot_picture(image, entry, table_name, factory));
+  files.write({{output, bytes}});
+  return 0;
+}
+
+std::string plot_picture(const Image& image, std::optional<long long> entry, const std::string& table_name,
+                         const std::optional<Image>& factory) {
+  const std::string image_path = image.path.string();
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw Error("--table takes trajectory or cam, not " + in_quotes(table_name));
   }
@@ -570,7 +593,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
     }
     std::vector<Entry> entries;
     if (const std::optional<std::string> why =
-            refusal([&] { entries = table_entries(image.bytes, image.kind, *table); })) {
+            refusal([&] { entries = table_entries(image.bytes, *table); })) {
       const char* what = table->trajectories ? "trajectory" : "cam";
       svg += note_svg(std::string(what) + "-unreadable",
                       "The " + std::string(what) + " entries cannot be drawn: " + *why,
@@ -610,9 +633,7 @@ int plot(const std::string& image_path, std::optional<long long> entry, const st
            px(width) + "\" height=\"" + px(height) + "\" fill=\"#fff\"/>\n" + time +
            "<g transform=\"translate(" + px(time_width) + " 0)\">\n" + path + "</g>\n</svg>\n";
   });
-  const Bytes bytes = text_bytes(svg);
-  files.write({{output, bytes}});
-  return 0;
+  return svg;
 }
 
 }  // namespace zelk::cli

@@ -161,18 +161,12 @@ void record_schema(JsonWriter& w, const RecordInfo& record, const RecordContext&
   w.value("object");
   w.key("properties");
   w.begin_object();
-  std::vector<std::string_view> needed;
   for (const RecordField& field : record.fields) {
     if (field.transfer == RecordTransfer::never) continue;
     w.key(field.name);
     field_schema(w, field, context);
-    if (required(field, context)) needed.push_back(field.name);
   }
   w.end_object();
-  w.key("required");
-  w.begin_array(true);
-  for (const std::string_view key : needed) w.value(key);
-  w.end_array();
   w.key("additionalProperties");
   w.value(false);
   w.end_object();
@@ -203,10 +197,6 @@ void finalize_schema(JsonWriter& w) {
     }
   }
   w.end_object();
-  w.key("required");
-  w.begin_array(true);
-  for (const std::string_view name : finalize_fields()) w.value(name);
-  w.end_array();
   w.key("additionalProperties");
   w.value(false);
   w.end_object();
@@ -238,12 +228,6 @@ void user_schema(JsonWriter& w) {
     }
   }
   w.end_object();
-  w.key("required");
-  w.begin_array(true);
-  for (const UserSection& section : user_sections()) {
-    if (section.required) w.value(section.key);
-  }
-  w.end_array();
   w.key("additionalProperties");
   w.value(false);
   w.end_object();
@@ -310,9 +294,6 @@ std::string document_schema(DocumentKind kind) {
   w.begin_array(true);
   w.value("kind");
   w.value("version");
-  if (!machine) {
-    for (const std::string_view section : sections) w.value(section);
-  }
   w.end_array();
   if (machine) {
     // At least one of the sections.
@@ -351,10 +332,8 @@ std::string document_schema(DocumentKind kind) {
   if (user) {
     for (const UserSection& section : user_sections()) {
       if (section.record == nullptr) continue;
-      RecordContext context;
-      context.also_required = section.also_required;
       w.key(section.record->name);
-      record_schema(w, *section.record, context);
+      record_schema(w, *section.record, RecordContext{});
     }
   }
   if (trajectories) {

@@ -2,6 +2,9 @@
 // motion tables' Gets.
 #pragma once
 
+#include <functional>
+#include <span>
+#include <string_view>
 #include <vector>
 #include <zelk/zelk.hpp>
 
@@ -21,11 +24,25 @@ RecordContext table_context(const TableView& table);
 
 void dump_trajectories(JsonWriter& w, const std::vector<ZelkTrajectoryData>& records, const TableView& table);
 void dump_cams(JsonWriter& w, const std::vector<ZelkCamData>& records, const TableView& table);
+// The same text as dump_trajectories of the Get's records, from the entries
+// that stored_entries gives (so of a table that its Get reads): each point is
+// written from the runs as it comes, no record of every point is held, and
+// the text is handed to `put` as it grows.
+void dump_trajectories(JsonWriter& w, std::span<const std::uint8_t> image, const TableView& table,
+                       const std::vector<StoredEntry>& entries,
+                       const std::function<void(std::string_view)>& put);
 
+// The records, each read over the record at its place in `under`: a key
+// that a record lacks keeps the value that one has (refused when `strict`).
 std::vector<ZelkTrajectoryData> read_trajectories(const Reader& r, JsonValue value, const Path& path,
-                                                  const TableView& table);
-std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path,
-                                   const TableView& table);
+                                                  const TableView& table, bool strict,
+                                                  const std::vector<ZelkTrajectoryData>& under);
+std::vector<ZelkCamData> read_cams(const Reader& r, JsonValue value, const Path& path, const TableView& table,
+                                   bool strict, const std::vector<ZelkCamData>& under);
+
+// What the table's Get returns of a base image; none when it refuses it.
+std::vector<ZelkTrajectoryData> base_trajectories(std::span<const std::uint8_t> image, bool v113);
+std::vector<ZelkCamData> base_cams(std::span<const std::uint8_t> image, bool v113);
 
 // Stores the records in the table of `image` through the Update, unless its
 // Get already returns them; a table that the pool cannot hold whole is

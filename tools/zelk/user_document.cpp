@@ -10,9 +10,6 @@
 namespace zelk::cli {
 namespace {
 
-// extVars' tile size is what --finalize takes.
-constexpr std::array<std::string_view, 1> kExtVarsNeeds = {"tavelSize"};
-
 // The sections, named for the parameters of the operations that take them.
 constexpr std::array kSections = {
     UserSection{"sysSettings", &record_traits<ZelkSysConfig>::info, false, true},
@@ -21,7 +18,7 @@ constexpr std::array kSections = {
     UserSection{"layoutInfo", &record_traits<ZelkTavelGridPosition>::info, true, true},
     UserSection{"tavelLinkInfo", &record_traits<ZelkTavelLinkParams>::info, true, true},
     UserSection{"feedbackAry", nullptr, true, true},
-    UserSection{"extVars", &record_traits<ZelkExtVars>::info, false, false, kExtVarsNeeds},
+    UserSection{"extVars", &record_traits<ZelkExtVars>::info, false, false},
     UserSection{"finalize", nullptr, false, false},
 };
 
@@ -236,29 +233,63 @@ void dump_user(JsonWriter& w, std::span<const std::uint8_t> image, const Bytes* 
   w.end_object();
 }
 
-UserRecords read_user(const Reader& r, JsonValue value, const Path& path) {
+UserRecords base_user_records(std::span<const std::uint8_t> image) {
+  const Logic logic;
+  const Bytes zero_factory(image_size(ImageKind::factory));
+  UserRecords u;
+  const auto or_default = [](auto&& get, auto&... records) {
+    try {
+      get();
+    } catch (const std::exception&) {
+      ((records = std::decay_t<decltype(records)>{}), ...);
+    }
+  };
+  or_default([&] { logic.GetSystemSettings(image, u.system); }, u.system);
+  or_default([&] { logic.GetGlidonSettings(image, zero_factory, u.movers); }, u.movers);
+  or_default(
+      [&] {
+        logic.GetTavelLayout(image, u.floor, u.tiles);
+        u.links = stored_links(image, u.tiles.size());
+      },
+      u.floor, u.tiles, u.links);
+  or_default([&] { logic.GetFeedbackSettings(image, u.feedback); }, u.feedback);
+  return u;
+}
+
+UserRecords read_user(const Reader& r, JsonValue value, const Path& path, bool strict,
+                      const UserRecords& under) {
   static const std::vector<std::string> keys = section_keys();
   UserRecords u;
   const Object user(r, value, path, keys);
-  const RecordContext context;
+  RecordContext context;
+  context.strict = strict;
+  const auto given = [&](const char* key) { return user.given(key, strict); };
 
-  u.system = read_record<ZelkSysConfig>(r, user.required("sysSettings"), path / "sysSettings", context);
-  u.movers =
-      read_record<ZelkGlidonConfig>(r, user.required("glidonSettings"), path / "glidonSettings", context);
-  u.floor = read_record<ZelkTavelLayoutBase>(r, user.required("basicInfo"), path / "basicInfo", context);
+  const auto record = [&]<class Record>(const char* key, const Record& was) {
+    const std::optional<JsonValue> v = given(key);
+    const Path at = path / key;
+    return v ? read_record<Record>(r, *v, at, context, was) : was;
+  };
+  u.system = record("sysSettings", under.system);
+  u.movers = record("glidonSettings", under.movers);
+  u.floor = record("basicInfo", under.floor);
 
-  const Path tiles_path = path / "layoutInfo";
-  std::size_t i = 0;
-  for (const JsonValue tile :
-       r.array_of_at_most(user.required("layoutInfo"), tiles_path, tile_slots(), "tile slots")) {
-    u.tiles.push_back(read_record<ZelkTavelGridPosition>(r, tile, tiles_path / i++, context));
-  }
-  const Path links_path = path / "tavelLinkInfo";
-  i = 0;
-  for (const JsonValue link :
-       r.array_of_at_most(user.required("tavelLinkInfo"), links_path, link_slots(), "tile link records")) {
-    u.links.push_back(read_record<ZelkTavelLinkParams>(r, link, links_path / i++, context));
-  }
+  // Each record of a list is read over the one at its place in `under`.
+  const auto records = [&]<class Record>(const char* key, const std::vector<Record>& was, std::size_t slots,
+                                         const char* what) {
+    const std::optional<JsonValue> v = given(key);
+    if (!v) return was;
+    const Path at = path / key;
+    std::vector<Record> out;
+    std::size_t i = 0;
+    for (const JsonValue item : r.array_of_at_most(*v, at, slots, what)) {
+      out.push_back(read_record<Record>(r, item, at / i, context, nth_or_default(was, i)));
+      ++i;
+    }
+    return out;
+  };
+  u.tiles = records("layoutInfo", under.tiles, tile_slots(), "tile slots");
+  u.links = records("tavelLinkInfo", under.links, link_slots(), "tile link records");
   const std::size_t tile_count = u.floor.tavelCount > 0 ? static_cast<std::size_t>(u.floor.tavelCount) : 0;
   for (const auto& [name, size] :
        {std::pair{"layoutInfo", u.tiles.size()}, std::pair{"tavelLinkInfo", u.links.size()}}) {
@@ -268,19 +299,23 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path) {
     }
   }
 
-  const Path feedback_path = path / "feedbackAry";
-  i = 0;
-  for (const JsonValue code :
-       r.array_of_at_most(user.required("feedbackAry"), feedback_path, feedback_slots(), "feedback slots")) {
-    u.feedback.push_back(r.int32(code, feedback_path / i++));
+  u.feedback = under.feedback;
+  if (const std::optional<JsonValue> feedback = given("feedbackAry")) {
+    const Path feedback_path = path / "feedbackAry";
+    u.feedback.clear();
+    std::size_t i = 0;
+    for (const JsonValue code :
+         r.array_of_at_most(*feedback, feedback_path, feedback_slots(), "feedback slots")) {
+      u.feedback.push_back(r.int32(code, feedback_path / i++));
+    }
   }
 
   if (const std::optional<JsonValue> ext = user.optional("extVars")) {
-    RecordContext needs;
-    needs.also_required = kExtVarsNeeds;
-    u.ext = read_record<ZelkExtVars>(r, *ext, path / "extVars", needs);
+    u.ext = read_record<ZelkExtVars>(r, *ext, path / "extVars", context);
+    u.ext_tile_size = ext->at_key("tavelSize").error() == simdjson::SUCCESS;
   }
 
+  // The finalize fields that the section lacks keep the image's bytes.
   if (const std::optional<JsonValue> fin = user.optional("finalize")) {
     static const std::vector<std::string> names(kFinalizeFields.begin(), kFinalizeFields.end());
     const Path fin_path = path / "finalize";
@@ -288,7 +323,8 @@ UserRecords read_user(const Reader& r, JsonValue value, const Path& path) {
     std::vector<LayoutValues> values;
     values.reserve(kFinalizeFields.size());
     for (const std::string_view name : kFinalizeFields) {
-      values.push_back(read_layout_field(r, fields.required(name), fin_path / name, user_entry(name)));
+      if (const std::optional<JsonValue> v = fields.given(name, strict))
+        values.push_back(read_layout_field(r, *v, fin_path / name, user_entry(name)));
     }
     u.finalize = std::move(values);
   }
@@ -347,7 +383,7 @@ void build_user(const Reader& r, const Path& path, const UserRecords& u, Bytes& 
       ZelkExtVars ext;
       logic.GetExtVars(image, *factory, ext);
       tavel_size = ext.tavelSize;
-    } else if (u.ext) {
+    } else if (u.ext && u.ext_tile_size) {
       tavel_size = u.ext->tavelSize;
     } else {
       r.fail(path, "--finalize needs the tile size: give --factory FACTORY_IMAGE or extVars.tavelSize");

@@ -39,17 +39,26 @@ struct UserRecords {
   std::vector<ZelkTavelLinkParams> links;
   std::vector<std::int32_t> feedback;
   std::optional<ZelkExtVars> ext;                     // its tavelSize is the tile size of --finalize
+  bool ext_tile_size = false;                         // whether extVars gives tavelSize
   std::optional<std::vector<LayoutValues>> finalize;  // as the image holds them
 };
 
 // The section's key and value; `factory` adds what the Gets take from it.
 void dump_user(JsonWriter& w, std::span<const std::uint8_t> image, const Bytes* factory);
 
-UserRecords read_user(const Reader& r, JsonValue value, const Path& path);
+// The section read over `under`: a key it lacks keeps the value that
+// `under` has (refused when `strict`).
+UserRecords read_user(const Reader& r, JsonValue value, const Path& path, bool strict,
+                      const UserRecords& under);
 
 // The records as the image holds them: what its dump without a factory
 // image would give (no extVars).
 UserRecords user_records(std::span<const std::uint8_t> image);
+
+// What the Gets of a base image return, block by block; a block whose Get
+// refuses the image gives the records' defaults. No finalize fields: those
+// a document lacks keep the base's bytes.
+UserRecords base_user_records(std::span<const std::uint8_t> image);
 
 // Stores the records in `image`, block by block: a block whose records the
 // image's Gets already return is left as it is. With `finalize`,
@@ -63,8 +72,7 @@ struct UserSection {
   const char* key;
   const RecordInfo* record;  // nullptr for the feedback list and the finalize fields
   bool many;                 // an array of records
-  bool required;
-  std::span<const std::string_view> also_required = {};  // keys the document needs beyond the rules
+  bool required;             // by --strict
 };
 std::span<const UserSection> user_sections();
 // The layout fields of the "finalize" section.

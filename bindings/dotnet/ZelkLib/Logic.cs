@@ -56,9 +56,13 @@ namespace ZelkLib
         /// <summary>Loads a native library by its path, as the system's loader does, and keeps it loaded.
         /// A failed load is not reported.</summary>
         /// <param name="path">The library's path. Each character outside ASCII reaches the loader as "?", and a
-        /// U+0000 ends the path.</param>
+        /// U+0000 ends the path. A path with a directory must name a regular file (a symbolic link's target
+        /// counts) or no file at all; a name alone is the loader's to search for.</param>
         /// <exception cref="ArgumentNullException"><paramref name="path"/> is null.</exception>
-        /// <exception cref="ArgumentOutOfRangeException"><paramref name="path"/> is empty.</exception>
+        /// <exception cref="ArgumentOutOfRangeException"><paramref name="path"/> is empty, longer than the platform's
+        /// paths (PATH_MAX or MAX_PATH less its terminating zero, in bytes up to the first U+0000), or names a
+        /// directory, a FIFO, a device or anything else that is no regular file; the loader is then not
+        /// called.</exception>
         public static unsafe void InitializeLibrary(string path)
         {
             Native.RequireVersion();
@@ -863,15 +867,16 @@ namespace ZelkLib
             ZelkTavelLinkParams link = links[i];
             string what = "tavelLinkInfo[" + i + "]";
             if (link == null) throw Absent(op, "tavelLinkInfo", what);
-            if (link.data == null) throw Absent(op, "tavelLinkInfo", what + ".data");
-            if (link.data.Length < Vorn_Constants.MAXTVLCONFIGSTEPS)
+            int[] data = link.data; // read once: the array measured is the array copied
+            if (data == null) throw Absent(op, "tavelLinkInfo", what + ".data");
+            if (data.Length < Vorn_Constants.MAXTVLCONFIGSTEPS)
             {
-                throw Short(op, "tavelLinkInfo", what + ".data", link.data.Length, Vorn_Constants.MAXTVLCONFIGSTEPS,
+                throw Short(op, "tavelLinkInfo", what + ".data", data.Length, Vorn_Constants.MAXTVLCONFIGSTEPS,
                             "configuration words of a link record");
             }
             NativeTavelLinkParams native;
             Convert.Plain(link, &native);
-            Marshal.Copy(link.data, 0, (IntPtr)native.data, Vorn_Constants.MAXTVLCONFIGSTEPS);
+            Marshal.Copy(data, 0, (IntPtr)native.data, Vorn_Constants.MAXTVLCONFIGSTEPS);
             return native;
         }
     }

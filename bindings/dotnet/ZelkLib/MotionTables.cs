@@ -162,16 +162,19 @@ namespace ZelkLib
                 {
                     ZelkCamData record = records[i];
                     if (record == null) throw Logic.Absent(op, "camData", "camData[" + i + "]");
+                    // Each array read once: the one pinned is the one whose length crosses.
+                    byte[] description = record.description;
+                    double[] values = record.camPoints;
                     natives[i] = new NativeCamData
                     {
                         camID = record.camID,
                         posIntervalm = record.posIntervalm,
                         accelFactor = record.accelFactor,
                         velFactor = record.velFactor,
-                        description = (byte*)pins.Pin(record.description),
-                        descriptionLength = Logic.Length(record.description),
-                        camPoints = (double*)pins.Pin(record.camPoints),
-                        camPointsLength = Logic.Length(record.camPoints),
+                        description = (byte*)pins.Pin(description),
+                        descriptionLength = Logic.Length(description),
+                        camPoints = (double*)pins.Pin(values),
+                        camPointsLength = Logic.Length(values),
                     };
                 }
                 fixed (byte* imageAt = image)
@@ -255,15 +258,17 @@ namespace ZelkLib
         {
             const string op = "GetTrajectoryAxes";
             Native.RequireVersion();
-            RequireAxes(op, axisValues);
+            // Each array is taken once: the one measured is the one pinned,
+            // whatever another thread puts into axisValues meanwhile.
+            double[][] arrays = HeldAxes(op, axisValues);
             // The library takes one room for all the arrays: the shortest's.
             int room = int.MaxValue;
             int shortest = -1;
             for (int a = 0; a < Axes; ++a)
             {
-                if (axisValues[a] != null && axisValues[a].Length < room)
+                if (arrays[a] != null && arrays[a].Length < room)
                 {
-                    room = axisValues[a].Length;
+                    room = arrays[a].Length;
                     shortest = a;
                 }
             }
@@ -271,7 +276,7 @@ namespace ZelkLib
             try
             {
                 double** to = stackalloc double*[Axes];
-                for (int a = 0; a < Axes; ++a) to[a] = (double*)pins.Pin(axisValues[a]);
+                for (int a = 0; a < Axes; ++a) to[a] = (double*)pins.Pin(arrays[a]);
                 UIntPtr points;
                 int status;
                 fixed (byte* imageAt = image)
@@ -308,10 +313,13 @@ namespace ZelkLib
             const string op = "UpdateTrajectoryAxes";
             Native.RequireVersion();
             if (trajectory == null) throw Logic.Absent(op, "trajectory", "trajectory");
-            bool[] active = trajectory.activeAxis;
-            if (active == null) throw Logic.Absent(op, "trajectory", "trajectory.activeAxis");
-            if (active.Length < Axes) throw Logic.Short(op, "trajectory", "trajectory.activeAxis", active.Length, Axes, "axes");
-            RequireAxes(op, axisValues);
+            // What is checked here is what crosses: the flags, the arrays and
+            // the description are each taken once, into locals, so another
+            // thread that changes the caller's objects meanwhile cannot make
+            // the library read an array that was not measured.
+            bool[] active = HeldFlags(op, "trajectory", "trajectory.activeAxis", trajectory.activeAxis);
+            double[][] arrays = HeldAxes(op, axisValues);
+            byte[] description = trajectory.description;
             if (pointCount < 0)
             {
                 throw new ArgumentOutOfRangeException("pointCount", string.Format("{0}: pointCount {1} is below 0", op,
@@ -320,10 +328,10 @@ namespace ZelkLib
             for (int a = 0; a < Axes; ++a)
             {
                 if (!active[a] || pointCount == 0) continue;
-                if (axisValues[a] == null) throw Logic.Absent(op, "axisValues", "axisValues[" + a + "] of an active axis");
-                if (axisValues[a].Length < pointCount)
+                if (arrays[a] == null) throw Logic.Absent(op, "axisValues", "axisValues[" + a + "] of an active axis");
+                if (arrays[a].Length < pointCount)
                 {
-                    throw Logic.Short(op, "axisValues", "axisValues[" + a + "]", axisValues[a].Length, pointCount,
+                    throw Logic.Short(op, "axisValues", "axisValues[" + a + "]", arrays[a].Length, pointCount,
                                       "points given");
                 }
             }
@@ -335,14 +343,14 @@ namespace ZelkLib
                     trajID = trajectory.trajID,
                     timeIntervalSecs = trajectory.timeIntervalSecs,
                     motionAxisMode = trajectory.motionAxisMode,
-                    description = (byte*)pins.Pin(trajectory.description),
-                    descriptionLength = Logic.Length(trajectory.description),
+                    description = (byte*)pins.Pin(description),
+                    descriptionLength = Logic.Length(description),
                 };
                 double** from = stackalloc double*[Axes];
                 for (int a = 0; a < Axes; ++a)
                 {
                     native.activeAxis[a] = (byte)(active[a] ? 1 : 0);
-                    from[a] = active[a] ? (double*)pins.Pin(axisValues[a]) : null;
+                    from[a] = active[a] ? (double*)pins.Pin(arrays[a]) : null;
                 }
                 fixed (byte* imageAt = image)
                 {
@@ -359,13 +367,27 @@ namespace ZelkLib
             return 0;
         }
 
-        private static void RequireAxes(string op, double[][] axisValues)
+        // The caller's arrays, one per axis, each reference read once.
+        private static double[][] HeldAxes(string op, double[][] axisValues)
         {
             if (axisValues == null) throw Logic.Absent(op, "axisValues", "axisValues");
             if (axisValues.Length < Axes)
             {
                 throw Logic.Short(op, "axisValues", "axisValues", axisValues.Length, Axes, "axes");
             }
+            var arrays = new double[Axes][];
+            for (int a = 0; a < Axes; ++a) arrays[a] = axisValues[a];
+            return arrays;
+        }
+
+        // A record's activeAxis, each flag read once.
+        private static bool[] HeldFlags(string op, string parameter, string what, bool[] flags)
+        {
+            if (flags == null) throw Logic.Absent(op, parameter, what);
+            if (flags.Length < Axes) throw Logic.Short(op, parameter, what, flags.Length, Axes, "axes");
+            var held = new bool[Axes];
+            for (int a = 0; a < Axes; ++a) held[a] = flags[a];
+            return held;
         }
 
         private static IntPtr Get(GetTrajectories get, byte[] image)
@@ -392,15 +414,13 @@ namespace ZelkLib
             ZelkTrajectoryData record = records[i];
             string what = "trajectoryData[" + i + "]";
             if (record == null) throw Logic.Absent(op, "trajectoryData", what);
-            bool[] active = record.activeAxis;
-            if (active == null) throw Logic.Absent(op, "trajectoryData", what + ".activeAxis");
-            if (active.Length < Axes)
-            {
-                throw Logic.Short(op, "trajectoryData", what + ".activeAxis", active.Length, Axes, "axes");
-            }
+            // Each reference the record holds is read once, so what is
+            // checked is what crosses.
+            bool[] active = HeldFlags(op, "trajectoryData", what + ".activeAxis", record.activeAxis);
             // The library reads no trajPoints of its own here, so the checks
             // it would make of them are made first, in its order.
-            if (record.description == null) throw Logic.Absent(op, "trajectoryData", what + ".description");
+            byte[] description = record.description;
+            if (description == null) throw Logic.Absent(op, "trajectoryData", what + ".description");
             Zelk7DofData[] points = record.trajPoints;
             if (points == null) throw Logic.Absent(op, "trajectoryData", what + ".trajPoints");
             var native = new NativeTrajectoryData
@@ -408,8 +428,8 @@ namespace ZelkLib
                 trajID = record.trajID,
                 timeIntervalSecs = record.timeIntervalSecs,
                 motionAxisMode = record.motionAxisMode,
-                description = (byte*)pins.Pin(record.description),
-                descriptionLength = Logic.Length(record.description),
+                description = (byte*)pins.Pin(description),
+                descriptionLength = Logic.Length(description),
                 trajPointsLength = (UIntPtr)points.Length,
             };
             int needed = 0;

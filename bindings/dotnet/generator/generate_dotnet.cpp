@@ -15,16 +15,19 @@
 // .NET tests check the result against the library: the structs' sizes and
 // offsets against zelk_record_layout, the constants against zelk_constant_at.
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zelk/constants.hpp"
 #include "zelk/fields.hpp"
 #include "zelk/record_fields.hpp"
+#include "zelk_support/output_file.hpp"
 
 namespace {
 
@@ -287,7 +290,8 @@ void write_image_kinds(std::ostream& out) {
 }
 
 // Writes the file only when its text changes, so that the assembly is not
-// rebuilt for nothing.
+// rebuilt for nothing; through the front ends' writer, so that an
+// interrupted build leaves the old file or the new one, never half of one.
 bool write_file(const std::string& path, const std::string& text) {
   std::ifstream existing(path, std::ios::binary);
   if (existing) {
@@ -295,11 +299,11 @@ bool write_file(const std::string& path, const std::string& text) {
     old << existing.rdbuf();
     if (old.str() == text) return true;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    std::cerr << "zelk_generate_dotnet: cannot write " << path << '\n';
+  try {
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    zelk::support::write_file(path, bytes);
+  } catch (const zelk::support::OutputError& error) {
+    std::cerr << "zelk_generate_dotnet: " << error.what() << '\n';
     return false;
   }
   return true;

@@ -121,6 +121,22 @@ namespace ZelkLib.Tests
             StringAssert.StartsWith("InitializeLibrary: path is empty",
                 Refused.With<ArgumentOutOfRangeException>("path", () => Logic.InitializeLibrary("")).Message);
         }
+
+        [Test]
+        public void APathTooLongOrNamingNoRegularFileIsRefused()
+        {
+            string tooLong = "/" + new string('a', 9000000 - 1);
+            string message = Refused.With<ArgumentOutOfRangeException>("path", () => Logic.InitializeLibrary(tooLong))
+                                 .Message;
+            StringAssert.StartsWith("InitializeLibrary: path \"/aaaa", message);
+            StringAssert.Contains("\" (9000000 bytes) exceeds the ", message);
+            Assert.Less(message.Length, 400);
+            string folder = System.IO.Path.GetDirectoryName(Environment.GetEnvironmentVariable("ZELK_TEST_MODULE"));
+            StringAssert.Contains("\" names a directory, not a regular file",
+                Refused.With<ArgumentOutOfRangeException>("path", () => Logic.InitializeLibrary(folder)).Message);
+            StringAssert.StartsWith("InitializeLibrary: path \"/dev/null\" names a character device",
+                Refused.With<ArgumentOutOfRangeException>("path", () => Logic.InitializeLibrary("/dev/null")).Message);
+        }
     }
 
     [TestFixture]

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zelk/export.hpp"
+#include "zelk/export.h"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"
 
@@ -31,7 +31,10 @@ class ZELK_API Logic {
 
   // Loads the native library that `path` names into the process. Characters
   // outside ASCII reach the loader as "?", and the path ends at a U+0000. A
-  // failed load is not reported. An empty path raises out_of_range.
+  // failed load is not reported. An empty path, one longer than the
+  // platform's (PATH_MAX or MAX_PATH less its terminating zero, in bytes) and
+  // one that names no regular file (a directory, a FIFO, a device; a link is
+  // followed) raise out_of_range before the loader is called.
   static void InitializeLibrary(std::u16string_view path);
   static void InitializeLibrary(const char16_t* path);  // nullptr is the absent path
 

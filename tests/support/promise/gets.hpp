@@ -12,8 +12,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
+#include <zelk/record_fields.hpp>
 #include <zelk/zelk.hpp>
 
 #include "support/promise/guarded_image.hpp"
@@ -23,12 +26,69 @@
 namespace zelk::promise {
 
 // ---------------------------------------------------------------------------
+// The plain fields of a record, walked by the declaration: those that a Get
+// reads from one layout field as it stands (both and read_only) or
+// multiplied by 1000.0 (per_mille), a value, or a list of one entry per
+// slot. The irregular fields (several layout fields, a constant, derived,
+// through float32, a list the library completes) are checked by hand.
+
+inline bool is_plain(const RecordField& field) {
+  const bool moved = field.transfer == RecordTransfer::both || field.transfer == RecordTransfer::per_mille ||
+                     field.transfer == RecordTransfer::read_only;
+  const bool one_place = !field.stored.empty() && field.stored.find_first_of(" .") == std::string_view::npos;
+  const bool shape = field.type == RecordFieldType::int32 || field.type == RecordFieldType::float64 ||
+                     (field.type == RecordFieldType::int32_list && field.transfer == RecordTransfer::both);
+  return moved && one_place && shape;
+}
+
+// Whether the plain fields of `record`, the `index`th of its Get, hold the
+// values of the layout fields they are read from.
+template <class Record>
+bool plain_fields_match(const Record& record, Bytes user, Bytes factory, std::size_t index = 0) {
+  bool ok = true;
+  for_each_member(record, [&](const RecordField& field, const auto& member) {
+    if (!ok || !is_plain(field)) return;
+    std::string_view stored = field.stored;
+    const bool from_factory = stored.starts_with("factory:");
+    if (from_factory) stored.remove_prefix(std::string_view("factory:").size());
+    const FieldEntry& entry =
+        entry_of(field_catalogue(from_factory ? ImageKind::factory : ImageKind::user), stored);
+    const Bytes image = from_factory ? factory : user;
+    using T = std::decay_t<decltype(member)>;
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      ok = member == i32_at(image, entry.offset + index * entry.stride);
+    } else if constexpr (std::is_same_v<T, double>) {
+      const double factor = field.transfer == RecordTransfer::per_mille ? 1000.0 : 1.0;
+      ok = same(member, f64_at(image, entry.offset + index * entry.stride) * factor);
+    } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
+      ok = member.size() == entry.count;
+      for (std::size_t k = 0; ok && k < entry.count; ++k)
+        ok = member[k] == i32_at(image, entry.offset + k * entry.stride);
+    }
+  });
+  return ok;
+}
+
+// Whether the fields that no Get fills (never) kept the caller's values.
+template <class Record>
+bool untouched_fields_kept(const Record& before, const Record& after) {
+  bool ok = true;
+  const auto& members = record_traits<Record>::members();
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    ((ok = ok && (record_traits<Record>::fields[i].transfer != RecordTransfer::never ||
+                  before.*std::get<i>(members) == after.*std::get<i>(members))),
+     ...);
+  }
+  (std::make_index_sequence<record_traits<Record>::fields.size()>{});
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
 // Gets. Each runs on a caller's image, fills sentinel outputs, and checks the
 // outcome against the stored bytes.
 
 inline Outcome get_system_settings(const Logic& logic, Bytes user) {
   constexpr const char* op = "GetSystemSettings";
-  const UserLayout& l = user_layout();
   const ZelkSysConfig before = sentinel_system();
   ZelkSysConfig s = before;
   const Outcome outcome = outcome_of(op, [&] { logic.GetSystemSettings(user, s); });
@@ -38,20 +98,9 @@ inline Outcome get_system_settings(const Logic& logic, Bytes user) {
     return outcome;
   }
   require(outcome == Outcome::accepted, op, "a whole user image was refused");
-  require(s.OperationMode == i32_at(user, l.operation_mode) &&
-              s.ControlMode == i32_at(user, l.control_mode) &&
-              s.FieldbusType == i32_at(user, l.fieldbus_type) &&
-              s.SystemSyncMode == i32_at(user, l.system_sync_mode) &&
-              s.FbInterfaceType == i32_at(user, l.fb_interface_type) &&
-              s.FbDeviceName == i32_at(user, l.fb_device_name) && s.XIDMode == i32_at(user, l.xid_mode) &&
-              s.SysUnitType == i32_at(user, l.sys_unit_type) && s.XScanMode == 3,
-          op, "a field differs from the image");
+  require(plain_fields_match(s, user, {}) && s.XScanMode == 3, op, "a field differs from the image");
   require(s.EIPAddress.size() == 4, op, "EIPAddress does not hold 4 entries");
-  for (std::size_t k = 0; k < 4; ++k) {
-    require(s.EIPAddress[k] == i32_at(user, l.eip_address + 4 * k), op, "an EIPAddress entry differs");
-  }
-  require(s.SysUpdatePeriod == before.SysUpdatePeriod && s.nCycles == before.nCycles, op,
-          "SysUpdatePeriod or nCycles changed");
+  require(untouched_fields_kept(before, s), op, "a field that no Get fills changed");
   return outcome;
 }
 
@@ -73,22 +122,9 @@ inline Outcome get_glidon_settings(const Logic& logic, Bytes user, Bytes factory
   const Outcome outcome = outcome_of(op, [&] { logic.GetGlidonSettings(user, factory, g); });
   require_unchanged_on_refusal(outcome, op, before, g);
   if (!read_whole_images(outcome, op, user, factory)) return outcome;
-  constexpr double kMilli = 1000.0;
-  require(g.GlidonCount == i32_at(user, l.glidon_count) && g.GlidonType == i32_at(user, l.glidon_type) &&
-              g.CGScalingFactor == i32_at(user, l.cg_scaling_factor) &&
-              same(g.MaxZSpeed, f64_at(user, l.max_z_speed)) &&
-              same(g.MaxRxySpeed, f64_at(user, l.max_ry_speed)) &&
-              same(g.MaxRzSpeed, f64_at(user, l.max_rz_speed)) &&
-              same(g.MaxEstopAccel, f64_at(user, l.max_estop_accel)) &&
-              same(g.DefaultZmm, f64_at(user, l.default_z) * kMilli) &&
-              same(g.DefaultRXmr, f64_at(user, l.default_rx) * kMilli) &&
-              same(g.DefaultRYmr, f64_at(user, l.default_ry) * kMilli) &&
-              same(g.DefaultRZmr, f64_at(user, l.default_rz) * kMilli) &&
-              same(g.DefaultXYAccelRO, f64_at(user, l.default_xy_accel)) &&
-              same(g.DefaultXYSpeedRO, f64_at(user, l.default_xy_speed)) &&
-              same(g.MaxXYAccelRO, f64_at(factory, l.max_xy_accel)) &&
-              same(g.MaxXYSpeedRO, f64_at(factory, l.max_xy_speed)),
-          op, "a field differs from the images");
+  // MaxRxySpeed, one value for both rotations, is read from the rotation about Y.
+  require(plain_fields_match(g, user, factory) && same(g.MaxRxySpeed, f64_at(user, l.max_ry_speed)), op,
+          "a field differs from the images");
   return outcome;
 }
 
@@ -100,7 +136,7 @@ inline Outcome get_ext_vars(const Logic& logic, Bytes user, Bytes factory) {
   const Outcome outcome = outcome_of(op, [&] { logic.GetExtVars(user, factory, e); });
   require_unchanged_on_refusal(outcome, op, before, e);
   if (!read_whole_images(outcome, op, user, factory)) return outcome;
-  require(same(e.tavelSize, f64_at(factory, l.tavel_size)), op, "tavelSize differs from the factory image");
+  require(plain_fields_match(e, user, factory), op, "tavelSize differs from the factory image");
   require(e.glidonSizeXm.size() == l.mover_shapes && e.glidonSizeYm.size() == l.mover_shapes, op,
           "a mover size sequence does not hold one entry per shape");
   // The first shapes come from the library's own table; the rest from the image.
@@ -133,8 +169,7 @@ inline Outcome get_tavel_layout(const Logic& logic, Bytes user) {
     return outcome;
   }
   require(outcome == Outcome::accepted, op, "a tavel_count within the tile slots was refused");
-  require(base.tavelCount == n && base.layoutXSize == i32_at(user, l.layout_x_size) &&
-              base.layoutYSize == i32_at(user, l.layout_y_size) &&
+  require(base.tavelCount == n && plain_fields_match(base, user, {}) &&
               same(base.gapXPosition, static_cast<double>(f32_at(user, l.gap_position))),
           op, "basicInfo differs from the image");
   require(tiles.size() == static_cast<std::size_t>(n), op, "layoutInfo does not hold tavel_count tiles");
@@ -155,9 +190,8 @@ inline Outcome get_tavel_layout(const Logic& logic, Bytes user) {
   for (std::size_t i = 0; i < count; ++i) {
     const ZelkTavelGridPosition& t = tiles[i];
     const auto id = static_cast<std::int32_t>(i) + 1;
-    require(t.TavelXGridPosition == i32_at(user, l.tavel_grid_x + 4 * i) &&
-                t.TavelYGridPosition == i32_at(user, l.tavel_grid_y + 4 * i) && t.Logic_ID == id &&
-                t.ClusterID == 1 && t.IsMasterNode == (master == id) && t.ZoneXID == zones[i],
+    require(plain_fields_match(t, user, {}, i) && t.Logic_ID == id && t.ClusterID == 1 &&
+                t.IsMasterNode == (master == id) && t.ZoneXID == zones[i],
             op, std::string("tile ") + std::to_string(i) + " differs from the image");
   }
   return outcome;

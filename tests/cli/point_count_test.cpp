@@ -5,6 +5,9 @@
 // under an address-space cap of a fraction of that, with the findings it
 // gives when the counts are small.
 
+#include <gmock/gmock.h>
+
+#include <filesystem>
 #include <string>
 
 #include <zelk/zelk.hpp>
@@ -208,6 +211,29 @@ TEST_F(PointCounts, OtherCommandsRunUnderACap) {
     EXPECT_TRUE(run.status == 0 || run.status == 1) << command << ": " << run.err;
     EXPECT_EQ(run.err, "") << command;
   }
+}
+
+// A place by document name goes through the table's Get: where the counts
+// name more points than the pool holds, it is refused in bounded memory and
+// the layout names, which reach every stored byte, still work. Where they
+// do not (the small table), the document name reads and writes as ever.
+TEST_F(PointCounts, DocumentNamesRefuseCountsPastThePoolUnderACap) {
+  for (const char* command : {"$ZELK get bomb.bin 'trajectories[id=7].trajID'",
+                              "$ZELK set bomb.bin 'trajectories[0].timeIntervalSecs=0.02' -o out.bin"}) {
+    const Outcome run = bash(capped("1000000") + command);
+    EXPECT_EQ(run.status, 2) << command << ": " << run.err;
+    EXPECT_THAT(run.err, ::testing::HasSubstr(
+                             "point counts name " + std::to_string(63LL * kPoolValues + 1024) +
+                             " points, more than the " + std::to_string(kPoolValues) + " values of the pool"))
+        << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
+  const Outcome layout = bash(capped("1000000") + "$ZELK get bomb.bin 'traj_desc[7].traj_id'");
+  EXPECT_EQ(layout.status, 0) << layout.err;
+  EXPECT_EQ(layout.out, "7\n");
+  const Outcome small = bash(capped("1000000") + "$ZELK get small.bin 'trajectories[id=7].trajID'");
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(small.out, "7\n");
 }
 
 }  // namespace

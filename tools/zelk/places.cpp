@@ -468,6 +468,24 @@ bool table_place(std::vector<Record>& records, const std::vector<Segment>& segme
   return work.in_record(record, segments.size() > 1 ? &segments[1] : nullptr);
 }
 
+// A place by document name is reached through the table's Get, which builds
+// every point that the counts name, stored or not. A trajectory that stores
+// no axis may name the pool's points all the same, and 64 of them name
+// gigabytes: such a table is read by its layout names, whose work is the
+// bytes they name. A table whose every trajectory stores an axis names at
+// most the pool's values.
+void refuse_points_past_the_pool(const Image& image, const std::string& name, std::size_t pool_values) {
+  std::size_t points = 0;
+  for (const TableEntry& entry : read_table_runs(image.kind, image.bytes, true).entries) {
+    points += static_cast<std::size_t>(std::max(entry.point_count, 0));
+  }
+  if (points <= pool_values) return;
+  throw Error(shown_text(name) + ": the trajectories' point counts name " +
+              counted(points, "point", "points") + ", more than the " + std::to_string(pool_values) +
+              " values of the pool, which a place by document name would read in full; the layout's names "
+              "(`zelk fields IMAGE`) reach every stored byte");
+}
+
 // The document place `name` of `image` with `work` done on it: false if it
 // is no document name. With a value, the changed records are stored.
 bool document_place(Image& image, const std::string& name, Work& work) {
@@ -488,6 +506,7 @@ bool document_place(Image& image, const std::string& name, Work& work) {
     if (table.trajectories) {
       std::vector<ZelkTrajectoryData> records;
       if (segments->front().name != section_key(table)) continue;
+      refuse_points_past_the_pool(image, name, table.pool_values());
       v113 ? logic.GetTrajectorySettingsV113(image.bytes, records)
            : logic.GetTrajectorySettings(image.bytes, records);
       if (!table_place(records, *segments, work, "trajectories", "trajectory", "trajectories")) return false;

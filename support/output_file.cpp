@@ -63,8 +63,7 @@ class Descriptor {
 bool asked_to_stop(const StopCheck& stop) { return stop && stop(); }
 
 // Every byte; a write that a signal interrupts goes on unless `stop` says not.
-void write_fully(int fd, std::span<const std::byte> bytes, const std::string& name,
-                 const StopCheck& stop) {
+void write_fully(int fd, std::span<const std::byte> bytes, const std::string& name, const StopCheck& stop) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -270,7 +269,8 @@ void Replacement::replace() {
 }
 
 void write_through(const OutputTarget& target, std::span<const std::uint8_t> bytes, const StopCheck& stop) {
-  write_through(target, [bytes](const auto& put) { put(std::as_bytes(bytes)); }, stop);
+  write_through(
+      target, [bytes](const auto& put) { put(std::as_bytes(bytes)); }, stop);
 }
 
 void write_through(const OutputTarget& target, const Pieces& pieces, const StopCheck& stop) {

@@ -40,8 +40,9 @@ std::string shown_path(std::string_view path) { return "\"" + shown_text(path) +
 void require_within_limit(std::string_view path) {
   if (path.size() <= detail::kLoaderPathLimit) return;
   // The shown path is shortened, and carries its length.
-  refuse(path, "exceeds the " + std::to_string(detail::kLoaderPathLimit) + " bytes of a path on this platform (" +
-                   detail::kLoaderPathLimitName + " with its terminating zero)");
+  refuse(path, "exceeds the " + std::to_string(detail::kLoaderPathLimit) +
+                   " bytes of a path on this platform (" + detail::kLoaderPathLimitName +
+                   " with its terminating zero)");
 }
 
 // What the path names, its links followed.

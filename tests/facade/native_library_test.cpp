@@ -209,7 +209,8 @@ TEST_F(NativeLibrary, AnythingButARegularFileIsRefusedAndTheLoaderNotCalled) {
     const std::string message = refusal(widen(c.path.string()));
     // A path past the shown length is shortened and carries its length.
     const std::size_t length = c.path.string().size();
-    const std::string shown_length = length > zelk::kShownTextLength ? " (" + std::to_string(length) + " bytes)" : "";
+    const std::string shown_length =
+        length > zelk::kShownTextLength ? " (" + std::to_string(length) + " bytes)" : "";
     const std::string end = c.path.filename().string() + shown_length + "\" names " + c.what +
                             ", not a regular file: only a regular file (a symbolic link's target counts) is "
                             "handed to the loader";

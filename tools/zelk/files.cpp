@@ -185,7 +185,8 @@ struct Target {
   [[nodiscard]] support::Pieces content() const {
     if (pieces == nullptr) return [bytes = bytes](const auto& put) { put(std::as_bytes(bytes)); };
     return [pieces = pieces](const auto& put) {
-      (*pieces)([&put](std::string_view piece) { put(std::as_bytes(std::span(piece.data(), piece.size()))); });
+      (*pieces)(
+          [&put](std::string_view piece) { put(std::as_bytes(std::span(piece.data(), piece.size()))); });
     };
   }
 };

@@ -28,13 +28,21 @@ constexpr std::size_t kRandomLetters = 6;
 // file's name (the tool's ".old" for a file kept aside).
 constexpr std::size_t kSuffixRoom = 8;
 
-// A path as messages show it: 'path', a NUL as \0 (a message is a C string).
+// A path as messages show it: in quotes, through the one escaping of shown text.
 std::string quoted(const std::string& path) {
   std::string out(1, '\'');
   out += shown_text(path);
   out += '\'';
   return out;
 }
+
+}  // namespace
+
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
   throw OutputError(quoted(path) + ": " + what + std::strerror(error), error);
@@ -43,22 +51,6 @@ std::string quoted(const std::string& path) {
 [[noreturn]] void stopped(const std::string& path) {
   throw OutputError(quoted(path) + ": not written: stopped", EINTR);
 }
-
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 bool asked_to_stop(const StopCheck& stop) { return stop && stop(); }
 

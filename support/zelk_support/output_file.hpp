@@ -29,8 +29,23 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace zelk::support {
+
+// Closes a file descriptor on every path out of a scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+  [[nodiscard]] int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
 
 // A failure to write an output: the message names the path as given and says
 // why; code() is the errno that fits it (EISDIR for a directory, EINVAL for

@@ -16,6 +16,7 @@
 
 #include "cli/cli_fixture.hpp"
 #include "cli/cli_images.hpp"
+#include "support/address_cap.hpp"
 
 namespace {
 
@@ -587,17 +588,7 @@ TEST_F(ZelkCli, RefusesArraysLongerThanTheirLimitBeforeReadingThem) {
       {"8 feedback codes", user_with("feedbackAry", repeated("0", 8)),
        "/user/feedbackAry: 8 entries exceed the 7 feedback slots"},
   };
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string cap;  // the sanitizer reserves more address space than any cap allows
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  const std::string cap;
-#else
-  const std::string cap = "ulimit -v 600000; ";
-#endif
-#else
-  const std::string cap = "ulimit -v 600000; ";
-#endif
+  const std::string cap = zelk::test::address_cap("600000");
   for (const Case& c : cases) {
     write_text("doc.json", c.document);
     const Outcome run = bash(cap + "$ZELK build doc.json -o out.bin");

@@ -15,6 +15,7 @@
 
 #include "cli/cli_fixture.hpp"
 #include "cli/cli_images.hpp"
+#include "support/address_cap.hpp"
 
 namespace {
 
@@ -290,17 +291,7 @@ TEST_F(Conventions, ShownInputIsEscapedOnceAndShortenedWithItsLength) {
        {"\"" + std::string(32, 'g') + "\xE2\x80\xA6" + std::string(32, 'g') +
         "\" (100000 bytes) names no field"}},
   };
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string cap;  // the sanitizer reserves more address space than any cap allows
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  const std::string cap;
-#else
-  const std::string cap = "ulimit -v 600000; ";
-#endif
-#else
-  const std::string cap = "ulimit -v 600000; ";
-#endif
+  const std::string cap = zelk::test::address_cap("600000");
   for (const Case& c : cases) {
     const Outcome run = bash(cap + c.script);
     EXPECT_EQ(run.status, 2) << c.what;

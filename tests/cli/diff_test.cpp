@@ -10,6 +10,7 @@
 
 #include "cli/cli_fixture.hpp"
 #include "cli/cli_images.hpp"
+#include "support/address_cap.hpp"
 
 namespace {
 
@@ -85,13 +86,8 @@ TEST_F(ZelkDiff, JsonGivesNumbersAsNumbersAndPlacesAsPaths) {
 // Two full tables differ in every value: 1.8 million lines stream out in
 // far less memory than the tables' records would take.
 TEST_F(ZelkDiff, TwoFullTablesStreamInBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer reserves more address space than any cap allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the sanitizer reserves more address space than any cap allows";
-#endif
-#endif
+  if (zelk::test::kUnderAddressSanitizer)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any cap allows";
   const Outcome run =
       bash("ulimit -v 120000; $ZELK diff a.bin b.bin | wc -l; $ZELK diff --json a.bin b.bin | wc -c");
   EXPECT_EQ(run.err, "");

@@ -13,6 +13,7 @@
 #include <zelk/zelk.hpp>
 
 #include "cli/cli_fixture.hpp"
+#include "support/address_cap.hpp"
 
 namespace zelk::test {
 namespace {
@@ -44,26 +45,6 @@ Image many_points(std::int32_t count, std::int32_t points) {
   return image;
 }
 
-// The sanitizer reserves more address space than any cap allows: there the
-// commands run uncapped, for what they give.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_NO_ADDRESS_CAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_NO_ADDRESS_CAP 1
-#endif
-#endif
-
-// "ulimit -v KB; " before a command.
-std::string capped(const char* kilobytes) {
-#ifdef ZELK_NO_ADDRESS_CAP
-  (void)kilobytes;
-  return "";
-#else
-  return std::string("ulimit -v ") + kilobytes + "; ";
-#endif
-}
-
 class PointCounts : public Cli {
  protected:
   void SetUp() override {
@@ -78,7 +59,7 @@ TEST_F(PointCounts, TheCheckGivesTheFindingsOfSmallCountsUnderACap) {
   EXPECT_NE(small.out.find("trajectory-id-duplicate"), std::string::npos) << small.out;
   EXPECT_NE(small.out.find("interval-not-positive"), std::string::npos) << small.out;
   EXPECT_NE(small.out.find("non-finite"), std::string::npos) << small.out;
-  const Outcome bomb = bash(capped("1000000") + "$ZELK check --json bomb.bin");
+  const Outcome bomb = bash(address_cap("1000000") + "$ZELK check --json bomb.bin");
   EXPECT_EQ(bomb.err, "");
   EXPECT_EQ(bomb.status, small.status);
   std::string expected = small.out;
@@ -91,15 +72,15 @@ TEST_F(PointCounts, ThePicturesAreDrawnUnderACap) {
   // The entry with a stored axis is drawn as it is beside small counts.
   const Outcome small = zelk({"plot", path("small.bin"), "--entry", "63", "-o", "-"});
   ASSERT_EQ(small.status, 0) << small.err;
-  const Outcome stored = bash(capped("1000000") + "$ZELK plot bomb.bin --entry 63 -o -");
+  const Outcome stored = bash(address_cap("1000000") + "$ZELK plot bomb.bin --entry 63 -o -");
   EXPECT_EQ(stored.status, 0) << stored.err;
   EXPECT_EQ(stored.out, small.out);
   // An entry of no stored axis has no series, whatever its count.
-  const Outcome none = bash(capped("1000000") + "$ZELK plot bomb.bin --entry 0 -o -");
+  const Outcome none = bash(address_cap("1000000") + "$ZELK plot bomb.bin --entry 0 -o -");
   EXPECT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(none.out.find("class=\"series\""), std::string::npos);
 
-  const Outcome report = bash(capped("1000000") + "$ZELK report bomb.bin -o report.html");
+  const Outcome report = bash(address_cap("1000000") + "$ZELK report bomb.bin -o report.html");
   EXPECT_EQ(report.status, 0) << report.err;
   const std::string page = read_text(path("report.html"));
   EXPECT_NE(page.find("trajectory 0 (id 0) &quot;&quot;: 1835008 points every 0.01 s"), std::string::npos);
@@ -113,17 +94,18 @@ TEST_F(PointCounts, ThePicturesAreDrawnUnderACap) {
 TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
   save("four.bin", many_points(4, kPoolValues));
   const Outcome dump =
-      bash(capped("200000") +
+      bash(address_cap("200000") +
            "$ZELK dump four.bin | awk '/^        \\[0, 0, 0, 0, 0, 0, 0\\],?$/ {n++} END {print "
            "n}'");
   EXPECT_EQ(dump.err, "");
   EXPECT_EQ(dump.out, std::to_string(3 * kPoolValues + 1) + "\n");
-  const Outcome to_file = bash(capped("200000") + "$ZELK dump four.bin -o four.json && wc -c < four.json");
+  const Outcome to_file =
+      bash(address_cap("200000") + "$ZELK dump four.bin -o four.json && wc -c < four.json");
   EXPECT_EQ(to_file.status, 0) << to_file.err;
   EXPECT_GT(std::stoull(to_file.out), std::uint64_t{3} * static_cast<std::uint64_t>(kPoolValues) * 30);
   // A write that fails ends the dump there, with the write's error.
   make_node("full", S_IFCHR, 1, 7);
-  const Outcome full = bash(capped("200000") + "$ZELK dump four.bin -o full");
+  const Outcome full = bash(address_cap("200000") + "$ZELK dump four.bin -o full");
   EXPECT_EQ(full.status, 2);
   EXPECT_EQ(full.err, "zelk dump: 'full': cannot write: No space left on device\n");
 }
@@ -134,7 +116,7 @@ TEST_F(PointCounts, TheDumpStreamsEveryPointUnderACap) {
 // and Update of records make it.
 TEST_F(PointCounts, MigrateCopiesTheTablesAsTheirGetAndUpdateDo) {
   save("cam.bin", Image(kCamImageSize, 0));
-  const Outcome there = bash(capped("1000000") +
+  const Outcome there = bash(address_cap("1000000") +
                              "$ZELK migrate --to-v113 --traj bomb.bin --cam cam.bin -o v.bin && "
                              "$ZELK migrate v.bin --traj back.bin --cam cam2.bin");
   ASSERT_EQ(there.status, 0) << there.err;
@@ -183,7 +165,7 @@ TEST_F(PointCounts, BuildOverSuchABaseRunsUnderACap) {
              R"({"kind": "trajectory", "version": 1, "trajectories": [{"trajID": 1, "timeIntervalSecs": 0.5,)"
              R"( "motionAxisMode": 0, "activeAxis": [true, false, false, false, false, false, false],)"
              R"( "description": "", "trajPoints": [[1, 0, 0, 0, 0, 0, 0]]}]})");
-  const Outcome built = bash(capped("1000000") + "$ZELK build t.json --base bomb.bin -o built.bin");
+  const Outcome built = bash(address_cap("1000000") + "$ZELK build t.json --base bomb.bin -o built.bin");
   ASSERT_EQ(built.status, 0) << built.err;
   const Image image = load("built.bin");
   EXPECT_EQ(read_i32(image, 0), 1);
@@ -197,7 +179,7 @@ TEST_F(PointCounts, DiffComparesATableItsGetRefusesByItsFields) {
   Image refused = many_points(64, kPoolValues);
   write_i32(refused, kDescriptor + 72, 2147483647);  // traj_desc[0].point_count
   save("refused.bin", refused);
-  const Outcome diff = bash(capped("1000000") + "$ZELK diff refused.bin bomb.bin");
+  const Outcome diff = bash(address_cap("1000000") + "$ZELK diff refused.bin bomb.bin");
   EXPECT_EQ(diff.status, 1) << diff.err;
   EXPECT_EQ(diff.out, "traj_desc[0].point_count: 2147483647 -> 1835008\n");
 }
@@ -207,7 +189,7 @@ TEST_F(PointCounts, OtherCommandsRunUnderACap) {
   for (const char* command :
        {"$ZELK info bomb.bin", "$ZELK info --json bomb.bin", "$ZELK diff bomb.bin small.bin",
         "$ZELK get bomb.bin point_pool[0][5] traj_desc[0].point_count"}) {
-    const Outcome run = bash(capped("1000000") + command + " >/dev/null");
+    const Outcome run = bash(address_cap("1000000") + command + " >/dev/null");
     EXPECT_TRUE(run.status == 0 || run.status == 1) << command << ": " << run.err;
     EXPECT_EQ(run.err, "") << command;
   }
@@ -220,7 +202,7 @@ TEST_F(PointCounts, OtherCommandsRunUnderACap) {
 TEST_F(PointCounts, DocumentNamesRefuseCountsPastThePoolUnderACap) {
   for (const char* command : {"$ZELK get bomb.bin 'trajectories[id=7].trajID'",
                               "$ZELK set bomb.bin 'trajectories[0].timeIntervalSecs=0.02' -o out.bin"}) {
-    const Outcome run = bash(capped("1000000") + command);
+    const Outcome run = bash(address_cap("1000000") + command);
     EXPECT_EQ(run.status, 2) << command << ": " << run.err;
     EXPECT_THAT(run.err, ::testing::HasSubstr(
                              "point counts name " + std::to_string(63LL * kPoolValues + 1024) +
@@ -228,10 +210,10 @@ TEST_F(PointCounts, DocumentNamesRefuseCountsPastThePoolUnderACap) {
         << command;
   }
   EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
-  const Outcome layout = bash(capped("1000000") + "$ZELK get bomb.bin 'traj_desc[7].traj_id'");
+  const Outcome layout = bash(address_cap("1000000") + "$ZELK get bomb.bin 'traj_desc[7].traj_id'");
   EXPECT_EQ(layout.status, 0) << layout.err;
   EXPECT_EQ(layout.out, "7\n");
-  const Outcome small = bash(capped("1000000") + "$ZELK get small.bin 'trajectories[id=7].trajID'");
+  const Outcome small = bash(address_cap("1000000") + "$ZELK get small.bin 'trajectories[id=7].trajID'");
   EXPECT_EQ(small.status, 0) << small.err;
   EXPECT_EQ(small.out, "7\n");
 }

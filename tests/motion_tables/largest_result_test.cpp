@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "motion_tables/motion_fixtures.hpp"
+#include "support/address_cap.hpp"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -20,14 +21,6 @@
 
 #include <fstream>
 #include <string>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZELK_TEST_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_TEST_UNDER_ASAN 1
-#endif
 #endif
 
 namespace zelk::test {

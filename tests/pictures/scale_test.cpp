@@ -21,6 +21,7 @@
 
 #include "cli/cli_fixture.hpp"
 #include "pictures/browser.hpp"
+#include "support/address_cap.hpp"
 
 namespace {
 
@@ -485,17 +486,7 @@ TEST_F(PicturesAtScale, FarTilesAndMoversAreMarkedAtTheEdgeOfAFloorOfTheUsualSiz
        {"tile 1 at grid (2147483647, 0)"}},
       {"a tile size of 1e300 m", [](Image& u) { zelk::test::write_i32(u, kGridX, 3); }, "huge.bin", {}},
   };
-#if defined(__SANITIZE_ADDRESS__)
-  const std::string cap;  // the sanitizer reserves more address space than any cap allows
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  const std::string cap;
-#else
-  const std::string cap = "ulimit -v 400000; ";
-#endif
-#else
-  const std::string cap = "ulimit -v 400000; ";
-#endif
+  const std::string cap = zelk::test::address_cap("400000");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Image user = example_user;

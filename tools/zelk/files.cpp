@@ -24,26 +24,11 @@ namespace zelk::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using support::Descriptor;
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
   throw Error(in_quotes(path) + ": " + what + std::strerror(error));
 }
-
-// Closes a descriptor on every path out of a scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  [[nodiscard]] int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Writes every byte; 0, or the errno of the write that failed.
 int write_fully(int fd, const void* data, std::size_t size) {

@@ -124,7 +124,7 @@ inline std::vector<ZelkTrajectoryData> trajectories() {
 // Runs that end exactly at the pool's last block (7 x 255, 3 x 1, 4 x 1),
 // then a trajectory that the pool-full stop leaves in its descriptor.
 inline std::vector<ZelkTrajectoryData> boundary_trajectories() {
-  return {trajectory(1, 255 * 1024, {true, true, true, true, true, true, true}),
+  return {trajectory(1, std::size_t{255} * 1024, {true, true, true, true, true, true, true}),
           trajectory(2, 1024, {true, false, true, false, true, false, false}),
           trajectory(3, 1, {true, true, true, true, false, false, false}),
           trajectory(4, 1, {false, true, false, false, false, true, false})};
@@ -134,7 +134,7 @@ inline std::vector<ZelkCamData> cams() { return {cam(1, 1024), cam(2, 1025), cam
 
 // Cams that fill the pool to its last block, then one the pool-full stop leaves.
 inline std::vector<ZelkCamData> boundary_cams() {
-  return {cam(1, 200 * 1024), cam(2, 55 * 1024 + 1), cam(3, 1)};
+  return {cam(1, std::size_t{200} * 1024), cam(2, std::size_t{55} * 1024 + 1), cam(3, 1)};
 }
 
 }  // namespace zelk::sample

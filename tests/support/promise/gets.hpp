@@ -300,7 +300,7 @@ inline void require_trajectories(const char* op, const TableLayout& t, Bytes ima
     require(r.trajPoints.size() == static_cast<std::size_t>(s.point_count), op,
             which + "trajPoints does not hold point_count points");
     // A later slot naming the same axis is the one whose values the points hold.
-    std::array<std::int64_t, Vorn_Constants::MAXDOF> slot_of;
+    std::array<std::int64_t, Vorn_Constants::MAXDOF> slot_of{};
     slot_of.fill(-1);
     for (std::size_t j = 0; j < s.runs; ++j)
       slot_of[static_cast<std::size_t>(s.axis[j])] = static_cast<std::int64_t>(j);

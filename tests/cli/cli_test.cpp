@@ -274,6 +274,20 @@ TEST_F(ZelkCli, BuildsAMachineIntoADirectoryAndFinalizesWithTheFactoryTileSize) 
   const Outcome unnamed = zelk({"build", path("machine.json"), "-o", "user=" + path("u3.bin")});
   EXPECT_EQ(unnamed.status, 2);
   EXPECT_THAT(unnamed.err, HasSubstr("no output named for the cam image"));
+
+  // A trailing slash names a directory, made if it is not there, for one image as for several;
+  // a document that is refused makes none.
+  const Outcome made = zelk({"build", path("machine.json"), "-o", path("new/machine") + "/", "--factory",
+                             path("factory.bin"), "--finalize"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_TRUE(load("new/machine/user.bin") == user);
+  EXPECT_EQ(zelk::test::read_i32(load("new/machine/cam.bin"), 20), 4);
+  write_text("user.json", "{\"kind\": \"user\", \"version\": 1}");
+  ASSERT_EQ(zelk({"build", path("user.json"), "-o", path("one") + "/"}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(path("one/user.bin")));
+  write_text("refused.json", "{\"kind\": \"user\", \"version\": 1, \"unknown\": 1}");
+  EXPECT_EQ(zelk({"build", path("refused.json"), "-o", path("none") + "/"}).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(path("none")));
 }
 
 // ---------------------------------------------------------------------------

@@ -333,6 +333,37 @@ int dump(const std::string& image_path, const std::string& output, const std::st
   return 0;
 }
 
+namespace {
+
+// The directories that -o DIR/ made, the outermost first, so that a build
+// that fails to write takes them back.
+using MadeDirectories = std::vector<fs::path>;
+
+MadeDirectories make_directories(const fs::path& directory) {
+  std::string name = directory.string();
+  while (name.size() > 1 && name.ends_with('/')) name.pop_back();
+  MadeDirectories made;
+  std::error_code ec;
+  for (fs::path p = name; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) made.insert(made.begin(), p);
+  for (const fs::path& p : made) {
+    if (!fs::create_directory(p, ec) && ec) {
+      throw Error("-o " + in_quotes(directory.string()) + ": cannot make " + in_quotes(p.string()) + ": " +
+                  ec.message());
+    }
+  }
+  if (!fs::is_directory(directory, ec)) {
+    throw Error("-o " + in_quotes(directory.string()) + ": names a directory, and is a file");
+  }
+  return made;
+}
+
+void remove_if_empty(const MadeDirectories& made) {
+  std::error_code ec;
+  for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ec);  // only an empty one goes
+}
+
+}  // namespace
+
 int build(const std::string& document, const std::vector<std::string>& outputs,
           const std::vector<std::string>& bases, const std::string& factory_path, bool finalize,
           bool strict) {
@@ -374,14 +405,16 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
     }
   }
   if (lone && !targets.empty()) throw Error("-o: give one output, or one KIND=PATH per kind, not both");
+  // A trailing slash says that -o names a directory, made if it is not there.
+  const bool names_directory = lone && lone->string().ends_with('/');
   std::vector<Output> writes;
   for (const BuiltImage& image : built) {
     fs::path target;
-    if (lone && built.size() == 1) {
+    if (lone && built.size() == 1 && !names_directory) {
       target = *lone;
     } else if (lone) {
       std::error_code ec;
-      if (!fs::is_directory(*lone, ec)) {
+      if (!names_directory && !fs::is_directory(*lone, ec)) {
         throw Error("-o " + in_quotes(lone->string()) + ": the document builds " +
                     std::to_string(built.size()) +
                     " images, so -o names an existing directory (or give -o KIND=PATH for each)");
@@ -402,7 +435,13 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
                   ": the document builds no " + kind_title(kind) + " image");
     }
   }
-  files.write(writes);
+  const MadeDirectories made = names_directory ? make_directories(*lone) : MadeDirectories{};
+  try {
+    files.write(writes);
+  } catch (...) {
+    remove_if_empty(made);
+    throw;
+  }
   return 0;
 }
 

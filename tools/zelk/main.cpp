@@ -122,8 +122,9 @@ static int run(int argc, char** argv) {
   build->add_option("DOCUMENT", document, "The JSON document")->required();
   build
       ->add_option("-o,--output", outputs,
-                   "Output image; for a document of several images a directory (KIND.bin in it), or "
-                   "KIND=PATH once per kind (user, trajectory, cam, v113)")
+                   "Output image; for a document of several images a directory (KIND.bin in it; DIR/ "
+                   "with its slash is made if it is not there), or KIND=PATH once per kind (user, "
+                   "trajectory, cam, v113)")
       ->required();
   build->add_option(
       "--base", bases,

@@ -458,6 +458,31 @@ py::tuple check_configuration(py::handle user, py::handle factory, py::handle tr
   return py::make_tuple(py::tuple(findings), py::tuple(skipped));
 }
 
+// The entries of one table of an image as its descriptors hold them, read
+// and refused as the table's Get reads and refuses it, without a point:
+// (id, point_count, interval, description, axes), the axes in slot order.
+py::list table_entries(const std::string& kind_name, py::handle buffer, bool trajectories) {
+  const Image image("summary", "source", buffer, false);
+  std::optional<zelk::ImageKind> kind;
+  for (const zelk::ImageKindInfo& k : zelk::image_kinds) {
+    if (k.name == kind_name) kind = k.kind;
+  }
+  if (!kind) throw py::value_error("summary: no image kind " + zelk::quoted_text(kind_name));
+  zelk::TableRuns table;
+  call_logic("summary", [&] {
+    table = zelk::read_table_runs(*kind, std::span<const std::uint8_t>(image.data(), image.size()), trajectories);
+  });
+  py::list entries;
+  for (const zelk::TableEntry& entry : table.entries) {
+    py::list axes;
+    for (const zelk::PoolRun& run : entry.runs) axes.append(py::int_(run.axis));
+    const std::string description(entry.description.begin(), entry.description.end());
+    entries.append(py::make_tuple(entry.id, entry.point_count, static_cast<double>(entry.interval),
+                                  py::bytes(description), py::tuple(axes)));
+  }
+  return entries;
+}
+
 py::tuple check_rules() {
   py::list rules;
   for (const zelk::CheckRule& rule : zelk::check_rules()) {
@@ -683,6 +708,7 @@ PYBIND11_MODULE(_zelk, m) {
   m.def("_check_configuration", &check_configuration, py::arg("user"), py::arg("factory"),
         py::arg("trajectory"), py::arg("cam"), py::arg("v113"));
   m.def("_check_rules", &check_rules);
+  m.def("_table_entries", &table_entries, py::arg("kind"), py::arg("image"), py::arg("trajectories"));
   // A caller's text as every message shows it: the library's one escaping.
   m.def("_quoted_text", [](const std::string& utf8) { return zelk::quoted_text(utf8); });
   m.def("_record_values", &record_values_of, py::arg("record_kind"), py::arg("operation"),

@@ -3,7 +3,6 @@ and a summary of a table. pandas is optional: it is imported on first use."""
 
 from __future__ import annotations
 
-from collections.abc import Iterable
 from typing import TYPE_CHECKING, Any
 
 import numpy as np
@@ -119,43 +118,52 @@ def summary(source: Any) -> pandas.DataFrame:
     trajectory, metres for a cam), axes (the active axes' names, for a
     trajectory) and blocks (of the point pool, as the Update hands them out).
     Each record is read as an Update reads it, and refused as it refuses it,
-    with ``.parameter`` "source"."""
+    with ``.parameter`` "source"; an image's entries are read from their
+    descriptors as its Gets read them, without building their points."""
     pd = _pandas()
     from ._image import Image
     from ._types import ZelkCamData, ZelkTrajectoryData  # type: ignore[attr-defined]
 
-    tables: list[tuple[str, Iterable[Any]]]
+    # Each entry as (table, id, interval, description, point count, active axes).
+    entries: list[tuple[str, int, float, bytes, int, list[int]]] = []
     if isinstance(source, Image):
-        tables = [(name, getattr(source, name)) for name in ("trajectories", "cams") if name in source._tables()]
+        # An image's entries come from its descriptors, read and refused as
+        # the Gets read and refuse them, but without building a point: a
+        # table's counts may name millions of points that its pool does not store.
+        for table in ("trajectories", "cams"):
+            if table in source._tables():
+                for id_, count, interval, description, axes in _zelk._table_entries(
+                        source.kind.value, source.buffer, table == "trajectories"):
+                    entries.append((table, id_, interval, description, count, sorted(set(axes))))
     else:
         records = _records_of(source)
         first = records[0] if records else None
         if first is not None and not isinstance(first, (ZelkTrajectoryData, ZelkCamData)):
             raise ArgumentTypeError(f"summary: source[0] is {type(first).__name__}, not a ZelkTrajectoryData or a "
                                     "ZelkCamData", "source")
-        tables = [("trajectories" if isinstance(first, ZelkTrajectoryData) else "cams", records)]
-    rows = []
-    for table, entries in tables:
-        trajectory = table == "trajectories"
-        for i, record in enumerate(entries):
+        trajectory = isinstance(first, ZelkTrajectoryData)
+        for i, record in enumerate(records):
             if trajectory:
                 id_, interval, _, flags, description, points = _trajectory_fields("summary", "source", record, i)
-                axes = [AXIS_NAMES[a] for a in range(len(AXIS_NAMES)) if flags[a]]
+                axes = [a for a in range(len(AXIS_NAMES)) if flags[a]]
             else:
                 id_, interval, _, _, description, points = _zelk._record_values("cam", "summary", "source", i,
                                                                                  record)
                 axes = []
-            count = len(points)
-            rows.append({
-                "table": table,
-                "id": id_,
-                "description": _as_text(description),
-                "points": count,
-                "interval": interval,
-                "duration": (count - 1) * interval if count > 0 else 0.0,
-                "axes": " ".join(axes),
-                "blocks": len(axes) * _blocks(count) if trajectory else _blocks(count),
-            })
+            entries.append(("trajectories" if trajectory else "cams", id_, interval, description, len(points), axes))
+    rows = []
+    for table, id_, interval, description, count, axes in entries:
+        trajectory = table == "trajectories"
+        rows.append({
+            "table": table,
+            "id": id_,
+            "description": _as_text(description),
+            "points": count,
+            "interval": interval,
+            "duration": (count - 1) * interval if count > 0 else 0.0,
+            "axes": " ".join(AXIS_NAMES[a] for a in axes),
+            "blocks": len(axes) * _blocks(count) if trajectory else _blocks(count),
+        })
     columns = ["table", "id", "description", "points", "interval", "duration", "axes", "blocks"]
     return pd.DataFrame(rows, columns=columns)
 

@@ -14,6 +14,7 @@ import pytest
 def test_the_check_of_a_point_count_bomb_runs_in_bounded_memory():
     script = textwrap.dedent("""
         import resource, struct
+        import pandas  # noqa: F401  before the cap: the summary is a frame
         import zelk
         image = bytearray(7357960)
         struct.pack_into("<i", image, 0, 64)                 # traj_count
@@ -26,8 +27,11 @@ def test_the_check_of_a_point_count_bomb_runs_in_bounded_memory():
         resource.setrlimit(resource.RLIMIT_AS, (used + 256 * 2**20, resource.RLIM_INFINITY))
         result = zelk.check_configuration(trajectory=image)
         print(sorted({f.rule for f in result.findings}))
+        # The summary of the image reads its descriptors, never a record of every point.
+        table = zelk.summary(zelk.open(bytes(image)))
+        print(len(table), int(table["points"].sum()), table["blocks"].sum(), table["axes"].iloc[0] == "")
     """)
     done = subprocess.run([sys.executable, "-X", "faulthandler", "-c", script], capture_output=True, text=True,
                           timeout=120)
     assert done.returncode == 0, done.stderr[-4000:]
-    assert done.stdout.strip() == "['interval-not-positive']"
+    assert done.stdout.split("\n")[:2] == ["['interval-not-positive']", f"64 {64 * 1792 * 1024} 0 True"]

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <zelk/zelk.hpp>
@@ -327,8 +328,16 @@ TEST_F(ZelkCli, GetAndSetWorkByNameAndChangeOnlyThoseBytes) {
   EXPECT_TRUE(zelk::test::changed_outside(image, patched, {{19816, 19823}, {19204, 19207}}).empty());
   EXPECT_TRUE(load("u.bin") == image);  // the input is changed only in place
 
+  // Aligned columns under a header: each row is its name, offset, type, value and document name.
   const Outcome fields = zelk({"fields", path("p.bin"), "glidon_type[?]"});
-  EXPECT_THAT(fields.out, HasSubstr("glidon_type[3]  19204  int32  2  (GlidonType)\n"));
+  std::vector<std::string> lines;
+  std::istringstream rows(fields.out);
+  for (std::string line; std::getline(rows, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 5U);
+  EXPECT_THAT(lines[0], testing::MatchesRegex("FIELD +OFFSET  TYPE +VALUE +DOCUMENT NAME"));
+  EXPECT_THAT(lines[4], testing::MatchesRegex("glidon_type\\[3\\] +19204  int32 +2 +GlidonType"));
+  EXPECT_EQ(lines[4].find("19204") + 5, lines[0].find("OFFSET") + 6);  // offsets stand right-aligned
+  EXPECT_EQ(lines[4].find("int32"), lines[0].find("TYPE"));
   EXPECT_THAT(fields.out, Not(HasSubstr("glidon_type[10]")));
 }
 

@@ -181,11 +181,11 @@ TEST_F(Conventions, GetAndSetTakeDocumentNamesAsWellAsLayoutNames) {
             "7\n1.2\n7\n");
   ASSERT_EQ(zelk({"set", path("t.bin"), "trajectories[id=7].description=\"moved\"", "--in-place"}).status, 0);
   EXPECT_EQ(zelk({"get", path("t.bin"), "traj_desc[0].description"}).out, "\"moved\"\n");
-  EXPECT_THAT(
-      zelk({"fields", path("t.bin"), "traj_desc[0].t*"}).out,
-      HasSubstr("traj_desc[0].time_interval  76  float32  0.001  (trajectories[0].timeIntervalSecs)\n"));
+  EXPECT_THAT(zelk({"fields", path("t.bin"), "traj_desc[0].t*"}).out,
+              testing::ContainsRegex("\ntraj_desc\\[0\\]\\.time_interval +76  float32 +0\\.001 +"
+                                     "trajectories\\[0\\]\\.timeIntervalSecs\n"));
   EXPECT_THAT(zelk({"fields", path("u.bin"), "eip_address[2]"}).out,
-              HasSubstr("eip_address[2]  88  int32  1  (EIPAddress[2])\n"));
+              testing::ContainsRegex("\neip_address\\[2\\] +88  int32 +1 +EIPAddress\\[2\\]\n"));
 }
 
 TEST_F(Conventions, InfoOfSeveralFilesReportsEachAndGoesOnPastABadOne) {

@@ -448,35 +448,62 @@ int build(const std::string& document, const std::vector<std::string>& outputs,
 int fields(const std::string& image_path, const std::string& pattern) {
   Files files;
   const Image image = files.read_image(image_path);
-  std::string out;
-  bool pool_summarised = false;
-  for_each_field(image.kind, [&](const Field& field) {
-    const bool in_pool = field.name.find("point_pool[") != std::string::npos;
-    if (pattern.empty() && in_pool) {
-      if (pool_summarised && field.name.find("point_pool[0][0]") == std::string::npos) return;
-      pool_summarised = true;
-      const std::string pool = field.name.substr(0, field.name.find("[0][0]"));
-      std::size_t block_values = 0;
-      for (const TableView& table : tables_of(image.kind)) {
-        if (table.prefix + "point_pool" == pool) block_values = table.block_values;
+  // One row a field: its name, offset, type, value and the document name
+  // stored there. The rows are made twice, first to measure the columns and
+  // then to write them aligned, so that a pattern that names the whole point
+  // pool holds no table of its rows.
+  using Row = std::array<std::string, 5>;
+  const auto each_row = [&](const auto& take) {
+    bool pool_summarised = false;
+    for_each_field(image.kind, [&](const Field& field) {
+      const bool in_pool = field.name.find("point_pool[") != std::string::npos;
+      if (pattern.empty() && in_pool) {
+        if (pool_summarised && field.name.find("point_pool[0][0]") == std::string::npos) return;
+        pool_summarised = true;
+        const std::string pool = field.name.substr(0, field.name.find("[0][0]"));
+        std::size_t block_values = 0;
+        for (const TableView& table : tables_of(image.kind)) {
+          if (table.prefix + "point_pool" == pool) block_values = table.block_values;
+        }
+        // The hint stands last, where no column is measured after it.
+        take(Row{pool, std::to_string(field.offset), "float32 blocks",
+                 counted(block_values, "value", "values") + " each",
+                 "(a pattern such as '" + pool + "[0]*' lists them)"});
+        return;
       }
-      out += pool + "  " + std::to_string(field.offset) + "  float32 blocks of " +
-             std::to_string(block_values) + " values (list them with a pattern such as '" + pool + "[0]*')\n";
-      return;
+      if (!pattern.empty() && !matches(pattern, field.name)) return;
+      if (!field.interpreted) {
+        const auto bytes = std::span(image.bytes).subspan(field.offset, field.size);
+        const auto nonzero = std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
+        take(Row{field.name, std::to_string(field.offset), "unused",
+                 counted(field.size, "byte", "bytes") + ", " + std::to_string(nonzero) + " not zero", ""});
+        return;
+      }
+      take(Row{field.name, std::to_string(field.offset), type_text(field),
+               value_text(read_field(image.bytes, field)), document_name_of(image.kind, field.name)});
+    });
+  };
+  const Row header{"FIELD", "OFFSET", "TYPE", "VALUE", "DOCUMENT NAME"};
+  std::array<std::size_t, 5> widths{};
+  const auto measure = [&widths](const Row& row) {
+    for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+  };
+  measure(header);
+  each_row(measure);
+  std::string out;
+  const auto write = [&out, &widths](const Row& row) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      // The offset is a number, so it stands to the right of its column.
+      if (c == 1) line.append(widths[c] - row[c].size(), ' ');
+      line += row[c];
+      if (c + 1 < row.size()) line.append((c == 1 ? 0 : widths[c] - row[c].size()) + 2, ' ');
     }
-    if (!pattern.empty() && !matches(pattern, field.name)) return;
-    out += field.name + "  " + std::to_string(field.offset) + "  ";
-    if (!field.interpreted) {
-      const auto bytes = std::span(image.bytes).subspan(field.offset, field.size);
-      const auto nonzero = std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; });
-      out += "not interpreted, " + std::to_string(field.size) + " bytes, " + std::to_string(nonzero) +
-             " not zero\n";
-    } else {
-      const std::string document = document_name_of(image.kind, field.name);
-      out += type_text(field) + "  " + value_text(read_field(image.bytes, field)) +
-             (document.empty() ? "" : "  (" + document + ")") + "\n";
-    }
-  });
+    while (line.ends_with(' ')) line.pop_back();
+    out += line + "\n";
+  };
+  write(header);
+  each_row(write);
   files.print(out);
   return 0;
 }

@@ -63,3 +63,14 @@ files = [f for f in metadata.files("zelk") or [] if f.name == "LICENSE"]
 assert files and "Apache License" in files[0].read_text(), "no LICENSE in the installed package"
 PY
 done
+
+# An interpreter without the build's packages is refused before anything is
+# built, with the advice in Debian's terms and in pip's.
+"$python" -m venv "$work/venv-bare"
+if refusal=$(cd "$root" && "$work/venv-bare/bin/python" -m pip install --no-build-isolation --no-index ./python 2>&1); then
+  echo "an interpreter without pybind11 and numpy installed zelk" >&2
+  exit 1
+fi
+for advice in "apt-get install" "venv-bare/bin/python -m pip install pybind11 numpy"; do
+  grep -q -- "$advice" <<<"$refusal" || { echo "the refusal does not say \"$advice\":" >&2; echo "$refusal" >&2; exit 1; }
+done

@@ -32,10 +32,15 @@ here = Path(__file__).resolve().parent
 DEBIAN_PACKAGES = "cmake g++ python3-dev python3-pybind11 python3-numpy python3-wheel"
 
 
+PIP_PACKAGES = "pybind11 numpy wheel setuptools cmake"
+
+
 def fail(what: str) -> None:
     sys.exit(f"zelk: {what}\n  interpreter: {sys.executable} (Python {sys.version.split()[0]})\n"
              f"  on Debian: apt-get install {DEBIAN_PACKAGES}, then install with that interpreter, in a virtual\n"
-             f"  environment made with --system-site-packages and with pip's --no-build-isolation")
+             f"  environment made with --system-site-packages and with pip's --no-build-isolation\n"
+             f"  with pip: {sys.executable} -m pip install {PIP_PACKAGES}, then install zelk with\n"
+             f"  --no-build-isolation (a C++20 compiler is needed either way)")
 
 
 def project_root() -> Path:

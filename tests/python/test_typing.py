@@ -29,6 +29,8 @@ def test_mypy_strict_finds_nothing_in_the_examples_and_the_typed_script(tmp_path
         files.append(tmp_path / f"readme_example_{i}.py")
         files[-1].write_text(example)
     files.append(SCRIPT)
+    # python -m zelk is written against the typed API too.
+    files.append(Path(zelk.__file__).resolve().parent / "__main__.py")
     # Debian's pandas carries no types: it is Any to mypy, as without pandas-stubs.
     config = tmp_path / "mypy.ini"
     config.write_text("[mypy]\n[mypy-pandas.*]\nignore_missing_imports = True\n")

@@ -47,4 +47,8 @@ ZELK_API std::string counted(std::size_t n, std::string_view one, std::string_vi
 ZELK_API void append_json_text(std::string& out, std::string_view text);
 ZELK_API void append_json_bytes(std::string& out, std::span<const std::uint8_t> bytes);
 
+// A code point (at most U+10FFFF) appended as UTF-8, for writers of text in
+// other forms (the XML of the pictures) that decode and escape as these do.
+ZELK_API void append_utf8(std::string& out, char32_t code);
+
 }  // namespace zelk

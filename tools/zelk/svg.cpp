@@ -9,27 +9,6 @@ namespace zelk::cli {
 const std::array<std::string_view, Vorn_Constants::MAXDOF> kAxisNames = {"X",  "Y",  "Z",  "RX",
                                                                          "RY", "RZ", "7th"};
 
-namespace {
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-}  // namespace
-
 std::string xml_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -77,7 +56,7 @@ std::string xml_text(std::string_view text) {
             code == 0xFFFF) {
           code = kReplacement;
         }
-        append_utf8(out, code);
+        append_utf8(out, static_cast<char32_t>(code));
     }
   }
   return out;

@@ -957,7 +957,9 @@ void constant_and_path(Input& in) {
   const bool absent = in.byte() % 4 == 0;
   const std::size_t length = in.byte() % 2 == 0 ? in.below(path.size() + 1) : in.length(path.size());
   const std::int32_t loaded = zelk_initialize_library(absent ? nullptr : path.data(), length);
-  const std::int32_t wanted = absent ? ZELK_MISSING_ARGUMENT : length == 0 ? ZELK_OUT_OF_RANGE : ZELK_OK;
+  // Its first unit alone is "/", the root folder, which names no regular file;
+  // every longer prefix names nothing at all, which loads nothing and is no failure.
+  const std::int32_t wanted = absent ? ZELK_MISSING_ARGUMENT : length <= 1 ? ZELK_OUT_OF_RANGE : ZELK_OK;
   require(loaded == wanted, "zelk_initialize_library",
           std::string("a path of length ") + std::to_string(length) + " gave status " +
               std::to_string(loaded) + ": " + zelk_last_error());

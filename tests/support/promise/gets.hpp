@@ -58,8 +58,9 @@ bool plain_fields_match(const Record& record, Bytes user, Bytes factory, std::si
     if constexpr (std::is_same_v<T, std::int32_t>) {
       ok = member == i32_at(image, entry.offset + index * entry.stride);
     } else if constexpr (std::is_same_v<T, double>) {
-      const double factor = field.transfer == RecordTransfer::per_mille ? 1000.0 : 1.0;
-      ok = same(member, f64_at(image, entry.offset + index * entry.stride) * factor);
+      // A value as stored is its bits: multiplying a signalling NaN by 1.0 would quieten it.
+      const double value = f64_at(image, entry.offset + index * entry.stride);
+      ok = same(member, field.transfer == RecordTransfer::per_mille ? value * 1000.0 : value);
     } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
       ok = member.size() == entry.count;
       for (std::size_t k = 0; ok && k < entry.count; ++k)

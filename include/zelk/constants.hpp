@@ -26,7 +26,4 @@ inline constexpr std::array published_constants{
 #include "zelk/constants.def"
 };
 
-// The 44 limits and the four image sizes.
-static_assert(published_constants.size() == 48);
-
 }  // namespace zelk

@@ -9,6 +9,7 @@
 // point pool, "point_pool[block][slot]".
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,14 +23,41 @@
 
 namespace zelk {
 
-enum class ImageKind { user, factory, trajectory, cam, v113 };
+// The kinds of image and the types of their fields, from their one
+// declaration (kinds.def).
+enum class ImageKind {
+#define ZELK_IMAGE_KIND(kind, title, summary) kind,
+#include "zelk/kinds.def"
+};
 
 enum class FieldType {
-  int32,
-  float32,
-  float64,
-  bytes,   // raw bytes: a description, or a stretch that no operation interprets
+#define ZELK_FIELD_TYPE(type, width, summary) type,
+#include "zelk/kinds.def"
   record,  // a record (or block) whose members are listed in the entry
+};
+
+struct ImageKindInfo {
+  ImageKind kind;
+  std::string_view name;     // "user", "v113"
+  std::string_view title;    // how messages name it: "user", "v1.13"
+  std::string_view summary;  // "user configuration image"
+};
+
+struct FieldTypeInfo {
+  FieldType type;
+  std::string_view name;  // "int32"
+  std::size_t width;      // bytes of one value; 1 for a byte stretch
+  std::string_view summary;
+};
+
+// Every kind of image and every type of field, in declaration order.
+inline constexpr std::array image_kinds{
+#define ZELK_IMAGE_KIND(kind, title, summary) ImageKindInfo{ImageKind::kind, #kind, title, summary},
+#include "zelk/kinds.def"
+};
+inline constexpr std::array field_types{
+#define ZELK_FIELD_TYPE(type, width, summary) FieldTypeInfo{FieldType::type, #type, width, summary},
+#include "zelk/kinds.def"
 };
 
 // One entry of a catalogue, as declared: a field, an array of `count`

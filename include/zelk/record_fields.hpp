@@ -54,10 +54,11 @@ enum class RecordTransfer {
   truncated,     // stored up to `extent` bytes; the Get gives all of those
 };
 
-// The lengths that the declaration names.
+// The lengths that the declaration names: the published limits and its own.
 struct RecordExtents : Vorn_Constants {
   static constexpr std::int32_t none = 0;
-  static constexpr std::int32_t EIP_ADDRESS_ENTRIES = 4;
+#define ZELK_EXTENT(name, value, summary) static constexpr std::int32_t name = value;
+#include "zelk/records.def"
 };
 
 struct RecordField {
@@ -137,8 +138,23 @@ struct record_traits;
   }
 #include "zelk/records.def"
 
+// record_members_of(std::type_identity<Record>{}, std::type_identity<Struct>{}):
+// pointers to the members of Struct that carry the names of Record's fields,
+// in their order, for any struct that names its members as the declaration
+// does (the C ABI's struct of the record does).
+#define ZELK_RECORD(Record, CRecord, python, summary)                                        \
+  template <class Struct>                                                                    \
+  constexpr auto record_members_of(std::type_identity<Record>, std::type_identity<Struct>) { \
+    return std::tuple {
+#define ZELK_FIELD(Record, Member, python, type, extent, transfer, stored, summary) &Struct::Member,
+#define ZELK_RECORD_END(Record) \
+  }                             \
+  ;                             \
+  }
+#include "zelk/records.def"
+
 // Every declared record, in declaration order.
-inline constexpr std::array<RecordInfo, 8> declared_records{
+inline constexpr std::array declared_records{
 #define ZELK_RECORD(Record, CRecord, python, summary) record_traits<Record>::info,
 #include "zelk/records.def"
 };

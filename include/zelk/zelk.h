@@ -75,15 +75,9 @@ extern "C" {
 #define ZELK_CAM_SIZE 1062920
 #define ZELK_V113_SIZE 8541684
 
-/* The limits that fix the dimensions of the records below; zelk_constant()
- * gives every published limit by name. */
-#define ZELK_MAXDOF 7
-#define ZELK_MAXTILE 200
-#define ZELK_MAXTVLCONFIGSTEPS 128
-#define ZELK_MAXMOVERSHAPE 26
-#define ZELK_MAXERRCODEBATCH 7
-#define ZELK_MAXTRAJNUM 64
-#define ZELK_EIP_ADDRESS_ENTRIES 4
+/* The published limits (ZELK_MAXTILE, ...) and the records (zelk_sys_config, ...),
+ * written from the library's declaration of them. */
+#include "zelk/zelk_records.h"
 
 /* ZELK_VERSION of the library that was loaded: a binding compares it with the
  * version it was built for. */
@@ -94,30 +88,21 @@ ZELK_API const char* ZELK_CALL zelk_last_error(void);
 ZELK_API int32_t ZELK_CALL zelk_last_error_code(void);
 ZELK_API const char* ZELK_CALL zelk_last_error_parameter(void);
 
-/* One of the 44 limits or 4 image sizes of Vorn_Constants by its name
- * ("MAXTILE", "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
+/* One of the limits or image sizes of Vorn_Constants by its name ("MAXTILE",
+ * "ZelkUCSize"); ZELK_OUT_OF_RANGE for a name it does not know. */
 ZELK_API int32_t ZELK_CALL zelk_constant(const char* name, int32_t* value);
 
-/* The constant at `index` (0 to 47) of Vorn_Constants, in declaration order:
+/* The constant at `index` (from 0) of Vorn_Constants, in declaration order:
  * its name, a static string, and its value. A binding that lists them all
- * stops at ZELK_OUT_OF_RANGE. */
+ * stops at the first index that gives ZELK_OUT_OF_RANGE. */
 ZELK_API int32_t ZELK_CALL zelk_constant_at(size_t index, const char** name, int32_t* value);
 
 /* The field catalogue: where a field of an image lies, by the layout table's
  * name, with [i] for an array slot or record and .member for a member:
  * "glidon_type[3]", "tavel_link[3].config_words[127]",
  * "traj_desc[2].point_count", "point_pool[block][slot]". */
-#define ZELK_IMAGE_USER 0
-#define ZELK_IMAGE_FACTORY 1
-#define ZELK_IMAGE_TRAJECTORY 2
-#define ZELK_IMAGE_CAM 3
-#define ZELK_IMAGE_V113 4
-
-#define ZELK_FIELD_INT32 0
-#define ZELK_FIELD_FLOAT32 1
-#define ZELK_FIELD_FLOAT64 2
-#define ZELK_FIELD_BYTES 3 /* a description, or a stretch no operation interprets */
-
+/* The image kinds (ZELK_IMAGE_USER, ...) and field types (ZELK_FIELD_INT32, ...)
+ * are in zelk/zelk_records.h. */
 typedef struct zelk_field {
   size_t offset;       /* from byte 0 of the image */
   size_t size;         /* in bytes */
@@ -142,101 +127,6 @@ typedef struct zelk_member_layout {
 } zelk_member_layout;
 ZELK_API int32_t ZELK_CALL zelk_record_layout(const char* record, size_t index, size_t* size,
                                               zelk_member_layout* member);
-
-/* Records. Field names are those of the C++ records; a std::vector there is a
- * pointer and a length here, a fixed-size std::array a C array, bool uint8_t
- * (0 false, anything else true on input; 0 or 1 on output). */
-
-typedef struct zelk_sys_config {
-  int32_t OperationMode;
-  int32_t ControlMode;
-  int32_t FieldbusType;
-  int32_t FbDeviceName;
-  /* Update: the first EIPAddressLength entries are given, and fewer than four
-   * store four zeros. Get: all four, and EIPAddressLength 4. */
-  int32_t EIPAddress[ZELK_EIP_ADDRESS_ENTRIES];
-  size_t EIPAddressLength;
-  int32_t XIDMode;
-  int32_t XScanMode; /* never stored; a Get sets it to 3 */
-  int32_t SysUnitType;
-  int32_t FbInterfaceType;
-  int32_t SystemSyncMode;
-  int32_t SysUpdatePeriod; /* never transferred */
-  int32_t nCycles;         /* never transferred */
-} zelk_sys_config;
-
-/* Fields ending in RO are filled by the Get and ignored by the Update. */
-typedef struct zelk_glidon_config {
-  int32_t GlidonType;
-  int32_t GlidonCount;
-  int32_t CGScalingFactor;
-  double DefaultZmm;
-  double DefaultRXmr;
-  double DefaultRYmr;
-  double DefaultRZmr;
-  double MaxXYSpeedRO;
-  double MaxZSpeed;
-  double MaxRxySpeed;
-  double MaxRzSpeed;
-  double MaxXYAccelRO;
-  double MaxEstopAccel;
-  double DefaultXYSpeedRO;
-  double DefaultXYAccelRO;
-} zelk_glidon_config;
-
-typedef struct zelk_ext_vars {
-  double tavelSize;
-  double glidonSizeXm[ZELK_MAXMOVERSHAPE];
-  double glidonSizeYm[ZELK_MAXMOVERSHAPE];
-} zelk_ext_vars;
-
-typedef struct zelk_tavel_layout_base {
-  int32_t tavelCount;
-  int32_t layoutXSize;
-  int32_t layoutYSize;
-  double gapXPosition;
-} zelk_tavel_layout_base;
-
-typedef struct zelk_tavel_grid_position {
-  int32_t TavelXGridPosition;
-  int32_t TavelYGridPosition;
-  uint8_t IsMasterNode;
-  int32_t ClusterID;
-  int32_t Logic_ID;
-  int32_t ZoneXID;
-} zelk_tavel_grid_position;
-
-typedef struct zelk_tavel_link_params {
-  int32_t tvlID;
-  int32_t clusterID;
-  int32_t nodeID; /* 0 marks the master node */
-  int32_t stepNum;
-  int32_t data[ZELK_MAXTVLCONFIGSTEPS];
-} zelk_tavel_link_params;
-
-/* trajPoints holds trajPointsLength points of ZELK_MAXDOF values each, point
- * after point: the value of point p on axis a is trajPoints[p * 7 + a]. */
-typedef struct zelk_trajectory_data {
-  int32_t trajID;
-  double timeIntervalSecs;
-  int32_t motionAxisMode;
-  uint8_t activeAxis[ZELK_MAXDOF];
-  const uint8_t* description; /* at most 200 bytes are stored */
-  size_t descriptionLength;
-  const double* trajPoints;
-  size_t trajPointsLength;
-} zelk_trajectory_data;
-
-typedef struct zelk_cam_data {
-  int32_t camID;
-  double posIntervalm;
-  double accelFactor;
-  double velFactor;
-  const uint8_t* description; /* at most 200 bytes are stored */
-  size_t descriptionLength;
-  const double* camPoints;
-  size_t camPointsLength;
-} zelk_cam_data;
 
 /* Results of the trajectory and cam Gets, owned by the caller. */
 typedef struct zelk_trajectory_list zelk_trajectory_list;

@@ -19,18 +19,26 @@ using detail::Catalogue;
 
 struct KindInfo {
   ImageKind kind;
-  std::string_view name;
   std::size_t size;
   Catalogue catalogue;
 };
 
-constexpr std::array<KindInfo, 5> kKinds{{
-    {ImageKind::user, "user", detail::user_config::size, detail::user_config::catalogue},
-    {ImageKind::factory, "factory", detail::factory_config::size, detail::factory_config::catalogue},
-    {ImageKind::trajectory, "trajectory", detail::traj_table.size, detail::traj_table_catalogue},
-    {ImageKind::cam, "cam", detail::cam_table.size, detail::cam_table_catalogue},
-    {ImageKind::v113, "v113", detail::v113_image_size, detail::v113_catalogue},
+// Each declared kind's layout, in the declaration's order.
+constexpr std::array<KindInfo, image_kinds.size()> kKinds{{
+    {ImageKind::user, detail::user_config::size, detail::user_config::catalogue},
+    {ImageKind::factory, detail::factory_config::size, detail::factory_config::catalogue},
+    {ImageKind::trajectory, detail::traj_table.size, detail::traj_table_catalogue},
+    {ImageKind::cam, detail::cam_table.size, detail::cam_table_catalogue},
+    {ImageKind::v113, detail::v113_image_size, detail::v113_catalogue},
 }};
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kKinds.size(); ++i) {
+        if (kKinds[i].kind != image_kinds[i].kind || kKinds[i].catalogue.empty()) return false;
+      }
+      return true;
+    }(),
+    "every declared image kind has its layout, in the declaration's order");
 
 const KindInfo& info(ImageKind kind) noexcept {
   for (const KindInfo& k : kKinds) {
@@ -45,7 +53,7 @@ std::string index_suffix(std::size_t i) {
   return suffix;
 }
 
-std::size_t scalar_size(FieldType type) { return type == FieldType::float64 ? 8 : 4; }
+std::size_t scalar_size(FieldType type) { return field_types[static_cast<std::size_t>(type)].width; }
 
 Field leaf(const FieldEntry& e, std::string name, std::size_t offset) {
   const std::size_t size = e.type == FieldType::bytes ? e.stride : scalar_size(e.type);
@@ -176,7 +184,9 @@ const char* type_name(FieldType type) {
 
 }  // namespace
 
-std::string_view kind_name(ImageKind kind) noexcept { return info(kind).name; }
+std::string_view kind_name(ImageKind kind) noexcept {
+  return image_kinds[static_cast<std::size_t>(&info(kind) - kKinds.data())].name;  // same order
+}
 
 std::size_t image_size(ImageKind kind) noexcept { return info(kind).size; }
 
@@ -184,7 +194,7 @@ ImageKind image_kind_of_size(std::size_t size) {
   std::string known;
   for (const KindInfo& k : kKinds) {
     if (k.size == size) return k.kind;
-    known += (known.empty() ? "" : ", ") + std::to_string(k.size) + " " + std::string(k.name);
+    known += (known.empty() ? "" : ", ") + std::to_string(k.size) + " " + std::string(kind_name(k.kind));
   }
   throw out_of_range("image_kind_of_size: " + std::to_string(size) + " bytes is no known image size (" +
                      known + ")");
@@ -200,7 +210,7 @@ Field field_at(ImageKind kind, std::size_t offset) {
   const KindInfo& k = info(kind);
   if (offset >= k.size) {
     throw out_of_range("field_at: offset " + std::to_string(offset) + " exceeds the " +
-                       std::to_string(k.size - 1) + " of the " + std::string(k.name) + " image");
+                       std::to_string(k.size - 1) + " of the " + std::string(kind_name(k.kind)) + " image");
   }
   return locate(k.catalogue, 0, {}, offset);
 }

@@ -7,6 +7,7 @@
 
 #include "image/byte_io.hpp"
 #include "image/checks.hpp"
+#include "image/plain_fields.hpp"
 #include "motion_tables/block_run.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "motion_tables/record_access.hpp"
@@ -15,7 +16,6 @@
 namespace zelk::detail::motion_tables {
 namespace {
 
-using layout::get;
 using layout::in;
 using layout::put;
 
@@ -44,11 +44,8 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
     const std::size_t descriptor = table.descriptor(i);
     const std::span<const double> values = cam_points_of(record);
     const auto point_count = static_cast<std::int32_t>(values.size());
-    put(image, in(descriptor, cam_desc::cam_id), record.camID);
+    plain_fields::store<ZelkCamData>(image, descriptor, record);
     put(image, in(descriptor, cam_desc::point_count), point_count);
-    put(image, in(descriptor, cam_desc::pos_interval), static_cast<float>(record.posIntervalm));
-    put(image, in(descriptor, cam_desc::accel_factor), static_cast<float>(record.accelFactor));
-    put(image, in(descriptor, cam_desc::vel_factor), static_cast<float>(record.velFactor));
     store_description(image, in(descriptor, cam_desc::description), description_of(record));
 
     const std::optional<std::int32_t> start = blocks.take(blocks_for(point_count));
@@ -75,10 +72,7 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
     ZelkCamData& record = result[i];
     const StoredCam& cam = stored.entries()[i];
     const std::size_t descriptor = table.descriptor(i);
-    record.camID = get(image, in(descriptor, cam_desc::cam_id));
-    record.posIntervalm = static_cast<double>(get(image, in(descriptor, cam_desc::pos_interval)));
-    record.velFactor = static_cast<double>(get(image, in(descriptor, cam_desc::vel_factor)));
-    record.accelFactor = static_cast<double>(get(image, in(descriptor, cam_desc::accel_factor)));
+    plain_fields::load<ZelkCamData>(image, {}, descriptor, record);
     record.camPoints =
         load_f32_run(image, value_offset(table, cam.start, 0), static_cast<std::size_t>(cam.point_count));
   }

@@ -12,6 +12,7 @@
 
 #include "image/byte_io.hpp"
 #include "image/checks.hpp"
+#include "image/plain_fields.hpp"
 #include "motion_tables/block_run.hpp"
 #include "motion_tables/motion_tables.hpp"
 #include "motion_tables/record_access.hpp"
@@ -20,7 +21,6 @@
 namespace zelk::detail::motion_tables {
 namespace {
 
-using layout::get;
 using layout::in;
 using layout::put;
 
@@ -264,10 +264,8 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
     const std::size_t descriptor = table.descriptor(i);
     const auto points = points_of(records[i]);
     const auto point_count = static_cast<std::int32_t>(points.size());
-    put(image, in(descriptor, traj_desc::traj_id), record.trajID);
+    plain_fields::store<ZelkTrajectoryData>(image, descriptor, record);
     put(image, in(descriptor, traj_desc::point_count), point_count);
-    put(image, in(descriptor, traj_desc::time_interval), static_cast<float>(record.timeIntervalSecs));
-    put(image, in(descriptor, traj_desc::motion_axis_mode), record.motionAxisMode);
     store_description(image, in(descriptor, traj_desc::description), description_of(records[i]));
 
     AxisRuns runs;
@@ -295,9 +293,7 @@ void get_trajectories(const char* op, const MotionTableLayout& table, std::span<
     ZelkTrajectoryData& record = result[i];
     const StoredTrajectory& trajectory = stored.entries()[i];
     const std::size_t descriptor = table.descriptor(i);
-    record.trajID = get(image, in(descriptor, traj_desc::traj_id));
-    record.timeIntervalSecs = static_cast<double>(get(image, in(descriptor, traj_desc::time_interval)));
-    record.motionAxisMode = get(image, in(descriptor, traj_desc::motion_axis_mode));
+    plain_fields::load<ZelkTrajectoryData>(image, {}, descriptor, record);
     for (std::size_t j = 0; j < trajectory.axis_count; ++j) record.activeAxis[trajectory.axis[j]] = true;
     record.trajPoints = load_points(image, table, trajectory);
   }

@@ -1,9 +1,12 @@
-// Mover settings, and the extension variables of the factory image.
+// Mover settings, and the extension variables of the factory image. The plain
+// fields move as their declaration says; the mover type, the rotation speed
+// about X and Y, and the mover sizes have rules of their own.
 
 #include <array>
 #include <vector>
 
 #include "image/image_layouts.hpp"
+#include "image/plain_fields.hpp"
 #include "user_image/record_access.hpp"
 #include "user_image/user_image.hpp"
 
@@ -14,11 +17,6 @@ namespace uc = user_config;
 namespace fc = factory_config;
 using layout::get;
 using layout::put;
-
-// The default pose is in millimetres and milliradians in the record, metres
-// and radians in the image: one binary64 division on the way in, one
-// multiplication on the way out (never a multiplication by 0.001).
-constexpr double kMilli = 1000.0;
 
 struct ShapeSize {
   double x;
@@ -51,18 +49,10 @@ static_assert(kBuiltInShapes.size() <= kMoverShapes);
 
 template <class Settings>
 void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings) {
-  put(image, uc::glidon_count, settings.GlidonCount);
-  put(image, uc::max_z_speed, settings.MaxZSpeed);
+  plain_fields::store<ZelkGlidonConfig>(image, 0, settings);
   // One record value for both rotation speeds.
   put(image, uc::max_rx_speed, settings.MaxRxySpeed);
   put(image, uc::max_ry_speed, settings.MaxRxySpeed);
-  put(image, uc::max_rz_speed, settings.MaxRzSpeed);
-  put(image, uc::default_z, settings.DefaultZmm / kMilli);
-  put(image, uc::default_rx, settings.DefaultRXmr / kMilli);
-  put(image, uc::default_ry, settings.DefaultRYmr / kMilli);
-  put(image, uc::default_rz, settings.DefaultRZmr / kMilli);
-  put(image, uc::cg_scaling_factor, settings.CGScalingFactor);
-  put(image, uc::max_estop_accel, settings.MaxEstopAccel);
   // One mover type for every slot, whatever the mover count.
   for (std::size_t k = 0; k < uc::glidon_type.count; ++k) {
     put(image, uc::glidon_type[k], settings.GlidonType);
@@ -72,21 +62,9 @@ void update_glidon_settings(std::span<std::uint8_t> image, const Settings& setti
 template <class Settings>
 void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
                          Settings& settings) {
-  settings.GlidonCount = get(image, uc::glidon_count);
+  plain_fields::load<ZelkGlidonConfig>(image, factory, 0, settings);
   settings.GlidonType = get(image, uc::glidon_type[0]);
-  settings.MaxZSpeed = get(image, uc::max_z_speed);
   settings.MaxRxySpeed = get(image, uc::max_ry_speed);  // max_rx_speed is not consulted
-  settings.MaxRzSpeed = get(image, uc::max_rz_speed);
-  settings.DefaultZmm = get(image, uc::default_z) * kMilli;
-  settings.DefaultRXmr = get(image, uc::default_rx) * kMilli;
-  settings.DefaultRYmr = get(image, uc::default_ry) * kMilli;
-  settings.DefaultRZmr = get(image, uc::default_rz) * kMilli;
-  settings.CGScalingFactor = get(image, uc::cg_scaling_factor);
-  settings.MaxEstopAccel = get(image, uc::max_estop_accel);
-  settings.DefaultXYAccelRO = get(image, uc::default_xy_accel);
-  settings.DefaultXYSpeedRO = get(image, uc::default_xy_speed);
-  settings.MaxXYAccelRO = get(factory, fc::max_xy_accel);
-  settings.MaxXYSpeedRO = get(factory, fc::max_xy_speed);
 }
 
 template <class ExtVars>
@@ -101,7 +79,7 @@ void get_ext_vars(std::span<const std::uint8_t> factory, ExtVars& ext_vars) {
     size_x[i] = kBuiltInShapes[i].x;
     size_y[i] = kBuiltInShapes[i].y;
   }
-  ext_vars.tavelSize = get(factory, fc::tavel_size);
+  plain_fields::load<ZelkExtVars>({}, factory, 0, ext_vars);
   assign_glidon_sizes(ext_vars, std::move(size_x), std::move(size_y));
 }
 

@@ -5,6 +5,7 @@
 
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
+#include "image/plain_fields.hpp"
 #include "user_image/record_access.hpp"
 #include "user_image/user_image.hpp"
 
@@ -43,9 +44,7 @@ void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::
   // A count of zero or below stores no tile but still clears both blocks.
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
 
-  put(image, tavel_count, n);
-  put(image, layout_x_size, basic.layoutXSize);
-  put(image, layout_y_size, basic.layoutYSize);
+  plain_fields::store<ZelkTavelLayoutBase>(image, 0, basic);
   const auto gap = static_cast<float>(basic.gapXPosition);
   put(image, gap_pair[0], gap);
   put(image, gap_pair[1], gap);
@@ -120,9 +119,7 @@ void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vec
     }
   }
 
-  basic.tavelCount = n;
-  basic.layoutXSize = get(image, layout_x_size);
-  basic.layoutYSize = get(image, layout_y_size);
+  plain_fields::load<ZelkTavelLayoutBase>(image, {}, 0, basic);
   basic.gapXPosition = static_cast<double>(get(image, gap_position));
   tiles = std::move(result);
 }

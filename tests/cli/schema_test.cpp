@@ -94,6 +94,22 @@ TEST_F(Schemas, EachKindsSchemaIsItsOwnAndEachDumpNamesIt) {
   EXPECT_THAT(unknown.err, HasSubstr("did you mean \"user\"?"));
 }
 
+// Each property of each schema says what it holds, the records' fields in the
+// words of their declaration.
+TEST_F(Schemas, EveryPropertyHasADescription) {
+  std::string command = shell_quoted(python()) + " " +
+                        shell_quoted((source() / "tests/cli/undescribed_properties.py").string());
+  for (const char* kind : {"user", "trajectory", "cam", "v113", "machine"}) {
+    command += ' ';
+    command += shell_quoted(schema_dir() + "/zelk-" + kind + "-1.schema.json");
+  }
+  const Outcome run = bash(command);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_THAT(read_text(schema_dir() + "/zelk-user-1.schema.json"),
+              HasSubstr("\"description\": \"fieldbus device, a code, not text\""));
+}
+
 // The example machine, the dumps of the tests' images (with and without the
 // factory image, every edge of the records), and every document of the
 // fuzz corpus (after its first byte, which chooses the fuzzer's options):

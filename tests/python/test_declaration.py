@@ -1,6 +1,6 @@
 """The module's records, constants and image kinds against the library's own
 declarations, read here from the headers' text (include/zelk/records.def,
-constants.def, fields.hpp), and the typing stub against the module."""
+constants.def, kinds.def), and the typing stub against the module."""
 
 import ast
 import dataclasses
@@ -72,8 +72,7 @@ def test_the_constants_are_the_librarys_and_only_those():
 
 
 def test_the_image_kinds_are_the_librarys_names_in_its_order():
-    enum_text = re.search(r"enum class ImageKind \{([^}]*)\}", (INCLUDE / "fields.hpp").read_text()).group(1)
-    names = [name.strip() for name in enum_text.split(",")]
+    names = re.findall(r"^ZELK_IMAGE_KIND\((\w+),", (INCLUDE / "kinds.def").read_text(), re.M)
     assert [kind.value for kind in zelk.ImageKind] == names == ["user", "factory", "trajectory", "cam", "v113"]
     sizes = {name: getattr(zelk, constant) for name, constant in
              [("user", "ZelkUCSize"), ("factory", "ZelkFCSize"), ("trajectory", "ZelkTrajSize"),

@@ -22,8 +22,16 @@ constexpr std::string_view kFloat64Beyond =
     "713669"
     "59622842914819860834936475292719074168444365510704342711559699508093042880177904174497792";
 
-void ref(JsonWriter& w, std::string_view definition) {
+// A property's description, where it has one.
+void describe(JsonWriter& w, std::string_view description) {
+  if (description.empty()) return;
+  w.key("description");
+  w.value(description);
+}
+
+void ref(JsonWriter& w, std::string_view definition, std::string_view description = {}) {
   w.begin_object();
+  describe(w, description);
   w.key("$ref");
   w.value("#/$defs/" + std::string(definition));
   w.end_object();
@@ -85,8 +93,10 @@ void scalar_definitions(JsonWriter& w) {
 
 // An array of `item`, of exactly `size` entries or of at most `limit`.
 template <class Item>
-void array_schema(JsonWriter& w, std::size_t size, std::size_t limit, Item&& item) {
+void array_schema(JsonWriter& w, std::size_t size, std::size_t limit, Item&& item,
+                  std::string_view description = {}) {
   w.begin_object();
+  describe(w, description);
   w.key("type");
   w.value("array");
   if (size != 0) {
@@ -105,33 +115,40 @@ void array_schema(JsonWriter& w, std::size_t size, std::size_t limit, Item&& ite
 void field_schema(JsonWriter& w, const RecordField& field, const RecordContext& context) {
   const bool narrowed = field.transfer == RecordTransfer::float32;
   const std::string_view real = narrowed ? "float32" : "float64";
+  const std::string_view d = field.summary;
   switch (field.type) {
     case RecordFieldType::int32:
-      ref(w, "int32");
+      ref(w, "int32", d);
       return;
     case RecordFieldType::float64:
-      ref(w, real);
+      ref(w, real, d);
       return;
     case RecordFieldType::boolean:
-      ref(w, "boolean");
+      ref(w, "boolean", d);
       return;
     case RecordFieldType::bytes:
-      ref(w, "bytes");
+      ref(w, "bytes", d);
       return;
     case RecordFieldType::int32s:
     case RecordFieldType::int32_list:
-      array_schema(w, field.extent, context.sequence_limit, [&] { ref(w, "int32"); });
+      array_schema(
+          w, field.extent, context.sequence_limit, [&] { ref(w, "int32"); }, d);
       return;
     case RecordFieldType::booleans:
-      array_schema(w, field.extent, context.sequence_limit, [&] { ref(w, "boolean"); });
+      array_schema(
+          w, field.extent, context.sequence_limit, [&] { ref(w, "boolean"); }, d);
       return;
     case RecordFieldType::float64_list:
-      array_schema(w, field.extent, context.sequence_limit, [&] { ref(w, real); });
+      array_schema(
+          w, field.extent, context.sequence_limit, [&] { ref(w, real); }, d);
       return;
     case RecordFieldType::points:
-      array_schema(w, field.extent, context.sequence_limit, [&] {
-        array_schema(w, std::tuple_size_v<decltype(Zelk7DofData::posData)>, 0, [&] { ref(w, real); });
-      });
+      array_schema(
+          w, field.extent, context.sequence_limit,
+          [&] {
+            array_schema(w, std::tuple_size_v<decltype(Zelk7DofData::posData)>, 0, [&] { ref(w, real); });
+          },
+          d);
       return;
   }
 }
@@ -171,10 +188,12 @@ void finalize_schema(JsonWriter& w) {
                                   : entry.type == FieldType::float32 ? "float32"
                                                                      : "float64";
     w.key(name);
+    const std::string description = "the layout field " + std::string(name) + ", as the image holds it";
     if (entry.count == 1) {
-      ref(w, type);
+      ref(w, type, description);
     } else {
-      array_schema(w, entry.count, 0, [&] { ref(w, type); });
+      array_schema(
+          w, entry.count, 0, [&] { ref(w, type); }, description);
     }
   }
   w.end_object();
@@ -196,13 +215,16 @@ void user_schema(JsonWriter& w) {
       if (std::string_view(section.key) == "finalize") {
         finalize_schema(w);
       } else {
-        array_schema(w, 0, feedback_slots(), [&] { ref(w, "int32"); });
+        array_schema(
+            w, 0, feedback_slots(), [&] { ref(w, "int32"); }, "the feedback list's codes, in order");
       }
     } else if (section.many) {
       const std::size_t limit = std::string_view(section.key) == "layoutInfo" ? tile_slots() : link_slots();
-      array_schema(w, 0, limit, [&] { ref(w, section.record->name); });
+      array_schema(
+          w, 0, limit, [&] { ref(w, section.record->name); },
+          "one " + std::string(section.record->name) + " per tile: " + std::string(section.record->summary));
     } else {
-      ref(w, section.record->name);
+      ref(w, section.record->name, section.record->summary);
     }
   }
   w.end_object();
@@ -213,7 +235,15 @@ void user_schema(JsonWriter& w) {
 
 template <class Record>
 void table_section_schema(JsonWriter& w, const TableView& table) {
-  array_schema(w, 0, table.slots, [&] { ref(w, record_traits<Record>::info.name); });
+  array_schema(
+      w, 0, table.slots, [&] { ref(w, record_traits<Record>::info.name); },
+      "the table's records, in table order: " + std::string(record_traits<Record>::info.summary));
+}
+
+std::string section_description(std::string_view section) {
+  if (section == "user") return "the records of the user configuration image";
+  if (section == "trajectories") return "the trajectory table";
+  return "the cam table";
 }
 
 }  // namespace
@@ -239,22 +269,25 @@ std::string document_schema(DocumentKind kind) {
   w.begin_object();
   w.key("$schema");
   w.begin_object();
+  describe(w, "the schema that the document follows");
   w.key("type");
   w.value("string");
   w.end_object();
   w.key("kind");
   w.begin_object();
+  describe(w, "the kind of document");
   w.key("const");
   w.value(document_kind_name(kind));
   w.end_object();
   w.key("version");
   w.begin_object();
+  describe(w, "the document format's version");
   w.key("const");
   w.value(std::int64_t{kDocumentVersion});
   w.end_object();
   for (const std::string_view section : sections) {
     w.key(section);
-    ref(w, section);
+    ref(w, section, section_description(section));
   }
   w.end_object();
   w.key("required");

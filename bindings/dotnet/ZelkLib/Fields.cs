@@ -4,18 +4,7 @@ using System;
 
 namespace ZelkLib
 {
-    /// <summary>How a field's bytes are read.</summary>
-    public enum FieldType
-    {
-        /// <summary>A little-endian 32-bit signed integer.</summary>
-        Int32 = 0,
-        /// <summary>A little-endian IEEE 754 binary32 value.</summary>
-        Float32 = 1,
-        /// <summary>A little-endian IEEE 754 binary64 value.</summary>
-        Float64 = 2,
-        /// <summary>Raw bytes: a description, or a stretch that no operation interprets.</summary>
-        Bytes = 3,
-    }
+    // FieldType is written from the library's list of field types (ImageKind.g.cs).
 
     /// <summary>Where one field of an image lies.</summary>
     public struct Field

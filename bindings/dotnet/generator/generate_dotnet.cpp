@@ -6,7 +6,7 @@
 //   Native.g.cs     the C ABI's structs as P/Invoke sees them, and the copies
 //                   of every plain field (int, double, bool) between the two
 //   Constants.g.cs  Vorn_Constants
-//   ImageKind.g.cs  the image kinds, in the C ABI's order
+//   ImageKind.g.cs  the image kinds and field types, in the C ABI's order
 //
 //   zelk_generate_dotnet OUTPUT_DIRECTORY
 //
@@ -274,14 +274,17 @@ void write_image_kinds(std::ostream& out) {
          "chosen.\n"
          "    /// Each is told by its byte size.</summary>\n";
   out << "    public enum ImageKind\n    {\n";
-  constexpr zelk::ImageKind kinds[] = {zelk::ImageKind::user, zelk::ImageKind::factory,
-                                       zelk::ImageKind::trajectory, zelk::ImageKind::cam,
-                                       zelk::ImageKind::v113};
-  for (const zelk::ImageKind kind : kinds) {
-    const std::string_view name = zelk::kind_name(kind);
-    out << "        /// <summary>The " << name << " image, " << zelk::image_size(kind)
+  for (const zelk::ImageKindInfo& kind : zelk::image_kinds) {
+    out << "        /// <summary>The " << kind.summary << ", " << zelk::image_size(kind.kind)
         << " bytes.</summary>\n";
-    out << "        " << pascal_case(name) << " = " << static_cast<int>(kind) << ",\n";
+    out << "        " << pascal_case(kind.name) << " = " << static_cast<int>(kind.kind) << ",\n";
+  }
+  out << "    }\n\n";
+  out << "    /// <summary>How a field's bytes are read.</summary>\n";
+  out << "    public enum FieldType\n    {\n";
+  for (const zelk::FieldTypeInfo& type : zelk::field_types) {
+    out << "        /// <summary>" << pascal_case(type.summary) << ".</summary>\n";
+    out << "        " << pascal_case(type.name) << " = " << static_cast<int>(type.type) << ",\n";
   }
   out << "    }\n}\n";
 }

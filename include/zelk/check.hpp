@@ -10,12 +10,14 @@
 /// byte of them and keeps nothing. Its results are plain data, so that every
 /// binding hands them on as they are:
 ///
+/// @code
 ///   zelk::MachineImages images;
 ///   images.user = user;          // any of the five, each optional
 ///   images.factory = factory;
 ///   images.trajectory = table;
 ///   for (const zelk::CheckFinding& f : zelk::check_configuration(images).findings)
 ///     std::printf("%s: %s: %s\n", f.rule.data(), f.place.field.c_str(), f.message.c_str());
+/// @endcode
 ///
 /// Every rule, with what breaks it, is listed in the README, under "Checking a configuration".
 #pragma once
@@ -40,7 +42,7 @@ enum class CheckSeverity {
 
 /// One rule of the check. `id` is stable: tools, scripts and tests match on it.
 struct CheckRule {
-  std::string_view id;  ///< "mover-overlap"; a literal, zero-terminated
+  std::string_view id;       ///< "mover-overlap"; a literal, zero-terminated
   CheckSeverity severity;    ///< the severity of every finding of the rule
   std::string_view summary;  ///< what breaking it means, in one sentence
 };
@@ -71,10 +73,10 @@ struct CheckPlace {
 
 /// One thing the check found: which rule, how bad, where, and why.
 struct CheckFinding {
-  std::string_view rule;  ///< the id of one of check_rules()
+  std::string_view rule;   ///< the id of one of check_rules()
   CheckSeverity severity;  ///< the rule's severity
   CheckPlace place;        ///< the image, field and entry at fault
-  std::string message;  ///< names the values and the limits
+  std::string message;     ///< names the values and the limits
 };
 
 /// A rule that could not run for want of an input: no factory image for the
@@ -90,7 +92,7 @@ struct SkippedCheck {
 /// What check_configuration() found and what it could not check.
 struct CheckResult {
   std::vector<CheckFinding> findings;  ///< in the order of the images, then of the rules
-  std::vector<SkippedCheck> skipped;  ///< the rules that could not run, in the order of the rules
+  std::vector<SkippedCheck> skipped;   ///< the rules that could not run, in the order of the rules
 };
 
 /// The images a machine has. Each is optional; each given must be exactly its

@@ -21,8 +21,8 @@ struct Vorn_Constants {
 /// Every published constant by name, in declaration order: what a binding
 /// offers under the same names.
 struct PublishedConstant {
-  std::string_view name;  ///< as Vorn_Constants names it: "MAXTILE", "ZelkUCSize"
-  std::int32_t value;     ///< its value
+  std::string_view name;     ///< as Vorn_Constants names it: "MAXTILE", "ZelkUCSize"
+  std::int32_t value;        ///< its value
   std::string_view summary;  ///< empty where the name says it all
 };
 

@@ -48,9 +48,9 @@ struct ImageKindInfo {
 
 /// One type of field, as kinds.def declares it.
 struct FieldTypeInfo {
-  FieldType type;         ///< the type
-  std::string_view name;  ///< "int32"
-  std::size_t width;      ///< bytes of one value; 1 for a byte stretch
+  FieldType type;            ///< the type
+  std::string_view name;     ///< "int32"
+  std::size_t width;         ///< bytes of one value; 1 for a byte stretch
   std::string_view summary;  ///< what a value of the type is
 };
 
@@ -71,13 +71,13 @@ inline constexpr std::array field_types{
 /// stretch of `stride` bytes. The entries of a catalogue lie in offset order
 /// and cover their image, or their record, without gap or overlap.
 struct FieldEntry {
-  std::string_view name;  ///< empty for the slots of a point-pool block
-  std::size_t offset;     ///< from byte 0 of the image, or of the record for a member
-  FieldType type;         ///< of each element
-  std::size_t count;   ///< 1 for a single field or stretch
-  std::size_t stride;  ///< bytes per element; of a stretch, its size
+  std::string_view name;                ///< empty for the slots of a point-pool block
+  std::size_t offset;                   ///< from byte 0 of the image, or of the record for a member
+  FieldType type;                       ///< of each element
+  std::size_t count;                    ///< 1 for a single field or stretch
+  std::size_t stride;                   ///< bytes per element; of a stretch, its size
   std::span<const FieldEntry> members;  ///< a record's members; empty for any other entry
-  bool interpreted;  ///< false for a stretch that no operation reads or writes
+  bool interpreted;                     ///< false for a stretch that no operation reads or writes
 
   /// @return the entry's bytes in the image: count times stride
   [[nodiscard]] constexpr std::size_t size() const { return count * stride; }
@@ -85,7 +85,7 @@ struct FieldEntry {
 
 /// One field down to a value: an int32, float32 or float64 slot, or a byte stretch.
 struct Field {
-  std::string name;  ///< as the catalogue spells it: "tavel_link[3].config_words[127]"
+  std::string name;                   ///< as the catalogue spells it: "tavel_link[3].config_words[127]"
   std::size_t offset = 0;             ///< from byte 0 of the image
   FieldType type = FieldType::bytes;  ///< never FieldType::record
   std::size_t size = 0;               ///< in bytes

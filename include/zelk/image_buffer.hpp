@@ -49,7 +49,7 @@ class ZELK_API ImageBuffer {
   /// @return the whole image, writable
   operator std::span<std::uint8_t>() noexcept {
     return {data_, size_};
-  }                                                          // NOLINT(google-explicit-constructor)
+  }  // NOLINT(google-explicit-constructor)
   /// The buffer as the Gets take it.
   /// @return the whole image, read-only
   operator std::span<const std::uint8_t>() const noexcept {  // NOLINT(google-explicit-constructor)

@@ -9,8 +9,8 @@
  * library's message ("UpdateTavelLayout: tavelCount 201 exceeds the 200 tile
  * slots"), zelk_last_error_code() the code and zelk_last_error_parameter() the
  * name of the parameter whose value or content broke the rule. These belong
- * to the calling thread and stay valid until the next zelk_ call on it. The codes stand for the C++ operation's exceptions:
- * zelk::missing_argument is ZELK_MISSING_ARGUMENT, zelk::out_of_range
+ * to the calling thread and stay valid until the next zelk_ call on it. The codes stand for the C++
+ * operation's exceptions: zelk::missing_argument is ZELK_MISSING_ARGUMENT, zelk::out_of_range
  * ZELK_OUT_OF_RANGE, zelk::negative_length ZELK_NEGATIVE_LENGTH and
  * std::bad_alloc ZELK_OUT_OF_MEMORY, with the same message and parameter; the
  * parameter is named as this header names it ("VornUserConfig" also for a
@@ -188,7 +188,8 @@ typedef struct zelk_cam_list zelk_cam_list;
  * @param VornUserConfig the user configuration image
  * @param VornUserConfigLength its length in bytes, at least ZELK_UC_SIZE
  * @param sysSettings the settings; an EIPAddressLength below 4 stores four zeros, one above it the first four
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or sysSettings; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or sysSettings; ZELK_OUT_OF_RANGE
+ * ("VornUserConfig") for a short image (see @ref zelk_h_status)
  * @see zelk::Logic::UpdateSystemSettings */
 ZELK_API int32_t ZELK_CALL zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                        const zelk_sys_config* sysSettings);
@@ -196,7 +197,8 @@ ZELK_API int32_t ZELK_CALL zelk_update_system_settings(uint8_t* VornUserConfig, 
  * @param VornUserConfig the user configuration image
  * @param VornUserConfigLength its length in bytes, at least ZELK_UC_SIZE
  * @param sysSettings receives the settings (EIPAddressLength 4)
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or sysSettings; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or sysSettings; ZELK_OUT_OF_RANGE
+ * ("VornUserConfig") for a short image (see @ref zelk_h_status)
  * @see zelk::Logic::GetSystemSettings */
 ZELK_API int32_t ZELK_CALL zelk_get_system_settings(const uint8_t* VornUserConfig,
                                                     size_t VornUserConfigLength,
@@ -206,7 +208,8 @@ ZELK_API int32_t ZELK_CALL zelk_get_system_settings(const uint8_t* VornUserConfi
  * @param VornUserConfig the user configuration image
  * @param VornUserConfigLength its length in bytes, at least ZELK_UC_SIZE
  * @param glidonSettings the settings
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or glidonSettings; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or glidonSettings; ZELK_OUT_OF_RANGE
+ * ("VornUserConfig") for a short image (see @ref zelk_h_status)
  * @see zelk::Logic::UpdateGlidonSettings */
 ZELK_API int32_t ZELK_CALL zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                        const zelk_glidon_config* glidonSettings);
@@ -216,7 +219,8 @@ ZELK_API int32_t ZELK_CALL zelk_update_glidon_settings(uint8_t* VornUserConfig, 
  * @param VornFaConfig the factory configuration image
  * @param VornFaConfigLength its length in bytes, at least ZELK_FC_SIZE
  * @param glidonSettings receives the settings
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or glidonSettings; ZELK_OUT_OF_RANGE for a short image (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or glidonSettings; ZELK_OUT_OF_RANGE for a short
+ * image (see @ref zelk_h_status)
  * @see zelk::Logic::GetGlidonSettings */
 ZELK_API int32_t ZELK_CALL zelk_get_glidon_settings(const uint8_t* VornUserConfig,
                                                     size_t VornUserConfigLength, const uint8_t* VornFaConfig,
@@ -230,7 +234,8 @@ ZELK_API int32_t ZELK_CALL zelk_get_glidon_settings(const uint8_t* VornUserConfi
  * @param VornFaConfig the factory configuration image
  * @param VornFaConfigLength its length in bytes, at least ZELK_FC_SIZE
  * @param extVars receives the sizes
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or extVars; ZELK_OUT_OF_RANGE for a short image (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or extVars; ZELK_OUT_OF_RANGE for a short image
+ * (see @ref zelk_h_status)
  * @see zelk::Logic::GetExtVars */
 ZELK_API int32_t ZELK_CALL zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                              const uint8_t* VornFaConfig, size_t VornFaConfigLength,
@@ -244,7 +249,9 @@ ZELK_API int32_t ZELK_CALL zelk_get_ext_vars(const uint8_t* VornUserConfig, size
  * @param layoutInfoLength the number of layoutInfo, at least tavelCount
  * @param tavelLinkInfo the tiles' link records; not read for a tavelCount of 0 or below
  * @param tavelLinkInfoLength the number of tavelLinkInfo, at least tavelCount
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, basicInfo or a needed sequence; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a tavelCount above ZELK_MAXTILE ("basicInfo") or a sequence shorter than it (the sequence) (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, basicInfo or a needed sequence; ZELK_OUT_OF_RANGE
+ * ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a tavelCount above ZELK_MAXTILE ("basicInfo")
+ * or a sequence shorter than it (the sequence) (see @ref zelk_h_status)
  * @see zelk::Logic::UpdateTavelLayout */
 ZELK_API int32_t ZELK_CALL zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                     const zelk_tavel_layout_base* basicInfo,
@@ -260,7 +267,10 @@ ZELK_API int32_t ZELK_CALL zelk_update_tavel_layout(uint8_t* VornUserConfig, siz
  * @param layoutInfo receives the tiles
  * @param layoutInfoCapacity the places of layoutInfo (ZELK_MAXTILE always suffices)
  * @param layoutInfoLength receives the number of tiles
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or output; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE ("layoutInfo") for fewer places than stored tiles; ZELK_OUT_OF_RANGE or ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored count above ZELK_MAXTILE or below 0 (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or output; ZELK_OUT_OF_RANGE ("VornUserConfig") for
+ * a short image; ZELK_OUT_OF_RANGE ("layoutInfo") for fewer places than stored tiles; ZELK_OUT_OF_RANGE or
+ * ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored count above ZELK_MAXTILE or below 0 (see @ref
+ * zelk_h_status)
  * @see zelk::Logic::GetTavelLayout */
 ZELK_API int32_t ZELK_CALL zelk_get_tavel_layout(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                  zelk_tavel_layout_base* basicInfo,
@@ -271,7 +281,8 @@ ZELK_API int32_t ZELK_CALL zelk_get_tavel_layout(const uint8_t* VornUserConfig, 
  * @param VornUserConfig the user configuration image
  * @param VornUserConfigLength its length in bytes, at least ZELK_UC_SIZE
  * @param tavelSize the tile size in metres (zelk_ext_vars.tavelSize of the factory image)
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image or a stored mover count above ZELK_MAXMOVER (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short
+ * image or a stored mover count above ZELK_MAXMOVER (see @ref zelk_h_status)
  * @see zelk::Logic::FinalizeUserSettings */
 ZELK_API int32_t ZELK_CALL zelk_finalize_user_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                        double tavelSize);
@@ -281,7 +292,9 @@ ZELK_API int32_t ZELK_CALL zelk_finalize_user_settings(uint8_t* VornUserConfig, 
  * @param VornUserConfigLength its length in bytes, at least ZELK_UC_SIZE
  * @param feedbackAry the codes; not read for a length of 0
  * @param feedbackAryLength the number of codes, at most ZELK_MAXERRCODEBATCH
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or a NULL feedbackAry of a length above 0; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE ("feedbackAry") for more than ZELK_MAXERRCODEBATCH codes (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or a NULL feedbackAry of a length above 0;
+ * ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE ("feedbackAry") for more than
+ * ZELK_MAXERRCODEBATCH codes (see @ref zelk_h_status)
  * @see zelk::Logic::UpdateFeedbackSettings */
 ZELK_API int32_t ZELK_CALL zelk_update_feedback_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                          const int32_t* feedbackAry,
@@ -293,7 +306,10 @@ ZELK_API int32_t ZELK_CALL zelk_update_feedback_settings(uint8_t* VornUserConfig
  * @param feedbackAry receives the codes
  * @param feedbackAryCapacity the places of feedbackAry (ZELK_MAXERRCODEBATCH always suffices)
  * @param feedbackAryLength receives the number of codes
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or output; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE ("feedbackAry") for fewer places than stored codes; ZELK_OUT_OF_RANGE or ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored count above ZELK_MAXERRCODEBATCH or below 0 (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or output; ZELK_OUT_OF_RANGE ("VornUserConfig") for
+ * a short image; ZELK_OUT_OF_RANGE ("feedbackAry") for fewer places than stored codes; ZELK_OUT_OF_RANGE or
+ * ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored count above ZELK_MAXERRCODEBATCH or below 0 (see @ref
+ * zelk_h_status)
  * @see zelk::Logic::GetFeedbackSettings */
 ZELK_API int32_t ZELK_CALL zelk_get_feedback_settings(const uint8_t* VornUserConfig,
                                                       size_t VornUserConfigLength, int32_t* feedbackAry,
@@ -307,7 +323,10 @@ ZELK_API int32_t ZELK_CALL zelk_get_feedback_settings(const uint8_t* VornUserCon
  * @param trajectoryCount how many of trajectoryData to store, at most ZELK_MAXTRAJNUM
  * @param trajectoryData the trajectories; not read for a count of 0 or below
  * @param trajectoryDataLength the number of trajectoryData, at least trajectoryCount
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, a needed trajectoryData or a needed sequence inside a record; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a count above ZELK_MAXTRAJNUM, fewer records than the count ("trajectoryData") or a trajectory of more than 1835008 points (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, a needed trajectoryData or a needed sequence
+ * inside a record; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a count
+ * above ZELK_MAXTRAJNUM, fewer records than the count ("trajectoryData") or a trajectory of more than 1835008
+ * points (see @ref zelk_h_status)
  * @see zelk::Logic::UpdateTrajectorySettings */
 ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings(uint8_t* VornUserConfig,
                                                            size_t VornUserConfigLength,
@@ -330,21 +349,17 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_v113(uint8_t* VornUse
 /** The caller's source of trajectory points for
  * zelk_update_trajectory_settings_rows(), which hands each record's points out
  * through it instead of reading its trajPoints (which is not read and may be
- * NULL; trajPointsLength still gives the number of points): so that a caller whose points lie elsewhere (one object per point)
- * needs no copy of them all. The library calls rows(context, trajectory,
- * first, count, values) for the points first .. first + count - 1 of record
- * `trajectory` (its place in trajectoryData), in ascending order and at most
- * 256 points at a time, after every check has passed, and only for the
- * records it stores on at least one axis. The function writes the points into
- * values[0 .. count * ZELK_MAXDOF), seven values per point as trajPoints holds them; only the
- * active axes' values are read. It cannot fail the Update: a caller checks
- * everything it could fail for before the call. It must neither read nor
- * write the image, nor call back into the library with it. A NULL rows is
- * ZELK_MISSING_ARGUMENT. Before the first call the library copies every
- * record that it will store (and the at most 200 bytes of each description)
- * into storage of its own, checks the copies and stores from them: the
- * function may change trajectoryData's records and their descriptions, and
- * the Update stores the records as they were when it was called. Only the
+ * NULL; trajPointsLength still gives the number of points): so that a caller whose points lie elsewhere (one
+ * object per point) needs no copy of them all. The library calls rows(context, trajectory, first, count,
+ * values) for the points first .. first + count - 1 of record `trajectory` (its place in trajectoryData), in
+ * ascending order and at most 256 points at a time, after every check has passed, and only for the records it
+ * stores on at least one axis. The function writes the points into values[0 .. count * ZELK_MAXDOF), seven
+ * values per point as trajPoints holds them; only the active axes' values are read. It cannot fail the
+ * Update: a caller checks everything it could fail for before the call. It must neither read nor write the
+ * image, nor call back into the library with it. A NULL rows is ZELK_MISSING_ARGUMENT. Before the first call
+ * the library copies every record that it will store (and the at most 200 bytes of each description) into
+ * storage of its own, checks the copies and stores from them: the function may change trajectoryData's
+ * records and their descriptions, and the Update stores the records as they were when it was called. Only the
  * points come from the function.
  * @param context the context given to the Update
  * @param trajectory the record's place in trajectoryData
@@ -387,7 +402,10 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_settings_rows_v113(
  * @param VornUserConfigLength its length in bytes, at least ZELK_TRAJ_SIZE
  * @param trajectoryData on success receives a new list, which the caller frees with
  *        zelk_trajectory_list_free(); on failure it is left as it was
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or trajectoryData; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image or a table that breaks its layout; ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored count below 0; ZELK_OUT_OF_MEMORY when the list cannot be allocated (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or trajectoryData; ZELK_OUT_OF_RANGE
+ * ("VornUserConfig") for a short image or a table that breaks its layout; ZELK_NEGATIVE_LENGTH
+ * ("VornUserConfig") for a stored count below 0; ZELK_OUT_OF_MEMORY when the list cannot be allocated (see
+ * @ref zelk_h_status)
  * @see zelk::Logic::GetTrajectorySettings */
 ZELK_API int32_t ZELK_CALL zelk_get_trajectory_settings(const uint8_t* VornUserConfig,
                                                         size_t VornUserConfigLength,
@@ -425,7 +443,9 @@ ZELK_API void ZELK_CALL zelk_trajectory_list_free(zelk_trajectory_list* list);
  * @param axisValues ZELK_MAXDOF pointers, one per axis: with pointCount above 0, each active
  *        axis's must be non-NULL and hold pointCount values; the others are not read
  * @param pointCount the number of points, at most the pool's 1835008 values
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, trajectory, axisValues or active axis's array; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a pointCount above 1835008, before any value is read (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, trajectory, axisValues or active axis's array;
+ * ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a pointCount above 1835008,
+ * before any value is read (see @ref zelk_h_status)
  * @see zelk::Logic::UpdateTrajectoryAxes */
 ZELK_API int32_t ZELK_CALL zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                        const zelk_trajectory_data* trajectory,
@@ -440,7 +460,9 @@ ZELK_API int32_t ZELK_CALL zelk_update_trajectory_axes(uint8_t* VornUserConfig, 
  *        skipped, so that all NULL asks for *pointCount alone
  * @param axisValuesCapacity the places of each non-NULL array
  * @param pointCount receives the trajectory's number of points
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, axisValues or pointCount; ZELK_OUT_OF_RANGE for a short image, a trajectory the table does not hold, fewer places than points or an array whose places overlap the image, and then no array is written (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, axisValues or pointCount; ZELK_OUT_OF_RANGE for a
+ * short image, a trajectory the table does not hold, fewer places than points or an array whose places
+ * overlap the image, and then no array is written (see @ref zelk_h_status)
  * @see zelk::Logic::GetTrajectoryAxes */
 ZELK_API int32_t ZELK_CALL zelk_get_trajectory_axes(const uint8_t* VornUserConfig,
                                                     size_t VornUserConfigLength, int32_t trajectory,
@@ -455,7 +477,10 @@ ZELK_API int32_t ZELK_CALL zelk_get_trajectory_axes(const uint8_t* VornUserConfi
  * @param camCount how many of camData to store, at most ZELK_MAXTRAJNUM
  * @param camData the cams; not read for a count of 0 or below
  * @param camDataLength the number of camData, at least camCount
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, a needed camData or a needed sequence inside a record; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a count above ZELK_MAXTRAJNUM, fewer records than the count ("camData") or a camPointsLength above INT32_MAX (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image, a needed camData or a needed sequence inside a
+ * record; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image; ZELK_OUT_OF_RANGE for a count above
+ * ZELK_MAXTRAJNUM, fewer records than the count ("camData") or a camPointsLength above INT32_MAX (see @ref
+ * zelk_h_status)
  * @see zelk::Logic::UpdateCamSettings */
 ZELK_API int32_t ZELK_CALL zelk_update_cam_settings(uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                     int32_t camCount, const zelk_cam_data* camData,
@@ -476,7 +501,9 @@ ZELK_API int32_t ZELK_CALL zelk_update_cam_settings_v113(uint8_t* VornUserConfig
  * @param VornUserConfigLength its length in bytes, at least ZELK_CAM_SIZE
  * @param camData on success receives a new list, which the caller frees with
  *        zelk_cam_list_free(); on failure it is left as it was
- * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or camData; ZELK_OUT_OF_RANGE ("VornUserConfig") for a short image or a table that breaks its layout; ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored count below 0; ZELK_OUT_OF_MEMORY when the list cannot be allocated (see @ref zelk_h_status)
+ * @return ZELK_OK; ZELK_MISSING_ARGUMENT for a NULL image or camData; ZELK_OUT_OF_RANGE ("VornUserConfig")
+ * for a short image or a table that breaks its layout; ZELK_NEGATIVE_LENGTH ("VornUserConfig") for a stored
+ * count below 0; ZELK_OUT_OF_MEMORY when the list cannot be allocated (see @ref zelk_h_status)
  * @see zelk::Logic::GetCamSettings */
 ZELK_API int32_t ZELK_CALL zelk_get_cam_settings(const uint8_t* VornUserConfig, size_t VornUserConfigLength,
                                                  zelk_cam_list** camData);

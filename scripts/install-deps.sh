@@ -11,6 +11,8 @@ project=(cmake ninja-build pkgconf g++ clang libclang-rt-dev libgtest-dev libgmo
          clang-format clang-tidy
          libcli11-dev libsimdjson-dev
          chromium libxml2-utils libpng-dev)
+# The API reference of the public headers, with every warning an error.
+project+=(doxygen)
 # The zelk tool's tests: jq in its pipes, and a JSON Schema validator for its document schemas.
 project+=(jq python3-jsonschema)
 # Its manual page and shell completions, loaded by the shells they are for.

@@ -1,6 +1,7 @@
-// Read-only questions about an image that no Get answers, for tools that
-// show, check or compare images. Each answers from the same declarations and
-// rules as the operations, so a tool never restates them.
+/// @file
+/// Read-only questions about an image that no Get answers, for tools that
+/// show, check or compare images. Each answers from the same declarations and
+/// rules as the operations, so a tool never restates them.
 #pragma once
 
 #include <cstddef>
@@ -14,64 +15,81 @@
 
 namespace zelk {
 
-// Whether the user configuration image holds the marks that
-// Logic::FinalizeUserSettings leaves (its two fixed fields); the initial
-// positions may still be stale. A buffer shorter than the image raises
-// zelk::out_of_range naming VornUserConfig.
+/// Whether the user configuration image holds the marks that
+/// Logic::FinalizeUserSettings leaves (its two fixed fields); the initial
+/// positions may still be stale. A buffer shorter than the image raises
+/// zelk::out_of_range naming VornUserConfig.
+/// @param VornUserConfig a user configuration image (at least ZelkUCSize bytes)
+/// @return true when both marks are there
+/// @throws zelk::out_of_range for a short buffer
 ZELK_API bool is_finalized(std::span<const std::uint8_t> VornUserConfig);
 
-// One run of a motion table's point pool: the consecutive blocks that hold
-// the values of one trajectory axis or of one cam.
+/// One run of a motion table's point pool: the consecutive blocks that hold
+/// the values of one trajectory axis or of one cam.
 struct PoolRun {
-  std::int32_t axis;         // the trajectory axis (0 to 6); -1 for a cam
-  std::int32_t start_block;  // its first block
-  std::int32_t blocks;       // ((point_count - 1) div 1024) + 1
+  std::int32_t axis;         ///< the trajectory axis (0 to 6); -1 for a cam
+  std::int32_t start_block;  ///< its first block
+  std::int32_t blocks;       ///< ((point_count - 1) div 1024) + 1
 
+  /// Two runs are equal when axis, start block and block count are.
   friend bool operator==(const PoolRun&, const PoolRun&) = default;
 };
 
-// One stored entry of a motion table, as its descriptor holds it.
+/// One stored entry of a motion table, as its descriptor holds it.
 struct TableEntry {
-  std::int32_t id;                            // trajID or camID
-  std::int32_t point_count;                   // values per run
-  float interval;                             // time_interval or pos_interval, as stored
-  std::span<const std::uint8_t> description;  // the descriptor's bytes, within the image
-  std::vector<PoolRun> runs;                  // a trajectory's stored axes in slot order; a cam's one run
+  std::int32_t id;                            ///< trajID or camID
+  std::int32_t point_count;                   ///< values per run
+  float interval;                             ///< time_interval or pos_interval, as stored
+  std::span<const std::uint8_t> description;  ///< the descriptor's bytes, within the image
+  std::vector<PoolRun> runs;                  ///< a trajectory's stored axes in slot order; a cam's one run
 };
 
-// One motion table of an image: a trajectory or cam table image holds one, a
-// v1.13 combined image two (its trajectory block, then its cam block).
+/// One motion table of an image: a trajectory or cam table image holds one, a
+/// v1.13 combined image two (its trajectory block, then its cam block).
 struct TableRuns {
-  bool trajectories;     // otherwise cams
-  std::string_view get;  // the Get that reads it: "GetTrajectorySettings", ...
+  bool trajectories;     ///< otherwise cams
+  std::string_view get;  ///< the Get that reads it: "GetTrajectorySettings", ...
   std::string_view
-      field_prefix;         // "" or "traj_block." / "cam_block.", as the field catalogue names its fields
-  std::size_t pool_blocks;  // blocks of its point pool
-  std::vector<TableEntry> entries;  // the stored count of them
+      field_prefix;         ///< "" or "traj_block." / "cam_block.", as the field catalogue names its fields
+  std::size_t pool_blocks;  ///< blocks of its point pool
+  std::vector<TableEntry> entries;  ///< the stored count of them
 };
 
-// The motion tables of an image of `kind` (trajectory, cam or v113; none for
-// the other kinds), read and checked exactly as their Gets read them, before
-// the Gets would allocate: an image that a Get refuses raises the very
-// failure that Get raises (zelk::out_of_range or zelk::negative_length, the
-// message naming the Get), so a tool that reads runs through this accepts and
-// refuses the same images as the Gets. The pool's values are not read. A
-// buffer shorter than the image raises zelk::out_of_range.
+/// The motion tables of an image of `kind` (trajectory, cam or v113; none for
+/// the other kinds), read and checked exactly as their Gets read them, before
+/// the Gets would allocate: an image that a Get refuses raises the very
+/// failure that Get raises (zelk::out_of_range or zelk::negative_length, the
+/// message naming the Get), so a tool that reads runs through this accepts and
+/// refuses the same images as the Gets. The pool's values are not read. A
+/// buffer shorter than the image raises zelk::out_of_range.
+/// @param kind the image's kind
+/// @param image the image, at least image_size(kind) bytes
+/// @return its tables, in image order; empty for a kind without tables
+/// @throws zelk::out_of_range, zelk::negative_length as the tables' Gets raise them
 ZELK_API std::vector<TableRuns> read_table_runs(ImageKind kind, std::span<const std::uint8_t> image);
 
-// Of those, the one table that holds trajectories (`trajectories`) or cams,
-// checked as its own Get checks it: of a v1.13 image, a refusal of the other
-// table plays no part. An image of a kind without such a table raises
-// zelk::out_of_range naming kind.
+/// Of those, the one table that holds trajectories (`trajectories`) or cams,
+/// checked as its own Get checks it: of a v1.13 image, a refusal of the other
+/// table plays no part. An image of a kind without such a table raises
+/// zelk::out_of_range naming kind.
+/// @param kind the image's kind: trajectory, cam or v113
+/// @param image the image, at least image_size(kind) bytes
+/// @param trajectories true for the trajectory table, false for the cam table
+/// @return that table
+/// @throws zelk::out_of_range, zelk::negative_length as that table's Get raises them
 ZELK_API TableRuns read_table_runs(ImageKind kind, std::span<const std::uint8_t> image, bool trajectories);
 
-// The same tables as the descriptors store them, checked for nothing the
-// Gets check, for a tool that tells what is wrong with a table its Get
-// refuses (runs that share a block or leave the pool, axis ids outside 0 to
-// 6). Only descriptors and axis slots that exist are read: a stored count
-// below 0 gives no entries (or runs), one above the descriptors (or slots)
-// gives them all; a negative point_count gives runs of one block. A buffer
-// shorter than the image raises zelk::out_of_range, and nothing else does.
+/// The same tables as the descriptors store them, checked for nothing the
+/// Gets check, for a tool that tells what is wrong with a table its Get
+/// refuses (runs that share a block or leave the pool, axis ids outside 0 to
+/// 6). Only descriptors and axis slots that exist are read: a stored count
+/// below 0 gives no entries (or runs), one above the descriptors (or slots)
+/// gives them all; a negative point_count gives runs of one block. A buffer
+/// shorter than the image raises zelk::out_of_range, and nothing else does.
+/// @param kind the image's kind
+/// @param image the image, at least image_size(kind) bytes
+/// @return its tables, in image order; empty for a kind without tables
+/// @throws zelk::out_of_range for a short buffer
 ZELK_API std::vector<TableRuns> read_stored_runs(ImageKind kind, std::span<const std::uint8_t> image);
 
 }  // namespace zelk

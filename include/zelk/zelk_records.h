@@ -11,26 +11,41 @@
 
 /* The published limits, as Vorn_Constants names them; zelk_constant() gives them at run
  * time. */
+/** published limit MAXWFSTEPS; no layout of this library has it as a dimension */
 #define ZELK_MAXWFSTEPS 1000
+/** published limit MAXWSPSTEP; no layout of this library has it as a dimension */
 #define ZELK_MAXWSPSTEP 4
 /** mover slots of the user image */
 #define ZELK_MAXMOVER 150
 /** tile slots of the user image */
 #define ZELK_MAXTILE 200
+/** published limit MAXFOOTPRINT; no layout of this library has it as a dimension */
 #define ZELK_MAXFOOTPRINT 500
+/** published limit MAXTRAFFICROAD; no layout of this library has it as a dimension */
 #define ZELK_MAXTRAFFICROAD 1000
+/** published limit MAXCARRIER; no layout of this library has it as a dimension */
 #define ZELK_MAXCARRIER 32
+/** published limit MAXWSNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXWSNUM 50
+/** published limit MAXRESTZONENUM; no layout of this library has it as a dimension */
 #define ZELK_MAXRESTZONENUM 10
+/** published limit MAXSHORTAXES; no layout of this library has it as a dimension */
 #define ZELK_MAXSHORTAXES 5
 /** axes of a trajectory point */
 #define ZELK_MAXDOF 7
+/** published limit MAXTCCTRLPARAMS; no layout of this library has it as a dimension */
 #define ZELK_MAXTCCTRLPARAMS 384
+/** published limit MAXTCCALIBPARAMS; no layout of this library has it as a dimension */
 #define ZELK_MAXTCCALIBPARAMS 2048
+/** published limit MAXTCFLASHBUFFER; no layout of this library has it as a dimension */
 #define ZELK_MAXTCFLASHBUFFER 65540
+/** published limit MAXTCINFOLEN; no layout of this library has it as a dimension */
 #define ZELK_MAXTCINFOLEN 16384
+/** published limit MAXDSABUFFER; no layout of this library has it as a dimension */
 #define ZELK_MAXDSABUFFER 20000
+/** published limit MAXFBAXIS; no layout of this library has it as a dimension */
 #define ZELK_MAXFBAXIS 70
+/** published limit MAXCTRLAXIS; no layout of this library has it as a dimension */
 #define ZELK_MAXCTRLAXIS 448
 /** values per point-pool block */
 #define ZELK_MAXTRAJLEN 1024
@@ -38,33 +53,51 @@
 #define ZELK_MAXTRAJBUF 1792
 /** blocks of the cam pool */
 #define ZELK_MAXCAMTRAJBUF 256
+/** published limit MAXDEMOTRAJBUF; no layout of this library has it as a dimension */
 #define ZELK_MAXDEMOTRAJBUF 112
 /** mover shapes of the factory image */
 #define ZELK_MAXMOVERSHAPE 26
+/** published limit MAXSYNGLIDONNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXSYNGLIDONNUM 4
 /** trajectory and cam descriptors */
 #define ZELK_MAXTRAJNUM 64
+/** published limit MAXDEMOTRAJNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXDEMOTRAJNUM 4
 /** codes of the feedback list */
 #define ZELK_MAXERRCODEBATCH 7
 /** description bytes of a descriptor */
 #define ZELK_MAXTRJLABELSIZE 200
+/** published limit MAXGROUPNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXGROUPNUM 50
+/** published limit MAXMACRONUM; no layout of this library has it as a dimension */
 #define ZELK_MAXMACRONUM 64
+/** published limit MAXMACRODATASIZE; no layout of this library has it as a dimension */
 #define ZELK_MAXMACRODATASIZE 128
+/** published limit MAXMACROBUFFERSIZE; no layout of this library has it as a dimension */
 #define ZELK_MAXMACROBUFFERSIZE 200
 /** configuration words of a tile link */
 #define ZELK_MAXTVLCONFIGSTEPS 128
+/** published limit MAXDOCONFIGNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXDOCONFIGNUM 5
+/** published limit MAXDICONFIGNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXDICONFIGNUM 22
+/** published limit MAXEXTDIONUM; no layout of this library has it as a dimension */
 #define ZELK_MAXEXTDIONUM 32
+/** published limit MAXGLIDONSETTINGNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXGLIDONSETTINGNUM 14
+/** published limit MAXMOVERPROPERTYCOUNT; no layout of this library has it as a dimension */
 #define ZELK_MAXMOVERPROPERTYCOUNT 8
+/** published limit MAXSTMGLIDONNUM; no layout of this library has it as a dimension */
 #define ZELK_MAXSTMGLIDONNUM 8
+/** published limit MAXTRACEBUF; no layout of this library has it as a dimension */
 #define ZELK_MAXTRACEBUF 20000
+/** published limit MAXTVLCONFIGWORDS; no layout of this library has it as a dimension */
 #define ZELK_MAXTVLCONFIGWORDS 32
+/** published limit MAXFIRMWBUFSIZE; no layout of this library has it as a dimension */
 #define ZELK_MAXFIRMWBUFSIZE 4865408
+/** published limit MAXLANEMOVERS; no layout of this library has it as a dimension */
 #define ZELK_MAXLANEMOVERS 128
+/** published limit MAXROADMOVERS; no layout of this library has it as a dimension */
 #define ZELK_MAXROADMOVERS 128
 /** entries of an IPv4 address */
 #define ZELK_EIP_ADDRESS_ENTRIES 4

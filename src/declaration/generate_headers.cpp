@@ -263,13 +263,14 @@ std::string c_header(const Declaration& d, const std::vector<Constant>& constant
          "#include <stddef.h>\n#include <stdint.h>\n\n"
          "/* The published limits, as Vorn_Constants names them; zelk_constant() gives them at run\n"
          " * time. */\n";
+  // A limit without a summary is one the controller publishes and no layout
+  // of this library has as a dimension; the reference says so.
   const auto define = [&](const Constant& c) {
     const std::string line = "#define ZELK_" + std::string(c.name) + " " + std::string(c.value);
-    if (c.summary.empty()) {
-      out << line << "\n";
-    } else {
-      out << c_comment("", c.summary) << line << "\n";
-    }
+    const std::string summary = c.summary.empty() ? "published limit " + std::string(c.name) +
+                                                        "; no layout of this library has it as a dimension"
+                                                  : std::string(c.summary);
+    out << c_comment("", summary) << line << "\n";
   };
   for (const Constant& c : constants) define(c);
   for (const Constant& c : d.extents) define(c);

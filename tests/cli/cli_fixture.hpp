@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/image_bytes.hpp"
+#include "support/special_files.hpp"
 
 namespace zelk::test {
 
@@ -65,7 +66,7 @@ class Cli : public testing::Test {
   // system's): a device of the kernel's memory driver, such as 1,3 (a null
   // device), 1,5 (zeros) or 1,7 (full).
   void make_node(const std::string& name, mode_t type, unsigned major = 0, unsigned minor = 0) const {
-    ASSERT_EQ(::mknod(path(name).c_str(), type | 0666, makedev(major, minor)), 0) << name;
+    zelk::test::make_node(path(name), type, major, minor);
   }
 
   static std::string read_text(const std::string& file) {

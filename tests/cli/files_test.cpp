@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.hpp"
+#include "support/special_files.hpp"
 
 namespace {
 
@@ -113,17 +114,7 @@ TEST_F(ZelkFiles, EachKindOfOutputGetsTheBytesAndStaysWhatItIs) {
 TEST_F(ZelkFiles, OtherKindsOfOutputAreRefusedUntouched) {
   std::filesystem::create_directory(path("directory"));
   make_node("block", S_IFBLK, 7, 0);  // never opened: its kind is enough
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = path("socket");
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  // bind takes every address family through the one sockaddr type.
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(sock);
+  zelk::test::make_socket(path("socket"));
   const auto before = listing();
   for (const auto& [name, message] :
        {std::pair{"directory", "'directory': is a directory, not a file"},

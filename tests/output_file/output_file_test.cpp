@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/special_files.hpp"
 #include "zelk_support/output_file.hpp"
 
 namespace {
@@ -60,7 +61,7 @@ class OutputFile : public testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   void make_node(const std::string& name, mode_t type, unsigned major = 0, unsigned minor = 0) const {
-    ASSERT_EQ(::mknod(path(name).c_str(), type | 0666, makedev(major, minor)), 0) << name;
+    zelk::test::make_node(path(name), type, major, minor);
   }
 
   // What each entry of the folder is, with a regular file's contents.
@@ -197,16 +198,7 @@ TEST_F(OutputFile, ACharacterDeviceIsWrittenThroughAndStaysADevice) {
 TEST_F(OutputFile, OtherKindsOfPathAreRefusedBeforeAnythingIsWritten) {
   fs::create_directory(path("directory"));
   make_node("block", S_IFBLK, 7, 0);  // never opened: its kind is enough
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(sock, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = path("socket");
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bind takes every family as sockaddr
-  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(sock);
+  zelk::test::make_socket(path("socket"));
   fs::create_symlink("directory", path("link-to-directory"));
   const auto before = listing();
   struct Case {

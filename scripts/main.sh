@@ -20,8 +20,8 @@ step() {
   "$zelk" "$@" || status=$?
   printf '(exit status %d)\n' "$status"
 }
-mkdir -p "$out/machine"
-step build examples/machine.json -o "$out/machine" --factory "$out/factory_config.bin" --finalize
+# -o with a trailing slash names the directory of the machine's images, made if it is not there.
+step build examples/machine.json -o "$out/machine/" --factory "$out/factory_config.bin" --finalize
 [ "$status" -eq 0 ]
 step info "$out/machine/user.bin" "$out/machine/trajectory.bin" "$out/machine/cam.bin"
 [ "$status" -eq 0 ]

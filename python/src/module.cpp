@@ -468,7 +468,7 @@ py::list table_entries(const std::string& kind_name, py::handle buffer, bool tra
     if (k.name == kind_name) kind = k.kind;
   }
   if (!kind) throw py::value_error("summary: no image kind " + zelk::quoted_text(kind_name));
-  zelk::TableRuns table;
+  zelk::TableRuns table{};
   call_logic("summary", [&] {
     table =
         zelk::read_table_runs(*kind, std::span<const std::uint8_t>(image.data(), image.size()), trajectories);

@@ -186,6 +186,9 @@ const char* const kStyle =
     "@media print{h2,h3{break-after:avoid}.entry,figure,.table-part{break-inside:avoid}"
     "thead{display:table-header-group}.scroll{overflow:visible}}";
 
+// The heading of the settings tables' column of each field's summary.
+constexpr const char* kSummaryColumn = "What it is";
+
 class Page {
  public:
   void raw(const std::string& html) { out_ += html; }
@@ -196,9 +199,10 @@ class Page {
   void paragraph(const std::string& text, const std::string& cls = {}) {
     out_ += "<p" + (cls.empty() ? std::string() : " class=\"" + cls + "\"") + ">" + text + "</p>\n";
   }
-  // A table under its heading, which stays with it in print; rows of
-  // (name, value, unit), the texts already escaped. A wide table scrolls in
-  // its own box rather than widen the page.
+  // A table under its heading, which stays with it in print, the texts
+  // already escaped: the first column names each row, the summary column
+  // (kSummaryColumn) is prose, and the others hold numbers, which stand to
+  // the right. A wide table scrolls in its own box rather than widen the page.
   void table(const std::string& heading, const std::string& id, const std::vector<std::string>& head,
              const std::vector<std::vector<std::string>>& rows) {
     out_ += "<div class=\"table-part\">\n";
@@ -208,8 +212,10 @@ class Page {
     out_ += "</tr></thead>\n<tbody>\n";
     for (const auto& row : rows) {
       out_ += "<tr>";
-      for (std::size_t i = 0; i < row.size(); ++i)
-        out_ += (i == 0 ? "<td>" : "<td class=\"number\">") + row[i] + "</td>";
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        const bool prose = i == 0 || (i < head.size() && head[i] == kSummaryColumn);
+        out_ += (prose ? "<td>" : "<td class=\"number\">") + row[i] + "</td>";
+      }
       out_ += "</tr>\n";
     }
     out_ += "</tbody></table></div>\n</div>\n";
@@ -302,7 +308,7 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
     std::vector<std::vector<std::string>> layout = setting_rows(in.base, factory.has_value());
     layout.push_back({"tavelSize (factory image)", tile_size,
                       floor.in_metres ? "tile size, metres" : "no factory image gives it"});
-    page.table("Floor", prefix + "layout", {"Field", "Value", "What it is"}, layout);
+    page.table("Floor", prefix + "layout", {"Field", "Value", kSummaryColumn}, layout);
     std::vector<std::vector<std::string>> tiles;
     for (const ZelkTavelGridPosition& t : in.tiles) {
       tiles.push_back({std::to_string(t.Logic_ID), std::to_string(t.TavelXGridPosition),
@@ -337,7 +343,7 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   if (no_movers) {
     refused("Mover settings", *no_movers);
   } else {
-    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", "What it is"},
+    page.table("Mover settings", prefix + "mover-settings", {"Field", "Value", kSummaryColumn},
                setting_rows(movers, factory.has_value()));
     page.paragraph("Speeds and accelerations are in the controller's units, as stored.", "note");
   }
@@ -345,7 +351,7 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   if (no_system) {
     refused("System settings", *no_system);
   } else {
-    page.table("System settings", prefix + "system-settings", {"Field", "Value", "What it is"},
+    page.table("System settings", prefix + "system-settings", {"Field", "Value", kSummaryColumn},
                setting_rows(sys, factory.has_value()));
   }
 
@@ -381,7 +387,7 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
   };
   factory_rows(ext);
   factory_rows(movers);
-  page.table("", prefix + "factory", {"Field", "Value", "What it is"}, rows);
+  page.table("", prefix + "factory", {"Field", "Value", kSummaryColumn}, rows);
   std::vector<std::vector<std::string>> shapes;
   for (std::size_t i = 0; i < ext.glidonSizeXm.size(); ++i) {
     shapes.push_back({std::to_string(i), number_text(ext.glidonSizeXm[i]), number_text(ext.glidonSizeYm[i])});

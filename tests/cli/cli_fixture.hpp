@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "support/image_bytes.hpp"
-#include "support/special_files.hpp"
+#include "support/file_nodes.hpp"
 
 namespace zelk::test {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.hpp"
-#include "support/special_files.hpp"
+#include "support/file_nodes.hpp"
 
 namespace {
 

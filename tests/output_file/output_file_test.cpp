@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/special_files.hpp"
+#include "support/file_nodes.hpp"
 #include "zelk_support/output_file.hpp"
 
 namespace {

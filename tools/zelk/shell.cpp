@@ -136,9 +136,9 @@ std::string zsh_option_specs(const std::vector<OptionView>& options, const std::
     for (const std::string& name : option.names) {
       // Help and the version end the command line: nothing else follows them.
       const std::string exclusive = name == "--help" || name == "-h" || name == "--version" ? "(- *)" : "";
-      std::string spec = exclusive + name + "[" + zsh_description(option.description) + "]";
-      if (option.takes_value) spec += ":value:_files";
-      out += indent + single_quoted(spec) + " \\\n";
+      std::string argument = exclusive + name + "[" + zsh_description(option.description) + "]";
+      if (option.takes_value) argument += ":value:_files";
+      out += indent + single_quoted(argument) + " \\\n";
     }
   }
   return out;

@@ -165,18 +165,7 @@ class Immutable {
   [[nodiscard]] bool set() const { return set_; }
 
  private:
-  bool change(bool on) const {
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-  }
+  bool change(bool on) const { return zelk::test::set_immutable(file_, on); }
 
   std::string file_;
   bool set_ = false;

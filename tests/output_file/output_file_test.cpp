@@ -117,21 +117,6 @@ mode_t mode_of(const std::string& file) {
   return status.st_mode;
 }
 
-// Sets or clears the immutable attribute, which stops even root from
-// making a file in a folder; false where the file system has none.
-bool immutable(const std::string& file, bool on) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (done) {
-    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return done;
-}
-
 // ---------------------------------------------------------------------------
 // What each kind of path gets
 
@@ -265,9 +250,9 @@ TEST_F(OutputFile, AFailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   ASSERT_EQ(::chmod(path("locked").c_str(), 0555), 0);
   if (::geteuid() != 0) {
     EXPECT_EQ(failure("locked/out.bin").code(), EACCES);
-  } else if (immutable(path("locked"), true)) {
+  } else if (zelk::test::set_immutable(path("locked"), true)) {
     EXPECT_EQ(failure("locked/out.bin").code(), EPERM);
-    EXPECT_TRUE(immutable(path("locked"), false));
+    EXPECT_TRUE(zelk::test::set_immutable(path("locked"), false));
   }
   EXPECT_EQ(read_text(path("locked/out.bin")), "old");
   ASSERT_EQ(::chmod(path("locked").c_str(), 0755), 0);

@@ -1,8 +1,12 @@
 // The kinds of file that an output must not become or must be written
-// through, made for tests: device nodes, FIFOs and a listening socket's path.
+// through, made for tests: device nodes, FIFOs and a listening socket's path;
+// and a file that even root cannot replace.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -32,6 +36,22 @@ inline void make_socket(const std::string& path) {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): bind takes every family as sockaddr
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(sock);
+}
+
+// Sets or clears the immutable attribute, which stops even root from
+// replacing, linking or making a file in a folder; false where the file
+// system has none.
+inline bool set_immutable(const std::string& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
 }
 
 }  // namespace zelk::test

@@ -43,19 +43,16 @@ int write_fully(int fd, const void* data, std::size_t size) {
   return 0;
 }
 
-constexpr std::array kImageKinds = {ImageKind::user, ImageKind::factory, ImageKind::trajectory,
-                                    ImageKind::cam, ImageKind::v113};
-
 std::size_t longest_image() {
   std::size_t longest = 0;
-  for (const ImageKind kind : kImageKinds) longest = std::max(longest, image_size(kind));
+  for (const ImageKindInfo& kind : image_kinds) longest = std::max(longest, image_size(kind.kind));
   return longest;
 }
 
 std::string image_lengths() {
   std::string out;
-  for (const ImageKind kind : kImageKinds) {
-    out += (out.empty() ? "(" : ", ") + std::to_string(image_size(kind)) + " " + kind_title(kind);
+  for (const ImageKindInfo& kind : image_kinds) {
+    out += (out.empty() ? "(" : ", ") + std::to_string(image_size(kind.kind)) + " " + std::string(kind.title);
   }
   return out + ")";
 }
@@ -367,7 +364,10 @@ void write_through(const Target& t) {
 }  // namespace
 
 std::string kind_title(ImageKind kind) {
-  return kind == ImageKind::v113 ? "v1.13" : std::string(kind_name(kind));
+  for (const ImageKindInfo& info : image_kinds) {
+    if (info.kind == kind) return std::string(info.title);
+  }
+  return std::string(kind_name(kind));
 }
 
 std::string in_quotes(const std::string& path) { return "'" + shown_text(path) + "'"; }

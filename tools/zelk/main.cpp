@@ -59,11 +59,9 @@ std::vector<std::string> option_names(const CLI::App& command) {
 static int run(int argc, char** argv) {
   zelk::cli::clean_up_on_signals();
   std::string lengths;
-  for (const zelk::ImageKind kind :
-       {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory, zelk::ImageKind::cam,
-        zelk::ImageKind::v113}) {
-    lengths += (lengths.empty() ? "" : ", ") + zelk::cli::kind_title(kind) + " " +
-               std::to_string(zelk::image_size(kind));
+  for (const zelk::ImageKindInfo& kind : zelk::image_kinds) {
+    lengths += (lengths.empty() ? "" : ", ") + std::string(kind.title) + " " +
+               std::to_string(zelk::image_size(kind.kind));
   }
   CLI::App app{
       "zelk: inspect, dump, build, patch, compare, migrate and draw the controller's configuration images.\n"

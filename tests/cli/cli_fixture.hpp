@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "support/image_bytes.hpp"
 #include "support/file_nodes.hpp"
+#include "support/image_bytes.hpp"
 
 namespace zelk::test {
 

@@ -179,15 +179,28 @@ for target in "${targets[@]}"; do
       ^package_consumers\$) selection=(-E "$tests_run") ;;  # the shared consumer: see above
       *) selection=(-R "$tests_run") ;;
     esac
-    # The whole log only when a test fails.
+    # The whole log only when a test fails. Wine under load now and then
+    # fails to start a program at all ("ShellExecuteEx failed"), before any
+    # of the test's code runs: only then are the failed tests run again, one
+    # at a time, and the rerun decides (a test that fails in its own code
+    # fails there again).
+    retried=""
+    rm -f "$dir/$tree.rerun.log"
     if ! ctest --test-dir "$dir/$tree" -j "$jobs" --output-on-failure --no-tests=error "${selection[@]}" \
       >"$dir/$tree.ctest.log" 2>&1; then
-      cat "$dir/$tree.ctest.log"
-      echo "$target ($tree): tests failed" >&2
-      exit 1
+      if [ -n "$triple" ] && grep -q 'ShellExecuteEx failed' "$dir/$tree.ctest.log" &&
+        ctest --test-dir "$dir/$tree" --rerun-failed --output-on-failure >"$dir/$tree.rerun.log" 2>&1; then
+        retried=" ($(grep -c '^ *[0-9]*/[0-9]* Test' "$dir/$tree.rerun.log") run again after wine failed to start them)"
+      else
+        cat "$dir/$tree.ctest.log"
+        [ ! -f "$dir/$tree.rerun.log" ] || cat "$dir/$tree.rerun.log"
+        echo "$target ($tree): tests failed" >&2
+        exit 1
+      fi
     fi
+    rm -f "$dir/$tree.rerun.log"
     tested=$SECONDS
-    result=$(grep 'tests passed' "$dir/$tree.ctest.log")
+    result=$(grep 'tests passed' "$dir/$tree.ctest.log")$retried
     [ "$runs" = yes ] || result="$result (the tables only: no $target program runs here)"
     label=$target
     [ "${#builds[@]}" -eq 1 ] || label="$target ($([ "$shared" = ON ] && echo zelk.dll || echo static))"

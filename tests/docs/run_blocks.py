@@ -28,13 +28,15 @@ A comment on the lines just before a block's fence changes what is done with it:
                             before it: equal as JSON, or line by line as text
   <!-- exit: N -->         the block's exit status is N, not 0
   <!-- append: ARGS -->    (sh) each command runs with ARGS added: a long run
-                            (a benchmark) checked for its flags, not timed
+                            (a benchmark) checked for its flags and that it
+                            prints something (a filter that names a case)
   <!-- in: repository -->  (sh) the block runs from the repository's root, as
                             its page says; it may write under build/ only
   <!-- run-by: TEST -->    the ctest test TEST runs these commands; here it is
                             checked that TEST exists. run-by: ci: each command
-                            is a script of the repository that CI runs (the
-                            set-up commands, which build and test this tree)
+                            is a script of the repository that CI runs, or a
+                            command that scripts/test.sh runs (the set-up and
+                            developer commands, which build and test this tree)
 A block of any other info string, or none, fails the page.
 
     run_blocks.py --source DIR --build DIR --prefix DIR [--python EXE] PAGE.md
@@ -197,6 +199,11 @@ class Page:
             if not words:
                 continue
             script = source / words[0]
+            if "/" not in words[0]:
+                # A tool's command (cmake, ctest) as the test script runs it.
+                if " ".join(words[:3]) not in ci:
+                    raise BlockFailure(f"run-by: ci: scripts/test.sh runs no `{' '.join(words[:3])}`")
+                continue
             if not (script.is_file() and os.access(script, os.X_OK)):
                 raise BlockFailure(f"run-by: ci: {words[0]} is no executable script of the repository")
             if words[0] != "scripts/main.sh" and words[0] not in ci:
@@ -260,6 +267,9 @@ class Page:
         cwd = Path(self.args.source) if "in" in block.markers else self.folder
         result = self.expect(self.run(["bash", "-euo", "pipefail", str(script)], block, "the script", cwd=cwd),
                              block, "the script", status)
+        if "append" in block.markers and not result.stdout.strip():
+            raise BlockFailure(f"with {block.markers['append']} added, the commands printed nothing "
+                               "(does a filter name no case?)")
         self.last_output = result.stdout
         return result
 

@@ -87,6 +87,11 @@ exit 3
 value = double(21)
 '''
 """,
+    "JSON that is no document is only parsed": """
+'''json
+{"kind": "user", "file": "user.bin"}
+'''
+""",
     "text only shown": """
 '''text
 anything at all; not run
@@ -143,6 +148,11 @@ echo '{"a": 1}'
 {"a": 1,}
 '''
 """, ":2: the ```json block: not JSON"),
+    "a document that zelk does not build": ("""
+'''json
+{"kind": "user", "version": 1, "sysSettings": {"OperationMode": "one"}}
+'''
+""", "zelk build of the document ended with status 2"),
     "a failing Python program": ("""
 '''python
 raise SystemExit("stale example")

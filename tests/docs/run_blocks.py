@@ -16,7 +16,8 @@ By its info string a block is:
   sh       a shell script, run by bash with -e and pipefail
   console  `$ ` lines are commands, run in turn; the other lines are their
            output, which must be exactly what the commands print
-  json     parsed as JSON; a zelk document (with "kind") is built by `zelk build`
+  json     parsed as JSON; a zelk document (with "kind" and "version") is built
+           by `zelk build`
   text     shown, not run: output, a layout, an example of a message
   cmake, xml  a file that later blocks use: only with file: (below)
 A comment on the lines just before a block's fence changes what is done with it:
@@ -303,7 +304,7 @@ class Page:
         value = self.parse_json(block)
         if "output" in block.markers:
             return self.compare_output(block, lambda printed: json.loads(printed) == value)
-        if isinstance(value, dict) and "kind" in value:
+        if isinstance(value, dict) and "kind" in value and "version" in value:
             document = self.folder / "block.json"
             document.write_text(block.text)
             out = "built/" if value["kind"] == "machine" else "built.bin"

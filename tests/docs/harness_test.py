@@ -221,3 +221,11 @@ def test_the_first_failure_stops_the_page(tmp_path):
     result = run_page(tmp_path, "'''sh\nfalse\n'''\n'''sh\ntouch later\n'''\n")
     assert result.returncode == 1
     assert not list(tmp_path.rglob("later"))
+
+
+def test_a_marker_that_stands_before_no_block_fails_the_page(tmp_path):
+    # Unmarked, the block would run: here the command that runs the whole suite.
+    result = run_page(tmp_path, "<!-- run-by: ci -->\n\n'''sh\ntouch ran\n'''\n")
+    assert result.returncode == 1
+    assert "page.md:1: the marker <!-- run-by --> stands before no block" in result.stderr
+    assert not list(tmp_path.rglob("ran"))

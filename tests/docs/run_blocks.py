@@ -79,6 +79,7 @@ class BlockFailure(Exception):
 def blocks_of(page: Path) -> list[Block]:
     lines = page.read_text(encoding="utf-8").split("\n")
     blocks = []
+    used = set()  # the lines of the markers that precede a block
     i = 0
     while i < len(lines):
         opening = FENCE.match(lines[i])
@@ -90,6 +91,7 @@ def blocks_of(page: Path) -> list[Block]:
         j = i - 1
         while j >= 0 and (m := MARKER.match(lines[j])):
             markers[m["key"]] = m["value"] or ""
+            used.add(j)
             j -= 1
         body = []
         k = i + 1
@@ -101,6 +103,10 @@ def blocks_of(page: Path) -> list[Block]:
             raise BlockFailure(f"{page.name}:{i + 1}: the block is never closed")
         blocks.append(Block(i + 1, info, "\n".join(body) + "\n", markers))
         i = k + 1
+    # A marker with a blank line after it marks nothing, and its block would run unmarked.
+    for n, line in enumerate(lines):
+        if n not in used and (m := MARKER.match(line)) and m["key"] in MARKERS:
+            raise BlockFailure(f"{page.name}:{n + 1}: the marker <!-- {m['key']} --> stands before no block")
     return blocks
 
 

@@ -27,7 +27,8 @@ A comment on the lines just before a block's fence changes what is done with it:
                             (for the later blocks) and not run by itself
   <!-- output -->          (json, text) the block is the stdout of the block
                             before it: equal as JSON, or line by line as text
-  <!-- exit: N -->         the block's exit status is N, not 0
+  <!-- exit: N -->         the block's exit status is N, not 0 (of a console
+                            block: its last command's)
   <!-- append: ARGS -->    (sh) each command runs with ARGS added: a long run
                             (a benchmark) checked for its flags and that it
                             prints something (a filter that names a case)
@@ -290,10 +291,13 @@ class Page:
                 expected[-1].append(line)
             elif line.strip():
                 raise BlockFailure("a console block starts with a `$ ` command")
-        for command, shown in zip(commands, expected):
+        for n, (command, shown) in enumerate(zip(commands, expected)):
             result = self.run(["bash", "-o", "pipefail", "-c", command], block, command)
-            if result.returncode != 0 and "exit" not in block.markers:
-                raise BlockFailure(f"`{command}` ended with status {result.returncode}\n{result.stderr}")
+            # exit: N is the status of the last command; every other one succeeds.
+            status = int(block.markers.get("exit", 0)) if n == len(commands) - 1 else 0
+            if result.returncode != status:
+                raise BlockFailure(f"`{command}` ended with status {result.returncode}, not {status}\n"
+                                   f"{result.stderr}")
             printed = result.stdout.rstrip("\n").split("\n") if result.stdout else []
             if [s.rstrip() for s in printed] != [s.rstrip() for s in shown]:
                 raise BlockFailure(f"`{command}` printed\n{result.stdout}where the page shows\n"

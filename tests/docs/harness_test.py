@@ -92,6 +92,14 @@ value = double(21)
 {"kind": "user", "file": "user.bin"}
 '''
 """,
+    "a console block's last status": """
+<!-- exit: 1 -->
+'''console
+$ echo shown
+shown
+$ false
+'''
+""",
     "text only shown": """
 '''text
 anything at all; not run
@@ -122,6 +130,13 @@ false
 true
 '''
 """, ":6: the ```sh block: the script ended with status 1, not 0"),
+    "a console command that fails before the last": ("""
+<!-- exit: 1 -->
+'''console
+$ false
+$ false
+'''
+""", "`false` ended with status 1, not 0"),
     "a status other than the expected one": ("""
 <!-- exit: 1 -->
 '''sh

@@ -244,3 +244,21 @@ def test_a_marker_that_stands_before_no_block_fails_the_page(tmp_path):
     assert result.returncode == 1
     assert "page.md:1: the marker <!-- run-by --> stands before no block" in result.stderr
     assert not list(tmp_path.rglob("ran"))
+
+
+@pytest.mark.parametrize("link,message", [
+    ("[gone](gone.md)", "page.md:1: the link gone.md names no file"),
+    ("[nowhere](page.md#nowhere)", "page.md:1: the link page.md#nowhere names no heading of page.md"),
+    ("[nowhere](#nowhere)", "page.md:1: the link #nowhere names no heading of page.md"),
+])
+def test_a_broken_link_fails_the_page(tmp_path, link, message):
+    result = run_page(tmp_path, f"See {link}.\n\n## A `heading`: here\n")
+    assert result.returncode == 1
+    assert message in result.stderr
+
+
+def test_links_to_files_headings_and_the_web_pass(tmp_path):
+    text = ("[here](#a-heading-here), [self](page.md#a-heading-here), [web](https://example.org/x#y)\n\n"
+            "## A `heading`: here\n")
+    result = run_page(tmp_path, text)
+    assert result.returncode == 0, result.stderr

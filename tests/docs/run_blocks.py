@@ -39,7 +39,8 @@ A comment on the lines just before a block's fence changes what is done with it:
                             is a script of the repository that CI runs, or a
                             command that scripts/test.sh runs (the set-up and
                             developer commands, which build and test this tree)
-A block of any other info string, or none, fails the page.
+A block of any other info string, or none, fails the page, and so does a link
+to a file of the repository that is not there, or to a heading it lacks.
 
     run_blocks.py --source DIR --build DIR --prefix DIR [--python EXE] PAGE.md
 """
@@ -351,6 +352,41 @@ def append_to_commands(script, extra):
     return "\n".join(out)
 
 
+LINK = re.compile(r"\]\((?P<target>[^)\s]+)\)")
+HEADING = re.compile(r"^#{1,6} (?P<title>.+?)\s*$")
+
+
+def anchors_of(page: Path) -> set[str]:
+    """The anchors of a page's headings, as a Markdown viewer makes them."""
+    anchors, fenced = set(), False
+    for line in page.read_text(encoding="utf-8").split("\n"):
+        if FENCE.match(line):
+            fenced = not fenced
+        elif not fenced and (m := HEADING.match(line)):
+            anchors.add(re.sub(r"[^\w\- ]", "", m["title"].lower()).replace(" ", "-"))
+    return anchors
+
+
+def check_links(page: Path) -> list[str]:
+    """Each link to a file of the repository names one that is there, and an anchor a heading of it."""
+    broken, fenced = [], False
+    for n, line in enumerate(page.read_text(encoding="utf-8").split("\n"), start=1):
+        if FENCE.match(line):
+            fenced = not fenced
+            continue
+        for m in [] if fenced else LINK.finditer(line):
+            target = m["target"]
+            if re.match(r"^[a-z]+:", target):
+                continue
+            path, _, anchor = target.partition("#")
+            file = (page.parent / path).resolve() if path else page
+            if not file.exists():
+                broken.append(f"{page.name}:{n}: the link {target} names no file")
+            elif anchor and file.suffix == ".md" and anchor not in anchors_of(file):
+                broken.append(f"{page.name}:{n}: the link {target} names no heading of {file.name}")
+    return broken
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True)
@@ -369,6 +405,10 @@ def main():
         blocks = blocks_of(page_path)
     except BlockFailure as e:
         print(e, file=sys.stderr)
+        return 1
+    broken = check_links(page_path)
+    if broken:
+        print("\n".join(broken), file=sys.stderr)
         return 1
     page = Page(args, page_path)
     try:

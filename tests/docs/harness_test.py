@@ -168,6 +168,16 @@ echo '{"a": 1}'
 {"kind": "user", "version": 1, "sysSettings": {"OperationMode": "one"}}
 '''
 """, "zelk build of the document ended with status 2"),
+    "a C program that writes past its array": ("""
+'''c
+int main(void) {
+  int a[2] = {0, 0};
+  volatile int i = 2;
+  a[i] = 1;
+  return a[0];
+}
+'''
+""", "stack-buffer-overflow"),
     "a failing Python program": ("""
 '''python
 raise SystemExit("stale example")

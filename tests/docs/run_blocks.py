@@ -10,6 +10,7 @@ Python module on PYTHONPATH.
 
 By its info string a block is:
   cpp      a C++20 program, compiled and linked with `pkg-config zelk`, then run
+           (its own code under AddressSanitizer and UndefinedBehaviorSanitizer)
   c        a C99 program, likewise
   csharp   a C# program, compiled by Mono's mcs against ZelkLib.dll, then run
   python   a Python program, run by the interpreter that the module is built for
@@ -64,6 +65,8 @@ KINDS = {"cpp", "c", "csharp", "python", "sh", "console", "json", "text"}
 DATA_KINDS = {"cmake", "xml"}
 MARKERS = {"fragment", "file", "output", "exit", "append", "run-by", "in"}
 TIMEOUT = 600
+# A program of the pages is one that a reader copies: its own code runs under the sanitizers.
+SANITIZE = ["-fsanitize=address,undefined", "-fno-sanitize-recover=all"]
 
 
 @dataclass
@@ -242,14 +245,15 @@ class Page:
     def run_cpp(self, block):
         return self.compile_and_run(
             block, "block.cpp",
-            ["g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", "block.cpp", *self.pkg_config(), "-o", "block"],
+            ["g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", *SANITIZE, "block.cpp", *self.pkg_config(),
+             "-o", "block"],
             ["./block"])
 
     def run_c(self, block):
         return self.compile_and_run(
             block, "block.c",
-            ["gcc", "-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "block.c", *self.pkg_config(),
-             "-o", "block"],
+            ["gcc", "-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror", *SANITIZE, "block.c",
+             *self.pkg_config(), "-o", "block"],
             ["./block"])
 
     def run_csharp(self, block):

@@ -177,7 +177,7 @@ int main(void) {
   return a[0];
 }
 '''
-""", "stack-buffer-overflow"),
+""", "block.c:4:4: runtime error"),
     "a failing Python program": ("""
 '''python
 raise SystemExit("stale example")

@@ -367,7 +367,14 @@ def anchors_of(page: Path) -> set[str]:
         if FENCE.match(line):
             fenced = not fenced
         elif not fenced and (m := HEADING.match(line)):
-            anchors.add(re.sub(r"[^\w\- ]", "", m["title"].lower()).replace(" ", "-"))
+            anchor = re.sub(r"[^\w\- ]", "", m["title"].lower()).replace(" ", "-")
+            # A second heading of the same words is ANCHOR-1, a third ANCHOR-2.
+            suffix = 0
+            unique = anchor
+            while unique in anchors:
+                suffix += 1
+                unique = f"{anchor}-{suffix}"
+            anchors.add(unique)
     return anchors
 
 

@@ -79,8 +79,8 @@ bool check_pool_runs(const ImageFields& table, bool trajectories, Findings& find
     std::vector<std::size_t> shared;
     for (std::size_t m = 0; m < k; ++m) {
       const Run& o = runs[m];
-      if (o.in_pool && motion_tables::runs_share_block(o.run.start_block, o.run.blocks, r.run.start_block,
-                                                       r.run.blocks)) {
+      if (o.in_pool &&
+          motion_tables::runs_share_block(o.run.start_block, o.run.blocks, r.run.start_block, r.run.blocks)) {
         shared.push_back(m);
       }
     }

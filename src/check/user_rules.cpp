@@ -38,7 +38,6 @@ constexpr ImageKind kFactory = ImageKind::factory;
 // on the tile: products and sums of metres carry rounding of far less.
 constexpr double kTouching = 1e-9;
 
-
 std::string link_field(std::size_t r, std::string_view member) {
   return indexed("tavel_link", r) + "." + std::string(member);
 }
@@ -79,8 +78,9 @@ void check_address(const ZelkSysConfig& system, Findings& findings) {
     const std::int32_t octet = system.EIPAddress[k];
     if (octet >= kOctetMin && octet <= kOctetMax) continue;
     findings.add(Rule::address_octet, at(kUser, indexed("eip_address", k), k),
-                 "EIPAddress entry " + std::to_string(k) + " is " + std::to_string(octet) + ", outside the octet's " +
-                     std::to_string(kOctetMin) + " to " + std::to_string(kOctetMax));
+                 "EIPAddress entry " + std::to_string(k) + " is " + std::to_string(octet) +
+                     ", outside the octet's " + std::to_string(kOctetMin) + " to " +
+                     std::to_string(kOctetMax));
   }
 }
 
@@ -144,7 +144,8 @@ void check_links(const Floor& floor, Findings& findings) {
     if (read_back == zone) continue;
     std::size_t last = r;
     for (std::size_t later = r + 1; later < n; ++later) last = floor.tvl_id[later] == id ? later : last;
-    findings.add(Rule::zone_id_mismatch, at(kUser, link_field(r, indexed("config_words", tile_link::kZoneWord)), r, id),
+    findings.add(Rule::zone_id_mismatch,
+                 at(kUser, link_field(r, indexed("config_words", tile_link::kZoneWord)), r, id),
                  record + " gives tile " + std::to_string(id) + " zone " + std::to_string(zone) +
                      ", but tile " + std::to_string(id) + " reads back zone " + std::to_string(read_back) +
                      " from " + indexed("tavel_link", last));
@@ -199,9 +200,8 @@ void check_placement(user_image::Placement placement, std::size_t movers, std::s
   static_assert(user_image::kMoversPerSharedTile == 4, "the message says four");
   const char* to_a_tile = one_per_tile ? " movers, one to a tile, need " : " movers, four to a tile, need ";
   findings.add(Rule::movers_exceed_tiles, whole(kUser, "glidon_count"),
-               std::to_string(movers) + to_a_tile + std::to_string(needed) +
-                   " tiles, and tavel_count is " + std::to_string(tiles) + ": the movers from " +
-                   std::to_string(placed + 1) +
+               std::to_string(movers) + to_a_tile + std::to_string(needed) + " tiles, and tavel_count is " +
+                   std::to_string(tiles) + ": the movers from " + std::to_string(placed + 1) +
                    (one_per_tile ? " on get no tile and stay at (0, 0)"
                                  : " on are placed on tile slots past tavel_count"));
 }

@@ -357,7 +357,7 @@ std::vector<CheckRule> read_check_rules() {
   std::vector<CheckRule> rules;
 #define ZELK_CHECK_RULE(name, id, severity, summary) rules.push_back({id, #severity, summary, "", ""});
 #define ZELK_CHECK_RULE_DOC(name, more, image) \
-  rules.back().details = more;                  \
+  rules.back().details = more;                 \
   rules.back().example = image;
 #include "check/rules.def"
   return rules;

@@ -44,8 +44,8 @@ static_assert(blocks_for(0) == 1 && blocks_for(1) == 1 && blocks_for(1024) == 1 
 
 // Whether two runs, each from its first block for its number of blocks,
 // share a block. Runs that only meet do not.
-[[nodiscard]] constexpr bool runs_share_block(std::int64_t first_a, std::int64_t blocks_a, std::int64_t first_b,
-                                              std::int64_t blocks_b) {
+[[nodiscard]] constexpr bool runs_share_block(std::int64_t first_a, std::int64_t blocks_a,
+                                              std::int64_t first_b, std::int64_t blocks_b) {
   return first_a < first_b + blocks_b && first_b < first_a + blocks_a;
 }
 
@@ -96,8 +96,8 @@ struct PoolFill {
 };
 
 template <class RunsOf, class PointsOf>
-[[nodiscard]] constexpr PoolFill fill_pool(const MotionTableLayout& table, std::size_t records, RunsOf runs_of,
-                                           PointsOf points_of) {
+[[nodiscard]] constexpr PoolFill fill_pool(const MotionTableLayout& table, std::size_t records,
+                                           RunsOf runs_of, PointsOf points_of) {
   BlockCounter blocks(table);
   for (std::size_t i = 0; i < records; ++i) {
     const std::int64_t used = blocks.next();

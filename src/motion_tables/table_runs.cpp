@@ -4,7 +4,6 @@
 
 #include "motion_tables/table_runs.hpp"
 
-
 #include "image/byte_io.hpp"
 #include "motion_tables/block_run.hpp"
 

@@ -41,10 +41,11 @@ void put(Machine& m, ImageKind kind, const std::string& name, double value) {
 
 // The next float32 above `value`: the smallest step past it that a table can store.
 double just_above(double value) {
-  return static_cast<double>(std::nextafter(static_cast<float>(value), std::numeric_limits<float>::infinity()));
+  return static_cast<double>(
+      std::nextafter(static_cast<float>(value), std::numeric_limits<float>::infinity()));
 }
 
-constexpr double kTile = 0.24;  // the samples' tile size, m
+constexpr double kTile = 0.24;      // the samples' tile size, m
 constexpr double kTouching = 1e-9;  // how far the check lets movers and tiles only touch
 
 // One limit: `edit(m, past)` puts the machine exactly at it (past false) or
@@ -67,7 +68,7 @@ Limit count(const char* name, ImageKind kind, const char* field, std::int32_t li
 // whose one step moves `step` on each of `axes`; every value is exact in
 // float32, and so is the step's length. Past the limit, the second point's
 // value on the first axis lies one float32 further.
-Limit step(const char* name, std::vector<std::size_t> axes, std::vector<double> step) {
+Limit step(const char* name, const std::vector<std::size_t>& axes, const std::vector<double>& step) {
   return {name, "step-too-fast", [=](Machine& m, bool past) {
             ZelkTrajectoryData& t = m.trajectories[0];
             t.timeIntervalSecs = 1.0 / 128;
@@ -135,7 +136,8 @@ const Limit kLimits[] = {
        ZelkGlidonConfig g = m.movers();
        g.GlidonType = 16;  // the first shape whose size the factory image gives
        m.store(g);
-       put(m, ImageKind::factory, "glidon_size_x[16]", past ? 0.0 : std::numeric_limits<double>::denorm_min());
+       put(m, ImageKind::factory, "glidon_size_x[16]",
+           past ? 0.0 : std::numeric_limits<double>::denorm_min());
      }},
 
     {"GridRightEdge", "tile-outside-layout",

@@ -95,11 +95,12 @@ int run(int argc, char** argv) {
       {"user", &images.user}, {"factory", &images.factory}, {"trajectory", &images.trajectory},
       {"cam", &images.cam},   {"v113", &images.v113},
   };
-  for (const auto& [name, bytes] : files) {
+  for (const auto& file : files) {
+    const std::string& name = file.first;
     const auto* member = std::find_if(std::begin(members), std::end(members),
                                       [&name](const auto& m) { return name == m.first; });
     if (member == std::end(members)) throw std::runtime_error("no image is called " + name);
-    *member->second = bytes;
+    *member->second = file.second;
   }
 
   const zelk::CheckResult result = zelk::check_configuration(images);
@@ -111,8 +112,8 @@ int run(int argc, char** argv) {
     }
     print_line({"finding", std::string(f.rule), severity_name(f.severity),
                 std::string(zelk::kind_name(f.place.image)), f.place.field,
-                f.place.entry >= 0 ? std::to_string(f.place.entry) : "", f.place.id ? std::to_string(*f.place.id) : "",
-                related, f.message});
+                f.place.entry >= 0 ? std::to_string(f.place.entry) : "",
+                f.place.id ? std::to_string(*f.place.id) : "", related, f.message});
   }
   for (const zelk::SkippedCheck& s : result.skipped)
     print_line({"skipped", std::string(s.rule), std::string(zelk::kind_name(s.image)), s.reason});

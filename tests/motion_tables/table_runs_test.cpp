@@ -180,8 +180,16 @@ TEST(TableRuns, OtherKindsHaveNoTablesAndAShortBufferIsRefused) {
 TEST(PoolBlocks, ARunTakesABlockForEach1024ValuesBegun) {
   constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
   const std::pair<std::int64_t, std::int64_t> cases[] = {
-      {std::numeric_limits<std::int64_t>::min(), 1}, {-1025, 1}, {-1, 1},   {0, 1},          {1, 1},
-      {1024, 1},                                     {1025, 2},  {2048, 2}, {2049, 3},       {1835008, 1792},
+      {std::numeric_limits<std::int64_t>::min(), 1},
+      {-1025, 1},
+      {-1, 1},
+      {0, 1},
+      {1, 1},
+      {1024, 1},
+      {1025, 2},
+      {2048, 2},
+      {2049, 3},
+      {1835008, 1792},
       {kMost, kMost / 1024 + 1},
   };
   for (const auto& [points, blocks] : cases) EXPECT_EQ(zelk::run_blocks(points), blocks) << points;
@@ -236,13 +244,16 @@ TEST(PoolFill, ATrajectoryTakesARunPerActiveAxisAndStopsWithinItsAxes) {
 TEST(PoolFill, AKindWithoutTheTableIsRefusedNamingKind) {
   const std::vector<ZelkCamData> cams{cam_record(1, 1)};
   const std::vector<ZelkTrajectoryData> trajectories{trajectory(1, {0}, 1)};
-  for (const zelk::ImageKind kind : {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory}) {
-    EXPECT_THAT(message_of<zelk::out_of_range>([&] { (void)zelk::pool_fill(kind, std::span(std::as_const(cams))); }),
-                ::testing::StartsWith("pool_fill: a " + std::string(zelk::kind_name(kind)) +
-                                      " image holds no cam table"));
+  for (const zelk::ImageKind kind :
+       {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory}) {
+    EXPECT_THAT(
+        message_of<zelk::out_of_range>([&] { (void)zelk::pool_fill(kind, std::span(std::as_const(cams))); }),
+        ::testing::StartsWith("pool_fill: a " + std::string(zelk::kind_name(kind)) +
+                              " image holds no cam table"));
   }
-  EXPECT_THAT(message_of<zelk::out_of_range>(
-                  [&] { (void)zelk::pool_fill(zelk::ImageKind::cam, std::span(std::as_const(trajectories))); }),
+  EXPECT_THAT(message_of<zelk::out_of_range>([&] {
+                (void)zelk::pool_fill(zelk::ImageKind::cam, std::span(std::as_const(trajectories)));
+              }),
               ::testing::StartsWith("pool_fill: a cam image holds no trajectory table"));
 }
 

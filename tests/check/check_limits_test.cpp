@@ -180,6 +180,16 @@ const Limit kLimits[] = {
        put(m, ImageKind::user, "glidon_init_y[1]", kTile / 2);
      }},
 
+    {"PositionOneStepOff", "positions-stale",
+     [](Machine& m, bool past) {
+       const double x = kTile / 2;  // where FinalizeUserSettings put mover 1
+       put(m, ImageKind::user, "glidon_init_x[0]", past ? std::nextafter(x, 1.0) : x);
+     }},
+    {"FinalizeMarkOneStepOff", "not-finalized",
+     [](Machine& m, bool past) {
+       put(m, ImageKind::user, "finalize_scalar", past ? std::nextafter(10.0, 11.0) : 10.0);
+     }},
+
     {"RunAtThePoolsEnd", "run-outside-pool",
      [](Machine& m, bool past) {
        put(m, ImageKind::cam, "cam_desc[1].start_block", C::MAXCAMTRAJBUF - (past ? 0 : 1));

@@ -9,6 +9,8 @@
 //                                   types (zelk.h includes it)
 //
 //   docs/records.md                 the reference of every record's fields
+//   docs/check-rules.md             the configuration check's rules, from
+//                                   src/check/rules.def
 //
 //   zelk_generate_headers SOURCE_DIRECTORY
 //
@@ -21,10 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "user_image/rules.hpp"
 
 namespace {
 
@@ -339,6 +345,85 @@ std::string fields_page(const Declaration& d) {
   return out.str();
 }
 
+struct CheckRule {
+  std::string_view id;
+  std::string_view severity;
+  std::string_view summary;
+  std::string_view details;
+  std::string_view example;
+};
+
+std::vector<CheckRule> read_check_rules() {
+  std::vector<CheckRule> rules;
+#define ZELK_CHECK_RULE(name, id, severity, summary) rules.push_back({id, #severity, summary, "", ""});
+#define ZELK_CHECK_RULE_DOC(name, more, image) \
+  rules.back().details = more;                 \
+  rules.back().example = image;
+#include "check/rules.def"
+  return rules;
+}
+
+// `text` with each {NAME}, {NAME+1} and {NAME-1} replaced by the value of the
+// published limit NAME or of one of the user image's reading rules, plus or
+// minus one.
+std::string with_values(std::string_view text, const std::vector<Constant>& constants) {
+  namespace rules = zelk::detail::user_image;
+  const std::vector<std::pair<std::string_view, long long>> reading_rules{
+      {"octet_min", rules::kOctetMin},
+      {"octet_max", rules::kOctetMax},
+      {"movers_per_shared_tile", static_cast<long long>(rules::kMoversPerSharedTile)},
+  };
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = text.find('{', at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('}', open);
+    std::string_view name = text.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1);
+    long long offset = 0;
+    if (name.ends_with("+1") || name.ends_with("-1")) {
+      offset = name.ends_with("+1") ? 1 : -1;
+      name.remove_suffix(2);
+    }
+    std::optional<long long> value;
+    for (const Constant& c : constants) {
+      if (c.name == name) value = std::stoll(std::string(c.value));
+    }
+    for (const auto& [rule, v] : reading_rules) {
+      if (rule == name) value = v;
+    }
+    if (close == std::string_view::npos || !value) {
+      std::cerr << "zelk_generate_headers: rules.def names no limit " << text.substr(open) << "\n";
+      std::exit(EXIT_FAILURE);
+    }
+    out.append(text.substr(at, open - at)).append(std::to_string(*value + offset));
+    at = close + 1;
+  }
+  return out.append(text.substr(at));
+}
+
+// The configuration check's rules, for the documentation.
+std::string check_rules_page(const std::vector<Constant>& constants) {
+  std::ostringstream out;
+  out << "# The configuration check's rules\n\n"
+         "Every rule of `zelk::check_configuration` (`zelk check`, `zelk.check_configuration`,\n"
+         "`ConfigurationCheck.Run`), in the order in which findings are given, as\n"
+         "`src/check/rules.def` declares it: its id, which tools and scripts match on, its severity, what\n"
+         "breaking it means (the first sentence is the summary that `check_rules()` gives), and an image\n"
+         "that breaks it. The tests in `tests/check/` build each of those images and check that it gives\n"
+         "exactly its findings.\n\n"
+         "<!-- Written by zelk_generate_headers from src/check/rules.def: edit that and regenerate\n"
+         "(cmake --build --preset default --target zelk_regenerate_headers), never this file. -->\n\n"
+         "| Rule | Severity | What it means | An image that breaks it |\n|---|---|---|---|\n";
+  for (const CheckRule& rule : read_check_rules()) {
+    std::string meaning(rule.summary);
+    if (!rule.details.empty()) meaning.append(" ").append(rule.details);
+    out << "| `" << rule.id << "` | " << rule.severity << " | " << with_values(meaning, constants) << " | "
+        << with_values(rule.example, constants) << " |\n";
+  }
+  return out.str();
+}
+
 bool write(const std::string& path, const std::string& text) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -371,5 +456,6 @@ int main(int argc, char** argv) {
   }
   ok = write(root + "zelk_records.h", c_header(d, read_constants())) && ok;
   ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d)) && ok;
+  ok = write(std::string(argv[1]) + "/docs/check-rules.md", check_rules_page(read_constants())) && ok;
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -112,6 +112,10 @@ def find_field(kind: ImageKind | str, name: str) -> Field:
     return Field(offset, size, _FIELD_TYPES[type_code], interpreted)
 
 
-# A trajectory's DataFrame, also as its methods.
-ZelkTrajectoryData.to_frame = to_frame  # type: ignore[name-defined]  # noqa: F405
-ZelkTrajectoryData.from_frame = staticmethod(from_frame)  # type: ignore[name-defined]  # noqa: F405
+# A record of points has their DataFrame, also as its methods (as the stub,
+# written from the declaration, gives them).
+for _record in declared_records:  # noqa: F405
+    if any(field.type == "points" for field in _record.fields):
+        globals()[_record.python].to_frame = to_frame
+        globals()[_record.python].from_frame = staticmethod(from_frame)
+del _record

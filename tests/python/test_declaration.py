@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import zelk
+from conftest import package_stub
 
 INCLUDE = Path(__file__).resolve().parents[2] / "include" / "zelk"
 
@@ -96,7 +97,7 @@ STUB_TYPES = {
 
 
 def stub():
-    return ast.parse((Path(zelk.__file__).parent / "__init__.pyi").read_text())
+    return package_stub()
 
 
 def test_the_stub_gives_every_record_field_its_declared_type():

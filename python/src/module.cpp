@@ -384,7 +384,7 @@ std::int32_t update_table(const char* op, const Table<Record>& table, typename T
     const std::string message = std::string(op) + ": the point pool holds " + std::to_string(stored) +
                                 " of the " + std::to_string(count.value) + " " + table.entries +
                                 "; the stored count is cut to " + std::to_string(stored);
-    if (PyErr_WarnEx(pool_full_warning().ptr(), message.c_str(), 1) != 0) throw py::error_already_set();
+    if (PyErr_WarnEx(pool_full_warning().ptr(), message.c_str(), 2) != 0) throw py::error_already_set();
   }
   return stored;
 }

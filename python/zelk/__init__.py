@@ -51,7 +51,7 @@ record's memory alive.
 from . import _zelk
 from ._types import *  # noqa: F401,F403  records, failures, kinds, declaration
 from ._types import ImageKind
-from ._zelk import *  # noqa: F401,F403  the operations and the constants
+from ._operations import *  # noqa: F401,F403  the operations
 from ._image import Entries, Image, buffer_view as _buffer_view, open  # noqa: A004  zelk.open opens an image
 from ._check import (CheckFinding, CheckResult, CheckRule, CheckSeverity, SkippedCheck, check_configuration,
                      check_rules)
@@ -60,8 +60,13 @@ import typing as _typing
 
 __version__: str = _zelk.__version__
 
-# The library's constants, by name, in its order: (name, value, summary).
+# The library's constants, by name, in its order: (name, value, summary); each
+# also a module constant.
 published_constants: tuple[tuple[str, int, str], ...] = _zelk._constants
+globals().update({name: value for name, value, _ in published_constants})
+# The trajectory operations need the combined image up to its cam block.
+V113_TRAJ_SIZE: int = _zelk.V113_TRAJ_SIZE
+V113_SIZE: int = _zelk.V113_SIZE
 
 _KINDS_BY_LENGTH = {size: ImageKind(name) for name, size in _zelk._kinds}
 

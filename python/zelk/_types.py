@@ -17,6 +17,7 @@ import dataclasses
 import enum
 import inspect
 import math
+import textwrap
 import warnings
 from typing import Any, NamedTuple
 
@@ -259,10 +260,47 @@ def _description_text(self: Any) -> str:
     return _as_text(self.description)
 
 
+# How a record's docstring names the type of each kind of field.
+_DOC_TYPES = {
+    "int32": "int",
+    "float64": "float",
+    "boolean": "bool",
+    "int32s": "array_like of int32",
+    "booleans": "sequence of bool",
+    "int32_list": "sequence of int",
+    "float64_list": "array_like of float64",
+    "bytes": "bytes",
+    "points": "array_like of float64, shape (n, MAXDOF)",
+}
+_EXAMPLE_VALUES = {"int32": 1, "float64": 0.5, "boolean": True}
+
+
+def _record_doc(record: RecordDeclaration) -> str:
+    """The numpydoc docstring of a record class, from its declaration: its
+    summary, each field (a keyword of the constructor and an attribute) with
+    its type and summary, and an example."""
+    lines = [record.summary, "", *textwrap.wrap(
+        f"A dataclass, constructed by keyword; a field left out takes its default, as a Get gives it of an "
+        f"empty image. The library's {record.name} (C: {record.c_name}).", 76), "", "Parameters", "----------"]
+    for f in record.fields:
+        type_text = _DOC_TYPES[f.type]
+        if f.extent_name != "none":
+            type_text += f", {f.extent_name} entries" if f.type != "bytes" else f", at most {f.extent_name} stored"
+        if f.type in _EXAMPLE_VALUES:
+            type_text += f", default {_default_of(f)()!r}"
+        lines += [f"{f.python} : {type_text}", f"    {f.summary[:1].upper()}{f.summary[1:]} ({f.name})."]
+    example = next(f for f in record.fields if f.type in _EXAMPLE_VALUES)
+    value = _EXAMPLE_VALUES[example.type]
+    lines += ["", "Examples", "--------",
+              f">>> record = zelk.{record.python}({example.python}={value!r})",
+              f">>> record.{example.python}", repr(value)]
+    return "\n".join(lines) + "\n"
+
+
 def _record_class(record: RecordDeclaration) -> type:
     fields = [(f.python, _ANNOTATIONS[f.type], dataclasses.field(
         default_factory=_default_of(f), metadata=f._asdict())) for f in record.fields]
-    doc = record.summary + "\n\n" + "\n".join(f"{f.python} ({f.name}): {f.summary}" for f in record.fields)
+    doc = _record_doc(record)
     namespace: dict[str, Any] = {"__doc__": doc, "__module__": "zelk"}
     if any(f.python == "description" for f in record.fields):
         namespace["description_text"] = property(_description_text, doc=_description_text.__doc__)

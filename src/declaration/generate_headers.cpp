@@ -364,8 +364,8 @@ std::string docstring(std::string_view indent, std::string_view text) {
 // A Python line at `indent`: `head`, the `items` separated by commas and
 // `tail`, broken between items where it passes the line length, the next
 // lines indented once more.
-std::string python_line(std::string_view indent, const std::string& head, const std::vector<std::string>& items,
-                        std::string_view tail) {
+std::string python_line(std::string_view indent, const std::string& head,
+                        const std::vector<std::string>& items, std::string_view tail) {
   std::string out;
   std::string line = std::string(indent) + head;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -413,7 +413,8 @@ std::string python_stub(const Declaration& d) {
       << "from __future__ import annotations\n\nimport enum\nimport typing\nfrom typing import Any, "
          "Sequence\n\nimport pandas\n\nimport numpy as np\nimport numpy.typing as npt\n\n"
          "class ImageKind(str, enum.Enum):\n"
-         "    \"\"\"What a buffer holds, told by its length (see ``detect_kind``): the library's kind names.\"\"\"\n";
+         "    \"\"\"What a buffer holds, told by its length (see ``detect_kind``): the library's kind "
+         "names.\"\"\"\n";
   for (const Constant& kind : read_image_kinds()) {
     out << "    " << upper(kind.name) << " = \"" << kind.name << "\"\n" << docstring("    ", kind.summary);
   }
@@ -423,7 +424,8 @@ std::string python_stub(const Declaration& d) {
     out << comment("", "#   ", std::string(type.name) + ": " + std::string(type.summary));
     types.append(types.empty() ? "\"" : ", \"").append(type.name).append("\"");
   }
-  out << "_FieldType = typing.Literal[" << types << "]\n\n# The image sizes in bytes, and the controller's limits.\n";
+  out << "_FieldType = typing.Literal[" << types
+      << "]\n\n# The image sizes in bytes, and the controller's limits.\n";
   for (const Constant& c : read_image_sizes()) {
     out << c.name << ": typing.Final[int]\n"
         << docstring("", std::string(c.value) + ": the bytes of the " + std::string(c.summary));

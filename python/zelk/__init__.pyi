@@ -63,12 +63,12 @@ published_constants: tuple[tuple[str, int, str], ...]
 # Records: the fields as a Get gives them; where an Update reads an array,
 # it takes anything numpy can convert (ArrayLike). Every record is a
 # dataclass (dataclasses.fields, asdict, replace) constructed by keyword.
-_Record = typing.TypeVar("_Record")
+_RecordT = typing.TypeVar("_RecordT")
 
-def equal_as_stored(written: _Record, read: _Record) -> bool:
+def equal_as_stored(written: _RecordT, read: _RecordT) -> bool:
     """Whether two records are the same as the image stores them."""
 
-def differences_as_stored(written: _Record, read: _Record) -> list[str]:
+def differences_as_stored(written: _RecordT, read: _RecordT) -> list[str]:
     """The fields in which two records differ as the image stores them."""
 
 # The trajectory operations need the combined image up to its cam block.
@@ -85,68 +85,68 @@ class Field(typing.NamedTuple):
     interpreted: bool
 
 def find_field(kind: ImageKind | str, name: str) -> Field:
-    """The field that ``name`` names in the layout of ``kind``."""
+    """The field that `name` names in the layout of `kind`, from the library's field catalogue."""
 
 def update_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig) -> None:
-    """UpdateSystemSettings: writes the system settings into a user configuration image in place."""
+    """Write the system settings into a user configuration image, in place."""
 
 def get_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig | None = None) -> ZelkSysConfig:
-    """GetSystemSettings: fills and returns sys_settings when given, else a new record."""
+    """Read the system settings of a user configuration image."""
 
 def update_glidon_settings(vorn_user_config: Buffer, glidon_settings: ZelkGlidonConfig) -> None:
-    """UpdateGlidonSettings: writes the mover settings into a user configuration image in place."""
+    """Write the mover settings into a user configuration image, in place."""
 
 def get_glidon_settings(vorn_user_config: Buffer, vorn_fa_config: Buffer,
                         glidon_settings: ZelkGlidonConfig | None = None) -> ZelkGlidonConfig:
-    """GetGlidonSettings: the mover settings, two _ro limits from the factory configuration image."""
+    """Read the mover settings of a user configuration image."""
 
 def get_ext_vars(vorn_user_config: Buffer, vorn_fa_config: Buffer, ext_vars: ZelkExtVars | None = None) -> ZelkExtVars:
-    """GetExtVars: the tile size and the mover sizes from the factory configuration image."""
+    """Read the tile size and the mover sizes of each shape from the factory configuration image."""
 
 def update_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase,
                         layout_info: Sequence[ZelkTavelGridPosition] | None,
                         tavel_link_info: Sequence[ZelkTavelLinkParams] | None) -> None:
-    """UpdateTavelLayout: writes the tile layout and the link records in place."""
+    """Write the tile layout and the tiles' link records into a user configuration image, in place."""
 
 def get_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase | None = None
                      ) -> tuple[ZelkTavelLayoutBase, list[ZelkTavelGridPosition]]:
-    """GetTavelLayout: the layout's header (filled) and a new list of its tiles."""
+    """Read the tile layout of a user configuration image."""
 
 def finalize_user_settings(vorn_user_config: Buffer, tavel_size: float) -> None:
-    """FinalizeUserSettings: computes the initial mover positions in place."""
+    """Compute the initial mover positions of a user configuration image from its tile grid, in place."""
 
 def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int] | npt.NDArray[np.integer[Any]]) -> None:
-    """UpdateFeedbackSettings: writes a feedback list of at most MAXERRCODEBATCH codes in place."""
+    """Write the feedback list into a user configuration image, in place."""
 
 def get_feedback_settings(vorn_user_config: Buffer) -> list[int]:
-    """GetFeedbackSettings: the feedback list, as a new list of ints."""
+    """Read the feedback list of a user configuration image."""
 
 def update_trajectory_settings(vorn_user_config: Buffer, trajectory_count: int,
                                trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
-    """UpdateTrajectorySettings: rebuilds a trajectory table image in place."""
+    """Rebuild a trajectory table image from records, in place."""
 
 def update_trajectory_settings_v113(vorn_user_config: Buffer, trajectory_count: int,
                                     trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
-    """UpdateTrajectorySettingsV113: the same on the trajectory block of a v1.13 combined image."""
+    """Rebuild the trajectory block of a v1.13 combined image from records, in place."""
 
 def get_trajectory_settings(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
-    """GetTrajectorySettings: the trajectories, their points as (n, 7) float64 arrays."""
+    """Read the trajectories of a trajectory table image."""
 
 def get_trajectory_settings_v113(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
-    """GetTrajectorySettingsV113: the same from a v1.13 combined image."""
+    """Read the trajectories of a v1.13 combined image, as ``get_trajectory_settings``."""
 
 def update_cam_settings(vorn_user_config: Buffer, cam_count: int, cam_data: Sequence[ZelkCamData] | None) -> int:
-    """UpdateCamSettings: rebuilds a cam table image in place."""
+    """Rebuild a cam table image from records, in place."""
 
 def update_cam_settings_v113(vorn_user_config: Buffer, cam_count: int,
                              cam_data: Sequence[ZelkCamData] | None) -> int:
-    """UpdateCamSettingsV113: the same on the cam block of a v1.13 combined image."""
+    """Rebuild the cam block of a v1.13 combined image from records, in place."""
 
 def get_cam_settings(vorn_user_config: Buffer) -> list[ZelkCamData]:
-    """GetCamSettings: the cams, their values as 1-D float64 arrays."""
+    """Read the cams of a cam table image."""
 
 def get_cam_settings_v113(vorn_user_config: Buffer) -> list[ZelkCamData]:
-    """GetCamSettingsV113: the same from a v1.13 combined image."""
+    """Read the cams of a v1.13 combined image, as ``get_cam_settings``."""
 
 # Checking a configuration.
 
@@ -185,10 +185,10 @@ class CheckRule(typing.NamedTuple):
 def check_configuration(user: Buffer | None = None, factory: Buffer | None = None,
                         trajectory: Buffer | None = None, cam: Buffer | None = None,
                         v113: Buffer | None = None) -> CheckResult:
-    """The findings of every rule on the images given, each read in place and never written."""
+    """Check the images given against every rule, reading each in place and writing none."""
 
 def check_rules() -> tuple[CheckRule, ...]:
-    """Every rule: (id, severity, summary), in the order in which findings are given."""
+    """Every rule, in the order in which findings are given."""
 
 # Files, tables and DataFrames.
 
@@ -237,7 +237,7 @@ def to_frame(trajectory: ZelkTrajectoryData) -> pandas.DataFrame:
     """The points of a trajectory as a DataFrame, one column per active axis."""
 
 def from_frame(frame: pandas.DataFrame, **fields: Any) -> ZelkTrajectoryData:
-    """A trajectory of the axis columns of a DataFrame."""
+    """A trajectory of the columns of a DataFrame named as axes (see ``to_frame``), those axes active."""
 
 def summary(source: Image | Sequence[ZelkTrajectoryData] | Sequence[ZelkCamData]) -> pandas.DataFrame:
-    """One row per entry of a table."""
+    """One row per entry of a table of an image, or of a sequence of records."""

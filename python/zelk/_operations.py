@@ -56,10 +56,6 @@ def update_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig
         The settings; ``x_scan_mode``, ``sys_update_period`` and ``n_cycles``
         are not stored.
 
-    Returns
-    -------
-    None
-
     Raises
     ------
     MissingArgumentError
@@ -124,10 +120,6 @@ def update_glidon_settings(vorn_user_config: Buffer, glidon_settings: ZelkGlidon
         A writable user configuration image of at least ``ZelkUCSize`` bytes.
     glidon_settings : ZelkGlidonConfig
         The settings; the fields ending in ``_ro`` are ignored.
-
-    Returns
-    -------
-    None
 
     Raises
     ------
@@ -243,10 +235,6 @@ def update_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBas
     tavel_link_info : sequence of ZelkTavelLinkParams or None
         At least ``tavel_count`` link records; None when the count is 0 or below.
 
-    Returns
-    -------
-    None
-
     Raises
     ------
     MissingArgumentError
@@ -323,10 +311,6 @@ def finalize_user_settings(vorn_user_config: Buffer, tavel_size: float) -> None:
     tavel_size : float
         The tile size in metres (``get_ext_vars(...).tavel_size``).
 
-    Returns
-    -------
-    None
-
     Raises
     ------
     MissingArgumentError
@@ -357,10 +341,6 @@ def update_feedback_settings(vorn_user_config: Buffer,
         A writable user configuration image of at least ``ZelkUCSize`` bytes.
     feedback_ary : sequence of int
         At most ``MAXERRCODEBATCH`` int32 codes.
-
-    Returns
-    -------
-    None
 
     Raises
     ------

@@ -86,6 +86,8 @@ def test_the_stub_declares_every_public_name_and_every_function_has_a_docstring(
             declared.add(node.name)
         elif isinstance(node, ast.AnnAssign):
             declared.add(node.target.id)
+        elif isinstance(node, ast.Assign):
+            declared.update(target.id for target in node.targets)
         elif isinstance(node, ast.ImportFrom):
             declared.update(alias.asname or alias.name for alias in node.names)
     public = {name for name in dir(zelk) if not name.startswith("_")}

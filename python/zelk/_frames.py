@@ -8,7 +8,7 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 
 from . import _zelk
-from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text, quoted
+from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text, declared_records, quoted
 
 if TYPE_CHECKING:
     from collections.abc import Sequence
@@ -91,7 +91,10 @@ def to_frame(trajectory: ZelkTrajectoryData) -> pandas.DataFrame:
     return frame
 
 
-_FRAME_FIELDS = ("traj_id", "time_interval_secs", "motion_axis_mode", "description")
+# The fields that a frame's attrs or from_frame's keywords give: all but the
+# axes' flags and the points, which the columns give.
+_FRAME_FIELDS = tuple(f.python for record in declared_records if record.python == "ZelkTrajectoryData"
+                      for f in record.fields if f.type not in ("booleans", "points"))
 
 
 def from_frame(frame: pandas.DataFrame, **fields: Any) -> ZelkTrajectoryData:

@@ -58,6 +58,7 @@ from ._image import Entries, Image, buffer_view as _buffer_view, open  # noqa: A
 from ._check import (CheckFinding, CheckResult, CheckRule, CheckSeverity, SkippedCheck, check_configuration,
                      check_rules)
 from ._frames import AXIS_NAMES, from_frame, summary, to_frame
+import types as _pytypes
 import typing as _typing
 
 # Any C-contiguous buffer: bytearray, memoryview, numpy array, mmap (and, for
@@ -193,3 +194,12 @@ for _record in declared_records:  # noqa: F405
         globals()[_record.python].to_frame = to_frame
         globals()[_record.python].from_frame = staticmethod(from_frame)
 del _record
+
+# Every public function and class is zelk's own to help(), pydoc and reprs,
+# wherever in the package it is written (each is also reachable as zelk.NAME,
+# so that pickling finds it there).
+for _name, _value in list(globals().items()):
+    if (not _name.startswith("_") and isinstance(_value, (type, _pytypes.FunctionType))
+            and getattr(_value, "__module__", "").startswith("zelk.")):
+        _value.__module__ = "zelk"
+del _name, _value

@@ -54,6 +54,8 @@ def test_help_shows_python_signatures_and_no_capsule():
     text = pydoc.render_doc(zelk, renderer=pydoc.plaintext)
     assert "PyCapsule" not in text and "method of builtins" not in text
     assert "get_cam_settings(vorn_user_config: 'Buffer') -> 'list[ZelkCamData]'" in text
+    for name, function in FUNCTIONS:  # each listed in help(zelk), with its signature
+        assert f"{name}{inspect.signature(function)}" in text.replace("\n        ", " "), name
     shown = pydoc.render_doc(zelk.get_system_settings, renderer=pydoc.plaintext)
     assert "get_system_settings(vorn_user_config: 'Buffer', sys_settings: 'ZelkSysConfig | None' = None)" in shown
     assert "Raises\n    ------" in shown

@@ -46,6 +46,10 @@ buffer may share it. Records and arrays that a Get returns are new and belong
 to the caller. Each record's arrays are the memory that the library filled
 for that record, without a copy: a slice kept of one record keeps only that
 record's memory alive.
+
+help() shows each function's typed signature and numpydoc docstring; their
+examples assume ``import numpy as np`` and ``import zelk``, and close what they
+open (``with zelk.open(...) as image:``).
 """
 
 from __future__ import annotations

@@ -318,6 +318,21 @@ _ANNOTATIONS = {
 }
 
 
+# What each kind of field takes as a keyword (an array: anything numpy converts).
+# Both lists are the typing stub's, which a test holds them to.
+_KEYWORD_ANNOTATIONS = {
+    "int32": "int",
+    "float64": "float",
+    "boolean": "bool",
+    "int32s": "npt.ArrayLike",
+    "booleans": "Sequence[bool] | npt.NDArray[np.bool_]",
+    "int32_list": "Sequence[int] | npt.NDArray[np.integer[Any]]",
+    "float64_list": "npt.ArrayLike",
+    "bytes": "bytes",
+    "points": "npt.ArrayLike",
+}
+
+
 def _default_of(field: FieldDeclaration) -> Any:
     # A sequence whose length the declaration fixes (the address) starts as
     # that many zeros, which is what a Get gives; an Update stores fewer
@@ -474,7 +489,9 @@ def _record_class(record: RecordDeclaration) -> type:
 
     __init__.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] +
-        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=_default_of(f)()) for f in record.fields])
+        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=_default_of(f)(),
+                           annotation=_KEYWORD_ANNOTATIONS[f.type]) for f in record.fields],
+        return_annotation="None")
     __init__.__qualname__ = f"{record.python}.__init__"
     cls.__init__ = __init__
     return cls

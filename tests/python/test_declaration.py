@@ -108,6 +108,11 @@ def test_the_stub_gives_every_record_field_its_declared_type():
         assert annotated == [(f.python, STUB_TYPES[f.type]) for f in record.fields], record.python
         init = next(n for n in node.body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
         assert [a.arg for a in init.args.kwonlyargs] == [f.python for f in record.fields]
+        # help() shows the types that the stub gives: of the attributes, and of the keywords.
+        cls = getattr(zelk, record.python)
+        assert [(f.name, f.type) for f in dataclasses.fields(cls)] == annotated, record.python
+        assert [(p.name, p.annotation) for p in inspect.signature(cls).parameters.values()] == [
+            (a.arg, ast.unparse(a.annotation)) for a in init.args.kwonlyargs], record.python
         match_args = next(n for n in node.body if isinstance(n, ast.Assign) and n.targets[0].id == "__match_args__")
         assert ast.literal_eval(match_args.value) == getattr(zelk, record.python).__match_args__
 

@@ -7,6 +7,7 @@ import enum
 import inspect
 import os
 import pydoc
+import typing
 
 import numpy as np
 import numpy.typing
@@ -35,19 +36,33 @@ METHODS = [(f"{name}.{method}", getattr(cls, method)) for name, cls in CLASSES i
            for method in vars(cls) if not method.startswith("_") and inspect.isfunction(vars(cls)[method])]
 
 
-@pytest.mark.parametrize("name, function", FUNCTIONS + METHODS, ids=lambda v: v if isinstance(v, str) else "")
-def test_every_function_has_a_typed_signature_that_resolves(name, function):
-    signature = inspect.signature(function)
+# The classes that a caller constructs, or that give their fields as a
+# constructor's (the enumerations' and the warning's constructors are Python's).
+CONSTRUCTED = [(name, cls) for name, cls in CLASSES if not issubclass(cls, (enum.Enum, Warning))
+               and not (issubclass(cls, Exception) and cls is not zelk.Error)]
+
+
+def resolves(annotation, names):
     # Every annotation names something real: in the function's module, or
     # (pandas, imported on first use; what only type checkers import) where the stub has it.
-    names = {**vars(zelk), "pandas": pandas, "Sequence": collections.abc.Sequence, "os": os, "np": np,
-             "npt": numpy.typing, **function.__globals__}
+    text = getattr(annotation, "__forward_arg__", annotation)
+    if isinstance(text, str):
+        eval(text, {**vars(zelk), "pandas": pandas, "Sequence": collections.abc.Sequence, "os": os, "np": np,
+                    "npt": numpy.typing, "Any": typing.Any, **names})  # noqa: S307
+
+
+@pytest.mark.parametrize("name, function", FUNCTIONS + METHODS + CONSTRUCTED,
+                         ids=lambda v: v if isinstance(v, str) else "")
+def test_every_callable_has_a_typed_signature_that_resolves(name, function):
+    signature = inspect.signature(function)
+    names = getattr(function, "__globals__", None) or vars(inspect.getmodule(function.__init__) or zelk)
     for parameter in signature.parameters.values():
         if parameter.name != "self":
             assert parameter.annotation is not parameter.empty, (name, parameter.name)
-            eval(parameter.annotation, names)  # noqa: S307
-    assert signature.return_annotation is not signature.empty, name
-    eval(signature.return_annotation, names)  # noqa: S307
+            resolves(parameter.annotation, names)
+    if inspect.isfunction(function):
+        assert signature.return_annotation is not signature.empty, name
+        resolves(signature.return_annotation, names)
 
 
 def test_help_shows_python_signatures_and_no_capsule():

@@ -13,8 +13,9 @@ from __future__ import annotations
 from collections.abc import Sequence
 from typing import Any
 
-import numpy as np  # noqa: F401  named in annotations
-import numpy.typing as npt  # noqa: F401
+# The annotations are text, never evaluated at run time: numpy.typing (npt),
+# slow to import, is named in them without being imported.
+import numpy as np  # noqa: F401
 
 from . import _zelk
 from ._types import (ZelkCamData, ZelkExtVars, ZelkGlidonConfig, ZelkSysConfig,  # type: ignore[attr-defined]

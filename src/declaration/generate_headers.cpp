@@ -11,6 +11,8 @@
 //   docs/records.md                 the reference of every record's fields
 //   docs/check-rules.md             the configuration check's rules, from
 //                                   src/check/rules.def
+//   python/zelk/_declaration.pyi    the Python records, constants, image kinds and field types,
+//                                   for type checkers and IDEs (zelk/__init__.pyi re-exports them)
 //
 //   zelk_generate_headers SOURCE_DIRECTORY
 //
@@ -98,6 +100,14 @@ std::vector<Constant> read_constants() {
 #define ZELK_IMAGE_SIZE(name, value, summary)
 #include "zelk/constants.def"
   return constants;
+}
+
+std::vector<Constant> read_image_sizes() {
+  std::vector<Constant> sizes;
+#define ZELK_CONSTANT(name, value, summary)
+#define ZELK_IMAGE_SIZE(name, value, summary) sizes.push_back({#name, #value, summary});
+#include "zelk/constants.def"
+  return sizes;
 }
 
 // `text` as comment lines that start with `lead` and fit the line length.
@@ -424,6 +434,127 @@ std::string check_rules_page(const std::vector<Constant>& constants) {
   return out.str();
 }
 
+// `text` as a docstring at `indent` that fits the line length; the
+// declaration's texts are printable ASCII, of which a backslash and a quote
+// are escaped.
+std::string docstring(std::string_view indent, std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return comment(indent, "", "\"\"\"" + escaped + "\"\"\"");
+}
+
+// A Python line at `indent`: `head`, the `items` separated by commas and
+// `tail`, broken between items where it passes the line length, the next
+// lines indented once more.
+std::string python_line(std::string_view indent, const std::string& head,
+                        const std::vector<std::string>& items, std::string_view tail) {
+  std::string out;
+  std::string line = std::string(indent) + head;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : std::string(tail));
+    if (i > 0 && line.size() + 1 + item.size() > kColumns) {
+      out += line + "\n";
+      line = std::string(indent) + "    " + item;
+    } else {
+      line += (i > 0 ? " " : "") + item;
+    }
+  }
+  return out + line + "\n";
+}
+
+// How the stub types a field: as a Get gives it, and as a record's keyword
+// takes it (an array field takes anything numpy converts).
+struct PythonType {
+  std::string_view attribute;
+  std::string_view keyword;
+};
+
+PythonType python_type(const Field& f) {
+  if (f.type == "int32") return {"int", "int"};
+  if (f.type == "float64") return {"float", "float"};
+  if (f.type == "boolean") return {"bool", "bool"};
+  if (f.type == "int32s") return {"npt.NDArray[np.int32]", "npt.ArrayLike"};
+  if (f.type == "booleans") return {"list[bool]", "Sequence[bool] | npt.NDArray[np.bool_]"};
+  if (f.type == "int32_list") return {"list[int]", "Sequence[int] | npt.NDArray[np.integer[Any]]"};
+  if (f.type == "float64_list") return {"npt.NDArray[np.float64]", "npt.ArrayLike"};
+  if (f.type == "bytes") return {"bytes", "bytes"};
+  if (f.type == "points") return {"npt.NDArray[np.float64]", "npt.ArrayLike"};
+  std::cerr << "zelk_generate_headers: " << f.member << " has the unknown type " << f.type << "\n";
+  std::exit(EXIT_FAILURE);
+}
+
+// The typing stub of what the Python module builds from the declaration at
+// import: the image kinds, the field types, the constants and the record
+// classes, each with its summary as its docstring.
+std::string python_stub(const Declaration& d) {
+  std::ostringstream out;
+  out << "\"\"\"The records, constants, image kinds and field types of zelk, as the library declares them,\n"
+         "for type checkers and IDEs; zelk/__init__.pyi re-exports them. At run time the module builds\n"
+         "them from the same declaration.\n\n"
+      << kGenerated << "\n\"\"\"\n\n"
+      << "from __future__ import annotations\n\nimport enum\nimport typing\nfrom typing import Any, "
+         "Sequence\n\nimport pandas\n\nimport numpy as np\nimport numpy.typing as npt\n\n"
+         "class ImageKind(str, enum.Enum):\n"
+         "    \"\"\"What a buffer holds, told by its length (see ``detect_kind``): the library's kind "
+         "names.\"\"\"\n";
+  for (const Constant& kind : read_image_kinds()) {
+    out << "    " << upper(kind.name) << " = \"" << kind.name << "\"\n" << docstring("    ", kind.summary);
+  }
+  out << "\n# The types of the field catalogue's fields (Field.type):\n";
+  std::string types;
+  for (const Constant& type : read_field_types()) {
+    out << comment("", "#   ", std::string(type.name) + ": " + std::string(type.summary));
+    types.append(types.empty() ? "\"" : ", \"").append(type.name).append("\"");
+  }
+  out << "_FieldType = typing.Literal[" << types
+      << "]\n\n# The image sizes in bytes, and the controller's limits.\n";
+  for (const Constant& c : read_image_sizes()) {
+    out << c.name << ": typing.Final[int]\n"
+        << docstring("", std::string(c.value) + ": the bytes of the " + std::string(c.summary));
+  }
+  for (const Constant& c : read_constants()) {
+    const std::string summary = c.summary.empty() ? "published limit " + std::string(c.name) +
+                                                        "; no layout of this library has it as a dimension"
+                                                  : std::string(c.summary);
+    out << c.name << ": typing.Final[int]\n" << docstring("", std::string(c.value) + ": " + summary);
+  }
+  for (const Record& record : d.records) {
+    std::vector<std::string> names;
+    std::vector<std::string> keywords{"self", "*"};
+    for (const Field& f : record.fields) {
+      names.push_back(std::string("\"").append(f.python).append("\""));
+      keywords.push_back(std::string(f.python) + ": " + std::string(python_type(f).keyword) + " = ...");
+    }
+    out << "\nclass " << record.python << ":\n"
+        << docstring("    ", record.summary)
+        << python_line("    ", "__match_args__ = (", names, names.size() == 1 ? ",)" : ")");
+    bool points = false;
+    for (const Field& f : record.fields) {
+      out << "    " << f.python << ": " << python_type(f).attribute << "\n"
+          << docstring("    ", field_summary(f, f.extent));
+      // A description has a text view beside its exact bytes.
+      if (f.python == "description") {
+        out << "    @property\n    def description_text(self) -> str:\n"
+            << docstring("        ",
+                         "The description as text: its bytes up to the first zero byte, each byte the "
+                         "character of that number; ``description`` keeps the exact bytes.");
+      }
+      points = points || f.type == "points";
+    }
+    out << python_line("    ", "def __init__(", keywords, ") -> None: ...")
+        << "    def __eq__(self, other: object) -> bool: ...\n";
+    // Points have a DataFrame view (zelk.to_frame, zelk.from_frame).
+    if (points) {
+      out << "    def to_frame(self) -> pandas.DataFrame: ...\n    @staticmethod\n"
+          << "    def from_frame(frame: pandas.DataFrame, **fields: Any) -> " << record.python << ": ...\n";
+    }
+  }
+  return out.str();
+}
+
 bool write(const std::string& path, const std::string& text) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -457,5 +588,6 @@ int main(int argc, char** argv) {
   ok = write(root + "zelk_records.h", c_header(d, read_constants())) && ok;
   ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d)) && ok;
   ok = write(std::string(argv[1]) + "/docs/check-rules.md", check_rules_page(read_constants())) && ok;
+  ok = write(std::string(argv[1]) + "/python/zelk/_declaration.pyi", python_stub(d)) && ok;
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -123,6 +123,8 @@
 #define ZELK_FIELD_FLOAT64 2
 /** raw bytes: a description, or a stretch that no operation interprets */
 #define ZELK_FIELD_BYTES 3
+/** a little-endian 16-bit signed integer */
+#define ZELK_FIELD_INT16 4
 
 /* Records. Field names are those of the C++ records; a std::vector there is a pointer and a
  * length here (an array where its use fixes its length), a fixed-size std::array a C

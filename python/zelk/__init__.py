@@ -75,8 +75,8 @@ def detect_kind(buffer: _typing.Any) -> ImageKind | None:
 
 class Field(_typing.NamedTuple):
     """Where one field of an image lies: its first byte, its length in bytes,
-    its type ("int32", "float32", "float64" or "bytes") and whether any
-    operation reads or writes it."""
+    its type as the library names it ("int32", "float64", "bytes", ...) and
+    whether any operation reads or writes it."""
 
     offset: int
     size: int
@@ -85,7 +85,7 @@ class Field(_typing.NamedTuple):
 
 
 _CATALOGUES = {kind: index for index, kind in enumerate(ImageKind)}
-_FIELD_TYPES = ("int32", "float32", "float64", "bytes")
+_FIELD_TYPES: tuple[str, ...] = _zelk._field_types
 
 
 def find_field(kind: ImageKind | str, name: str) -> Field:

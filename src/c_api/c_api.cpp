@@ -314,7 +314,8 @@ static_assert(static_cast<int>(zelk::ImageKind::user) == ZELK_IMAGE_USER &&
 static_assert(static_cast<int>(zelk::FieldType::int32) == ZELK_FIELD_INT32 &&
               static_cast<int>(zelk::FieldType::float32) == ZELK_FIELD_FLOAT32 &&
               static_cast<int>(zelk::FieldType::float64) == ZELK_FIELD_FLOAT64 &&
-              static_cast<int>(zelk::FieldType::bytes) == ZELK_FIELD_BYTES);
+              static_cast<int>(zelk::FieldType::bytes) == ZELK_FIELD_BYTES &&
+              static_cast<int>(zelk::FieldType::int16) == ZELK_FIELD_INT16);
 
 int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field) {
   constexpr const char* op = "zelk_find_field";

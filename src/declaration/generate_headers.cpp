@@ -234,7 +234,7 @@ std::vector<Constant> read_image_kinds() {
 
 std::vector<Constant> read_field_types() {
   std::vector<Constant> types;
-#define ZELK_FIELD_TYPE(type, width, summary) types.push_back({#type, "", summary});
+#define ZELK_FIELD_TYPE(type, width, minimum, maximum, unit, summary) types.push_back({#type, "", summary});
 #include "zelk/kinds.def"
   return types;
 }

@@ -26,7 +26,7 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 
 template <class T>
 concept ImageScalar = std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t> ||
-                      std::is_same_v<T, float> || std::is_same_v<T, double>;
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559, "float must be binary32");
 static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559, "double must be binary64");

@@ -104,7 +104,8 @@ template <ImageScalar T>
     FieldType found = FieldType::record;
     ((found = scalar_is<field_types[i].type, T>() ? field_types[i].type : found), ...);
     return found;
-  }(std::make_index_sequence<field_types.size()>{});
+  }
+  (std::make_index_sequence<field_types.size()>{});
 }
 
 // Every scalar type of the byte layer is a declared field type of its width.

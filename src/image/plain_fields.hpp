@@ -141,25 +141,26 @@ struct Caller {
 // in a whole-number field too narrow for its value; touches nothing.
 template <class Record, class Struct>
 void require_storable(const Caller& caller, const Struct& s) {
-  for_each_member_of<Record>(s, [&]<std::size_t i>(std::integral_constant<std::size_t, i>, const auto& value) {
-    if constexpr (plain_field<Record, i>::plain) {
-      using P = plain_place<Record, i>;
-      if constexpr (P::ranged && P::field.transfer != RecordTransfer::read_only) {
-        const FieldTypeInfo& type = field_type_info(P::place.entry->type);
-        const auto low = static_cast<std::int64_t>(type.minimum);
-        const auto high = static_cast<std::int64_t>(type.maximum);
-        if (std::cmp_greater_equal(value, low) && std::cmp_less_equal(value, high)) return;
-        std::string name(P::field.name);
-        if (caller.index != Caller::npos) {
-          name = std::string(caller.parameter) + "[" + std::to_string(caller.index) + "]." + name;
+  for_each_member_of<Record>(
+      s, [&]<std::size_t i>(std::integral_constant<std::size_t, i>, const auto& value) {
+        if constexpr (plain_field<Record, i>::plain) {
+          using P = plain_place<Record, i>;
+          if constexpr (P::ranged && P::field.transfer != RecordTransfer::read_only) {
+            const FieldTypeInfo& type = field_type_info(P::place.entry->type);
+            const auto low = static_cast<std::int64_t>(type.minimum);
+            const auto high = static_cast<std::int64_t>(type.maximum);
+            if (std::cmp_greater_equal(value, low) && std::cmp_less_equal(value, high)) return;
+            std::string name(P::field.name);
+            if (caller.index != Caller::npos) {
+              name = std::string(caller.parameter) + "[" + std::to_string(caller.index) + "]." + name;
+            }
+            refuse_outside(caller.operation, caller.parameter, name.c_str(), std::to_string(value),
+                           std::to_string(low),
+                           std::to_string(high) + ", the range of the " + std::string(type.name) + " field " +
+                               std::string(P::place.entry->name));
+          }
         }
-        refuse_outside(caller.operation, caller.parameter, name.c_str(), std::to_string(value),
-                       std::to_string(low), std::to_string(high) + ", the range of the " +
-                                                std::string(type.name) + " field " +
-                                                std::string(P::place.entry->name));
-      }
-    }
-  });
+      });
 }
 
 // Stores the plain fields of `s` that an Update stores; `base` is the first

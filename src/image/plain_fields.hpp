@@ -131,8 +131,8 @@ void for_each_member_of(Struct& s, Visit&& visit) {
 // Who stores a record, as its refusals name it: the operation, its parameter
 // and, for an element of a sequence, the element's index.
 struct Caller {
-  const char* operation;
-  const char* parameter;
+  const char* operation = "";
+  const char* parameter = "";
   std::size_t index = npos;
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 };

@@ -265,9 +265,7 @@ void write_field(std::span<std::uint8_t> image, const Field& field, const FieldV
     detail::zero_fill(image, field.offset, field.size);
     detail::copy_bytes(image, field.offset, *bytes);
   } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
-    const FieldTypeInfo& type = field_type_info(field.type);
-    detail::require_within("write_field", "value", field.name.c_str(), *i,
-                           static_cast<std::int64_t>(type.minimum), static_cast<std::int64_t>(type.maximum));
+    detail::require_fits("write_field", "value", "value", *i, field.type, field.name);
     if (field.type == FieldType::int16) {
       detail::store(image, field.offset, static_cast<std::int16_t>(*i));
     } else {

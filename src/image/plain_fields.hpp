@@ -146,18 +146,12 @@ void require_storable(const Caller& caller, const Struct& s) {
         if constexpr (plain_field<Record, i>::plain) {
           using P = plain_place<Record, i>;
           if constexpr (P::ranged && P::field.transfer != RecordTransfer::read_only) {
-            const FieldTypeInfo& type = field_type_info(P::place.entry->type);
-            const auto low = static_cast<std::int64_t>(type.minimum);
-            const auto high = static_cast<std::int64_t>(type.maximum);
-            if (std::cmp_greater_equal(value, low) && std::cmp_less_equal(value, high)) return;
             std::string name(P::field.name);
             if (caller.index != Caller::npos) {
               name = std::string(caller.parameter) + "[" + std::to_string(caller.index) + "]." + name;
             }
-            refuse_outside(caller.operation, caller.parameter, name.c_str(), std::to_string(value),
-                           std::to_string(low),
-                           std::to_string(high) + ", the range of the " + std::string(type.name) + " field " +
-                               std::string(P::place.entry->name));
+            require_fits(caller.operation, caller.parameter, name, value, P::place.entry->type,
+                         P::place.entry->name);
           }
         }
       });

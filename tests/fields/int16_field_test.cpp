@@ -84,8 +84,8 @@ TEST(Int16Field, RefusesWholeNumbersBeyondItsRangeAndChangesNothing) {
     const std::vector<std::uint8_t> before = image;
     const std::string message =
         zelk::test::message_of<zelk::out_of_range>([&] { zelk::write_field(image, second_field(), value); });
-    EXPECT_THAT(message,
-                HasSubstr("write_field: second " + std::to_string(value) + " lies outside -32768 to 32767"));
+    EXPECT_THAT(message, HasSubstr("write_field: value " + std::to_string(value) +
+                                   " lies outside -32768 to 32767, the range of the int16 field second"));
     EXPECT_EQ(image, before) << value;
   }
   std::vector<std::uint8_t> image(sample::size, 0);

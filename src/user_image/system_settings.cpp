@@ -23,7 +23,7 @@ constexpr std::int32_t kXScanMode = 3;
 
 template <class Settings>
 void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
-  plain_fields::store<ZelkSysConfig>(image, 0, settings);
+  plain_fields::store<ZelkSysConfig>({"UpdateSystemSettings", "sysSettings"}, image, 0, settings);
   // An address with fewer than four entries is stored as all zeros, not in part.
   const std::span<const std::int32_t> address = eip_address_of(settings);
   const bool whole_address = address.size() >= eip_address.count;

@@ -161,18 +161,9 @@ void info_factory(JsonWriter& w, std::string& text, const Bytes& image) {
 // Values typed on the command line.
 
 std::string type_text(const Field& field) {
-  switch (field.type) {
-    case FieldType::int32:
-      return "int32";
-    case FieldType::float32:
-      return "float32";
-    case FieldType::float64:
-      return "float64";
-    case FieldType::bytes:
-    case FieldType::record:
-      break;
-  }
-  return "bytes[" + std::to_string(field.size) + "]";
+  std::string text(field_type_info(field.type).name);
+  if (field.type == FieldType::bytes) text.append("[").append(std::to_string(field.size)).append("]");
+  return text;
 }
 
 // '*' matches any run of characters and '?' any one; brackets are literal,

@@ -564,16 +564,21 @@ F parse_real(const std::string& name, const std::string& text) {
 
 FieldValue parse_value(const Field& field, const std::string& text) {
   switch (field.type) {
+    case FieldType::int16:
     case FieldType::int32: {
+      const FieldTypeInfo& type = field_type_info(field.type);
+      const auto low = static_cast<long long>(type.minimum);
+      const auto high = static_cast<long long>(type.maximum);
       long long value = 0;
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec == std::errc{} && end == text.data() + text.size() &&
-          value >= std::numeric_limits<std::int32_t>::min() &&
-          value <= std::numeric_limits<std::int32_t>::max()) {
+      if (ec == std::errc{} && end == text.data() + text.size() && value >= low && value <= high) {
         return static_cast<std::int32_t>(value);
       }
-      throw Error(shown_text(field.name + "=" + text) + ": the int32 field " + field.name +
-                  " takes a whole number from -2147483648 to 2147483647");
+      std::string message = shown_text(field.name + "=" + text);
+      message.append(": the ").append(type.name).append(" field ").append(field.name).append(" takes a ");
+      message.append(type.unit).append(" from ").append(std::to_string(low)).append(" to ");
+      message.append(std::to_string(high));
+      throw Error(message);
     }
     case FieldType::float32:
       return parse_real<float>(field.name, text);

@@ -62,15 +62,21 @@ void real_definition(JsonWriter& w, std::string_view beyond, std::string_view de
 }
 
 void scalar_definitions(JsonWriter& w) {
-  w.key("int32");
-  w.begin_object();
-  w.key("type");
-  w.value("integer");
-  w.key("minimum");
-  w.value(std::int64_t{std::numeric_limits<std::int32_t>::min()});
-  w.key("maximum");
-  w.value(std::int64_t{std::numeric_limits<std::int32_t>::max()});
-  w.end_object();
+  // Every whole-number type of the field types, with its range.
+  for (const FieldTypeInfo& type : field_types) {
+    if (!type.is_integer()) continue;
+    w.key(type.name);
+    w.begin_object();
+    w.key("description");
+    w.value(type.summary);
+    w.key("type");
+    w.value("integer");
+    w.key("minimum");
+    w.value(static_cast<std::int64_t>(type.minimum));
+    w.key("maximum");
+    w.value(static_cast<std::int64_t>(type.maximum));
+    w.end_object();
+  }
   w.key("float64");
   real_definition(w, kFloat64Beyond, "a number, stored as a float64");
   w.key("float32");
@@ -110,15 +116,27 @@ void array_schema(JsonWriter& w, std::size_t size, std::size_t limit, Item&& ite
   w.end_object();
 }
 
+// The definition of a whole-number field's values: the range of the layout
+// field that stores it, where that is a narrower whole-number type, else int32.
+std::string_view integer_definition(const RecordField& field) {
+  const FieldEntry* entry =
+      field.stored.empty() ? nullptr : stored_entry(field.stored.substr(0, field.stored.find(' ')));
+  if (entry != nullptr && entry->type != FieldType::record && field_type_info(entry->type).is_integer()) {
+    return field_type_info(entry->type).name;
+  }
+  return "int32";
+}
+
 // The value of a field, by its declared type and transfer rule: the same
 // rules by which record_json reads it.
 void field_schema(JsonWriter& w, const RecordField& field, const RecordContext& context) {
   const bool narrowed = field.transfer == RecordTransfer::float32;
   const std::string_view real = narrowed ? "float32" : "float64";
+  const std::string_view integer = integer_definition(field);
   const std::string_view d = field.summary;
   switch (field.type) {
     case RecordFieldType::int32:
-      ref(w, "int32", d);
+      ref(w, integer, d);
       return;
     case RecordFieldType::float64:
       ref(w, real, d);
@@ -132,7 +150,7 @@ void field_schema(JsonWriter& w, const RecordField& field, const RecordContext& 
     case RecordFieldType::int32s:
     case RecordFieldType::int32_list:
       array_schema(
-          w, field.extent, context.sequence_limit, [&] { ref(w, "int32"); }, d);
+          w, field.extent, context.sequence_limit, [&] { ref(w, integer); }, d);
       return;
     case RecordFieldType::booleans:
       array_schema(
@@ -184,9 +202,7 @@ void finalize_schema(JsonWriter& w) {
   w.begin_object();
   for (const std::string_view name : finalize_fields()) {
     const FieldEntry& entry = entry_named(catalogue, name);
-    const std::string_view type = entry.type == FieldType::int32     ? "int32"
-                                  : entry.type == FieldType::float32 ? "float32"
-                                                                     : "float64";
+    const std::string_view type = field_type_info(entry.type).name;
     w.key(name);
     const std::string description = "the layout field " + std::string(name) + ", as the image holds it";
     if (entry.count == 1) {

@@ -95,13 +95,16 @@ LayoutValues read_layout_field(const Reader& r, JsonValue value, const Path& pat
   LayoutValues out{&entry, {}};
   const auto read_one = [&](JsonValue v, const Path& at) {
     switch (entry.type) {
+      case FieldType::int16:
       case FieldType::int32:
         out.values.emplace_back(r.int32(v, at));
         break;
       case FieldType::float32:
         out.values.emplace_back(static_cast<float>(r.float32(v, at)));
         break;
-      default:
+      case FieldType::float64:
+      case FieldType::bytes:
+      case FieldType::record:
         out.values.emplace_back(r.float64(v, at));
         break;
     }

@@ -13,7 +13,7 @@
 #include "floor_map.hpp"
 #include "image_view.hpp"
 #include "plots.hpp"
-#include "record_json.hpp"
+#include "documents/record_json.hpp"
 #include "svg.hpp"
 #include "text.hpp"
 

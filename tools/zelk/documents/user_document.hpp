@@ -8,7 +8,7 @@
 #include <zelk/zelk.hpp>
 
 #include "files.hpp"
-#include "json_reader.hpp"
+#include "documents/json_reader.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {

@@ -131,7 +131,7 @@ int check(const std::vector<std::string>& paths, const std::string& factory_path
     }
     w.end_array();
     w.end_object();
-    files.print(w.take() + "\n");
+    files.print(w.take());
   } else {
     // The rule stands in its severity's colour, and a warning says so.
     std::string text;

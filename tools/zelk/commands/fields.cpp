@@ -179,7 +179,7 @@ void write_json(const Files& files, const std::string& path, const Image& image,
   });
   w.end_array();
   w.end_object();
-  out.write(w.take() + "\n");
+  out.write(w.take());
   out.flush();
 }
 

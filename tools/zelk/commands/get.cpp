@@ -42,7 +42,7 @@ std::string values_json(const std::string& path, const Image& image, const std::
   }
   w.end_array();
   w.end_object();
-  return w.take() + "\n";
+  return w.take();
 }
 
 int get(const std::string& image_path, const std::vector<std::string>& names, bool json) {

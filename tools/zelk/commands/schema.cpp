@@ -39,7 +39,7 @@ std::string kinds_listing(bool json) {
     }
     w.end_array();
     w.end_object();
-    return w.take() + "\n";
+    return w.take();
   }
   std::vector<std::array<std::string, 3>> rows{{"KIND", "SECTIONS", "SCHEMA"}};
   for (const DocumentKind kind : document_kinds()) {

@@ -156,7 +156,7 @@ class JsonShapes(Machine):
         self.assertEqual(fields["file"], path)
         self.assertEqual([f["value"] for f in fields["fields"]], [hostile])
         # A hostile name that names nothing is refused on one escaped line.
-        refused = zelk("get", "--json", path, "x\n\x1b[2Jy")
+        refused = zelk("get", "--json", path, "x\n\x1b[2Jy", check=False)
         self.assertEqual(refused.returncode, 2)
         self.assertEqual(refused.stdout, b"")
         message = refused.stderr.decode()

@@ -23,7 +23,7 @@ page=$share/man/man1/zelk.1
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on zelk.1"
 [ -z "$warnings" ] || fail "groff warns on zelk.1: $warnings"
 rendered=$(MANWIDTH=100 man -P cat -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS'; do
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS' ENVIRONMENT; do
   grep -qx "$section" <<<"$rendered" || fail "zelk(1) has no $section section"
 done
 for command in "${commands[@]}"; do
@@ -31,6 +31,7 @@ for command in "${commands[@]}"; do
 done
 grep -q -- '--error-on' <<<"$rendered" || fail "zelk(1) does not list check's --error-on"
 grep -q -- '--color' <<<"$rendered" || fail "zelk(1) does not list --color"
+grep -q '^       NO_COLOR' <<<"$rendered" || fail "zelk(1) does not tell NO_COLOR"
 
 # bash: the installed script, sourced, completes commands, options and the values it knows.
 complete_bash() {

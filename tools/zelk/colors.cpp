@@ -38,6 +38,11 @@ std::string_view sequence(Paint paint) {
 
 }  // namespace
 
+std::vector<EnvironmentVariable> color_environment() {
+  return {{"NO_COLOR", "Set to anything but the empty text: no colour where --color is auto, the default."},
+          {"TERM", "dumb: no colour where --color is auto."}};
+}
+
 std::vector<std::string> color_words() { return {"auto", "always", "never"}; }
 
 void set_color_when(std::string_view word) {

@@ -30,6 +30,14 @@ enum class Paint {
 // Whether text for `stream` is coloured, as --color and the environment say.
 bool colors_on(Stream stream);
 
+// The environment variables that auto reads, each with what it does, for the
+// manual page.
+struct EnvironmentVariable {
+  std::string_view name;
+  std::string_view meaning;
+};
+std::vector<EnvironmentVariable> color_environment();
+
 // `text` in the paint's colour when `stream` is coloured, else as it stands.
 std::string painted(std::string_view text, Paint paint, Stream stream);
 

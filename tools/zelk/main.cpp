@@ -33,7 +33,7 @@ std::string version_text() {
 // nor the value of one of the tool's own options (--color WHEN).
 std::string named_command(const CLI::App& app, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
     if (!arg.starts_with("-")) return arg;
     const CLI::Option* option = app.get_option_no_throw(arg);
     if (option != nullptr && option->get_expected_max() > 0) ++i;

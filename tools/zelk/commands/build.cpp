@@ -42,7 +42,6 @@ void remove_if_empty(const MadeDirectories& made) {
   for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ec);  // only an empty one goes
 }
 
-
 int build(const std::string& document, const std::vector<std::string>& outputs,
           const std::vector<std::string>& bases, const std::string& factory_path, bool finalize,
           bool strict) {

@@ -34,6 +34,7 @@ std::span<const Command> command_table() { return kCommands; }
 
 std::vector<std::string> command_names() {
   std::vector<std::string> names;
+  names.reserve(kCommands.size());
   for (const Command& command : kCommands) names.emplace_back(command.name);
   return names;
 }

@@ -8,7 +8,9 @@ namespace zelk::cli {
 
 void define_completion(CLI::App& command, CommandContext& context) {
   const auto shell = std::make_shared<std::string>();
-  command.add_option("SHELL", *shell, "bash, zsh or fish")->required()->check(CLI::IsMember(completion_shells()));
+  command.add_option("SHELL", *shell, "bash, zsh or fish")
+      ->required()
+      ->check(CLI::IsMember(completion_shells()));
   command.footer(
       "`cmake --install` puts each script where its shell looks. By hand:\n"
       "  bash: source <(zelk completion bash)\n"

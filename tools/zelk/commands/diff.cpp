@@ -19,11 +19,11 @@
 
 #include "colors.hpp"
 #include "commands/command.hpp"
+#include "documents/table_document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
 #include "names/name_grammar.hpp"
 #include "svg.hpp"
-#include "documents/table_document.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {

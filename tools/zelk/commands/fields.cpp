@@ -140,8 +140,8 @@ void write_json(const Files& files, const std::string& path, const Image& image,
     w.key("offset");
     w.value(static_cast<std::int64_t>(field.offset));
     w.key("size");
-    w.value(static_cast<std::int64_t>(row.what == Row::pool_summary ? row.blocks * row.block_values * sizeof(float)
-                                                            : field.size));
+    w.value(static_cast<std::int64_t>(
+        row.what == Row::pool_summary ? row.blocks * row.block_values * sizeof(float) : field.size));
     switch (row.what) {
       case Row::pool_summary:
         w.key("type");

@@ -19,7 +19,6 @@ std::string shown(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-
 void info_user(JsonWriter& w, std::string& text, const Bytes& image) {
   const UserSettings settings = read_user_settings(image, Bytes(image_size(ImageKind::factory)));
   const auto& [sys, movers, floor, tiles, feedback] = settings;

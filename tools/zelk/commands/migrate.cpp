@@ -77,7 +77,6 @@ class TrajectoryCopy {
   std::vector<zelk_trajectory_data> records_;
 };
 
-
 int migrate_from_v113(const std::string& image_path, const std::string& traj, const std::string& cam) {
   Files files;
   const Image image = files.read_image(image_path);
@@ -150,7 +149,6 @@ int migrate_to_v113(const std::string& traj, const std::string& cam, const std::
   return 0;
 }
 
-
 }  // namespace
 
 void define_migrate(CLI::App& command, CommandContext& context) {
@@ -165,7 +163,8 @@ void define_migrate(CLI::App& command, CommandContext& context) {
   const auto o = std::make_shared<Options>();
   command.add_option("V113_IMAGE", o->image, "The v1.13 image to split (without --to-v113)");
   command.add_flag("--to-v113", o->to_v113, "Combine --traj and --cam into the v1.13 image -o");
-  command.add_option("--traj", o->traj, "Trajectory table image: written, or read with --to-v113")->required();
+  command.add_option("--traj", o->traj, "Trajectory table image: written, or read with --to-v113")
+      ->required();
   command.add_option("--cam", o->cam, "Cam table image: written, or read with --to-v113")->required();
   command.add_option("-o,--output", o->output, "The v1.13 image written with --to-v113");
   command.add_option("--base", o->base,

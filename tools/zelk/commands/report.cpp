@@ -1,7 +1,7 @@
 // zelk report: the images as one self-contained HTML page.
 
-#include "commands/command.hpp"
 #include "report.hpp"
+#include "commands/command.hpp"
 
 namespace zelk::cli {
 
@@ -13,7 +13,8 @@ void define_report(CLI::App& command, CommandContext& context) {
   };
   const auto o = std::make_shared<Options>();
   command.add_option("IMAGE", o->images, "User, factory, trajectory, cam or v1.13 images")->required();
-  command.add_option("--factory", o->factory, "Factory image: the tile size and mover sizes of the floor map");
+  command.add_option("--factory", o->factory,
+                     "Factory image: the tile size and mover sizes of the floor map");
   command.add_option("-o,--output", o->output, "The HTML file to write")->required();
   command.footer(
       "Example:\n  zelk report machine/user.bin machine/trajectory.bin --factory factory.bin -o report.html");

@@ -45,9 +45,10 @@ std::string kinds_listing(bool json) {
   for (const DocumentKind kind : document_kinds()) {
     std::string sections;
     for (const std::string_view section : document_sections(kind)) {
-      sections += (sections.empty() ? "" : " ") + std::string(section);
+      if (!sections.empty()) sections += ' ';
+      sections += section;
     }
-    if (kind == DocumentKind::machine) sections = "any of " + sections;
+    if (kind == DocumentKind::machine) sections.insert(0, "any of ");
     rows.push_back({std::string(document_kind_name(kind)), sections, schema_name(kind)});
   }
   std::array<std::size_t, 2> widths{};
@@ -56,7 +57,8 @@ std::string kinds_listing(bool json) {
   }
   std::string out;
   for (const auto& row : rows) {
-    for (std::size_t c = 0; c < widths.size(); ++c) out += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
+    for (std::size_t c = 0; c < widths.size(); ++c)
+      out += row[c] + std::string(widths[c] - row[c].size() + 2, ' ');
     out += row.back() + "\n";
   }
   return out;
@@ -87,7 +89,8 @@ void define_schema(CLI::App& command, CommandContext& context) {
     bool json = false;
   };
   const auto o = std::make_shared<Options>();
-  command.add_option("KIND", o->kind, "user, trajectory, cam, v113 or machine; without it, the list of kinds");
+  command.add_option("KIND", o->kind,
+                     "user, trajectory, cam, v113 or machine; without it, the list of kinds");
   command.add_option("-o,--output", o->output, "Write the schema to FILE instead of standard output");
   add_json_flag(command, o->json, "Print the list of kinds as JSON (a schema is JSON already)");
   command.footer("Examples:\n  zelk schema user -o zelk-user-1.schema.json\n  zelk schema --json");

@@ -1,10 +1,11 @@
 #include "commands/shell.hpp"
 
-#include "commands/command.hpp"
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "colors.hpp"
+#include "commands/command.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -252,7 +253,8 @@ std::string fish_option_lines(const std::vector<OptionView>& options, const std:
     for (const std::string& name : option.names) {
       out += name.starts_with("--") ? " -l " + name.substr(2) : " -s " + name.substr(1);
     }
-    if (option.takes_value) out += option.words.empty() ? " -r -F" : " -x -a " + single_quoted(joined(option.words));
+    if (option.takes_value)
+      out += option.words.empty() ? " -r -F" : " -x -a " + single_quoted(joined(option.words));
     out += " -d " + single_quoted(first_line(option.description)) + "\n";
   }
   return out;
@@ -386,6 +388,10 @@ std::string manual_page(const CLI::App& app, std::string_view version) {
   }
   out += ".SH OPTIONS\n" + man_options(options_of(app));
   if (!exit_status.empty()) out += ".SH EXIT STATUS\n" + roff(exit_status) + "\n";
+  out += ".SH ENVIRONMENT\n";
+  for (const EnvironmentVariable& variable : color_environment()) {
+    out += ".TP\n.B " + std::string(variable.name) + "\n" + roff(std::string(variable.meaning)) + "\n";
+  }
   out += ".SH SEE ALSO\nEach command's own help: \\fBzelk help\\fR \\fICOMMAND\\fR.\n";
   return out;
 }

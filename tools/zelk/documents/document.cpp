@@ -5,13 +5,13 @@
 #include <optional>
 #include <zelk/zelk.hpp>
 
+#include "documents/json_reader.hpp"
+#include "documents/table_document.hpp"
+#include "documents/user_document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
-#include "documents/json_reader.hpp"
 #include "suggest.hpp"
-#include "documents/table_document.hpp"
 #include "text.hpp"
-#include "documents/user_document.hpp"
 
 namespace zelk::cli {
 namespace {

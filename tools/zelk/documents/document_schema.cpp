@@ -2,11 +2,11 @@
 
 #include <zelk/record_fields.hpp>
 
-#include "image_view.hpp"
 #include "documents/record_json.hpp"
 #include "documents/table_document.hpp"
-#include "text.hpp"
 #include "documents/user_document.hpp"
+#include "image_view.hpp"
+#include "text.hpp"
 
 namespace zelk::cli {
 namespace {

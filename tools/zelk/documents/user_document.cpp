@@ -4,8 +4,8 @@
 #include <array>
 #include <zelk/record_fields.hpp>
 
-#include "image_view.hpp"
 #include "documents/record_json.hpp"
+#include "image_view.hpp"
 
 namespace zelk::cli {
 namespace {

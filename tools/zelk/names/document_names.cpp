@@ -30,7 +30,6 @@ constexpr std::array<SingleSection, 3> kSingleSections = {
     SingleSection{"glidonSettings", &record_traits<ZelkGlidonConfig>::info},
     SingleSection{"basicInfo", &record_traits<ZelkTavelLayoutBase>::info}};
 
-
 // ---------------------------------------------------------------------------
 // One value of a record: a member, an element of it, or an axis of a point.
 
@@ -152,7 +151,6 @@ void check_settable(const std::string& place, const RecordField& field) {
       return;
   }
 }
-
 
 // One document place's work on the records that hold it: get or set.
 struct Work {
@@ -439,6 +437,5 @@ std::string document_name_of(ImageKind kind, const std::string& layout_name) {
   }
   return out;
 }
-
 
 }  // namespace zelk::cli

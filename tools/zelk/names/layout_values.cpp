@@ -47,7 +47,6 @@ F parse_real(const std::string& name, const std::string& text) {
   }
 }
 
-
 }  // namespace
 
 FieldValue parse_field_value(const Field& field, const std::string& text) {

@@ -38,7 +38,6 @@ std::string index_text(const Index& index) {
   return "[" + std::string(index.by_id ? "id=" : "") + std::to_string(index.value) + "]";
 }
 
-
 std::string generic_name(std::string_view name) {
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {

@@ -39,7 +39,6 @@ std::vector<std::string> layout_generic_names(ImageKind kind) {
   return names;
 }
 
-
 [[noreturn]] void no_such_place(ImageKind kind, const std::string& name, const std::string& why) {
   std::vector<std::string> known = layout_generic_names(kind);
   for (std::string& n : document_generic_names(kind)) known.push_back(std::move(n));
@@ -123,7 +122,8 @@ void assign(Image& image, const std::vector<std::string>& assignments) {
     write_field(bytes, field, value);
   }
   Image patched{image.path, image.kind, std::move(bytes)};
-  for (const auto& [assignment, name, value] : documents) set_document_value(patched, assignment, name, value);
+  for (const auto& [assignment, name, value] : documents)
+    set_document_value(patched, assignment, name, value);
   image.bytes = std::move(patched.bytes);
 }
 

@@ -3,7 +3,7 @@ before they go to a controller, for what the Updates accept silently but the
 machine cannot use. The library does the check (zelk/check.hpp); this module
 gives its results as frozen records.
 
-Every rule, with what breaks it, is listed in the README's "Checking a configuration" and by
+Every rule, with what breaks it, is listed in docs/check.md and by
 ``check_rules()``.
 """
 

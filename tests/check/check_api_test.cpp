@@ -290,7 +290,7 @@ TEST(Check, HostileImagesGiveFindingsNotExceptions) {
   std::printf("configuration check: %zu corruptions tried\n", tried);
 }
 
-// The README's table under "Checking a configuration": one row per rule,
+// The rule table of docs/check.md, under "Rules": one row per rule,
 // with its severity.
 TEST(Check, EveryRuleIsDocumentedWithItsSeverity) {
   std::ifstream doc(ZELK_CHECK_RULES_DOC);
@@ -299,7 +299,7 @@ TEST(Check, EveryRuleIsDocumentedWithItsSeverity) {
   std::string row;
   bool in_section = false;
   while (std::getline(doc, row)) {
-    if (row.rfind("## ", 0) == 0) in_section = row == "## Checking a configuration";
+    if (row.rfind("## ", 0) == 0) in_section = row == "## Rules";
     if (!in_section || row.rfind("| `", 0) != 0) continue;
     const std::size_t id_end = row.find('`', 3);
     const std::size_t severity = row.find("| ", id_end) + 2;

@@ -164,7 +164,7 @@ void define_check(CLI::App& command, CommandContext& context) {
   command.add_option("--error-on", o->error_on, "error (default) or warning: the least severity that fails");
   command.footer(
       "Exit status: 0 with no error, 1 when a finding fails, 2 when the check cannot run.\n"
-      "Every rule is listed in the README, under \"Checking a configuration\".\nExample:\n"
+      "Every rule is listed in docs/check.md, under \"Rules\".\nExample:\n"
       "  zelk check machine/user.bin machine/trajectory.bin --factory factory.bin");
   command.callback([o, &context] { context.status = check(o->images, o->factory, o->json, o->error_on); });
 }

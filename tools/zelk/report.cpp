@@ -8,12 +8,12 @@
 #include <optional>
 #include <zelk/zelk.hpp>
 
+#include "documents/record_json.hpp"
 #include "files.hpp"
 #include "floor_analysis.hpp"
 #include "floor_map.hpp"
 #include "image_view.hpp"
 #include "plots.hpp"
-#include "record_json.hpp"
 #include "svg.hpp"
 #include "text.hpp"
 

@@ -1,4 +1,4 @@
-#include "json_reader.hpp"
+#include "documents/json_reader.hpp"
 
 #include <algorithm>
 #include <bit>

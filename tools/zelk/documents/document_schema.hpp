@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "document.hpp"
+#include "documents/document.hpp"
 
 namespace zelk::cli {
 

@@ -1,4 +1,4 @@
-#include "table_document.hpp"
+#include "documents/table_document.hpp"
 
 #include <algorithm>
 #include <array>

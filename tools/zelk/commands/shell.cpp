@@ -1,7 +1,11 @@
-#include "shell.hpp"
+#include "commands/shell.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "colors.hpp"
+#include "commands/command.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -10,6 +14,7 @@ struct OptionView {
   std::vector<std::string> names;  // "--output", "-o"
   std::string description;
   bool takes_value = false;
+  std::vector<std::string> words;  // the values it takes, when they are a list
 };
 
 struct CommandView {
@@ -21,6 +26,22 @@ struct CommandView {
   std::vector<std::string> values;       // what the first positional takes, when that is known
 };
 
+// The words that an option's check admits, which CLI11 shows in its type
+// name as WHEN:{auto,always,never}; none for an option that takes any value.
+std::vector<std::string> listed_words(const CLI::Option& option) {
+  const std::string type = option.get_type_name();
+  const std::size_t open = type.find(":{");
+  if (open == std::string::npos || !type.ends_with('}')) return {};
+  std::vector<std::string> words;
+  const std::string list = type.substr(open + 2, type.size() - open - 3);
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    words.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return words;
+}
+
 std::vector<OptionView> options_of(const CLI::App& app) {
   std::vector<OptionView> out;
   for (const CLI::Option* option : app.get_options()) {
@@ -30,14 +51,13 @@ std::vector<OptionView> options_of(const CLI::App& app) {
     for (const std::string& name : option->get_snames()) view.names.push_back("-" + name);
     view.description = option->get_description();
     view.takes_value = option->get_expected_max() > 0;
+    if (view.takes_value) view.words = listed_words(*option);
     out.push_back(view);
   }
   return out;
 }
 
 std::vector<CommandView> commands_of(const CLI::App& app) {
-  std::vector<std::string> names;
-  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
   std::vector<CommandView> out;
   for (const CLI::App* command : app.get_subcommands({})) {
     CommandView view;
@@ -49,9 +69,9 @@ std::vector<CommandView> commands_of(const CLI::App& app) {
       if (!option->get_positional() || option->nonpositional()) continue;
       view.positionals.push_back(option->get_name() + (option->get_expected_max() > 1 ? "..." : ""));
     }
-    // The two commands whose argument names one of the tool's own lists.
-    if (view.name == "help") view.values = names;
-    if (view.name == "completion") view.values = completion_shells();
+    // A command whose argument names one of the tool's own lists.
+    const Command* entry = command_named(view.name);
+    if (entry != nullptr && entry->argument_words != nullptr) view.values = entry->argument_words();
     out.push_back(view);
   }
   return out;
@@ -86,18 +106,52 @@ std::string bash_script(const CLI::App& app) {
   std::vector<std::string> command_names;
   command_names.reserve(commands.size());
   for (const CommandView& command : commands) command_names.push_back(command.name);
+  // The tool's own options that take a value, whose value is no command.
+  std::vector<std::string> valued;
+  for (const OptionView& option : options_of(app)) {
+    if (option.takes_value) valued.insert(valued.end(), option.names.begin(), option.names.end());
+  }
   std::string out =
       "# bash completion for zelk, made by `zelk completion bash` from the tool's own definitions.\n"
       "_zelk() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]} command='' i\n"
+      "  [[ $cur == = ]] && cur=''\n"
       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-      "    case ${COMP_WORDS[i]} in\n"
+      "    case ${COMP_WORDS[i]} in\n";
+  if (!valued.empty()) {
+    out += "      " + joined(valued, "|") + ") ((i++)); [[ ${COMP_WORDS[i]} == = ]] && ((i++)) ;;\n";
+  }
+  out +=
       "      -*) ;;\n"
       "      *) command=${COMP_WORDS[i]}; break ;;\n"
       "    esac\n"
       "  done\n"
-      "  local options='' values=''\n"
-      "  case $command in\n";
+      "  local options='' values=''\n";
+  // An option that takes one of a list of words completes them.
+  std::vector<std::string> listed;
+  std::string option_words;
+  const auto add_words = [&](const std::vector<OptionView>& options) {
+    for (const OptionView& option : options) {
+      if (option.words.empty()) continue;
+      for (const std::string& name : option.names) {
+        if (std::find(listed.begin(), listed.end(), name) != listed.end()) continue;
+        listed.push_back(name);
+        option_words += "    " + name + ") COMPREPLY=($(compgen -W " + single_quoted(joined(option.words)) +
+                        " -- \"$cur\")); return ;;\n";
+      }
+    }
+  };
+  add_words(options_of(app));
+  for (const CommandView& command : commands) add_words(command.options);
+  if (!option_words.empty()) {
+    // --color=WHEN: bash splits the word at its '='.
+    out +=
+        "  local prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "  [[ $prev == = && $COMP_CWORD -gt 1 ]] && prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+        "  case $prev in\n" +
+        option_words + "  esac\n";
+  }
+  out += "  case $command in\n";
   out += "    '') options=" + single_quoted(joined(all_names(options_of(app)))) +
          "; values=" + single_quoted(joined(command_names)) + " ;;\n";
   for (const CommandView& command : commands) {
@@ -137,7 +191,9 @@ std::string zsh_option_specs(const std::vector<OptionView>& options, const std::
       // Help and the version end the command line: nothing else follows them.
       const std::string exclusive = name == "--help" || name == "-h" || name == "--version" ? "(- *)" : "";
       std::string argument = exclusive + name + "[" + zsh_description(option.description) + "]";
-      if (option.takes_value) argument += ":value:_files";
+      if (option.takes_value) {
+        argument += option.words.empty() ? ":value:_files" : ":value:(" + joined(option.words) + ")";
+      }
       out += indent + single_quoted(argument) + " \\\n";
     }
   }
@@ -197,7 +253,8 @@ std::string fish_option_lines(const std::vector<OptionView>& options, const std:
     for (const std::string& name : option.names) {
       out += name.starts_with("--") ? " -l " + name.substr(2) : " -s " + name.substr(1);
     }
-    if (option.takes_value) out += " -r -F";
+    if (option.takes_value)
+      out += option.words.empty() ? " -r -F" : " -x -a " + single_quoted(joined(option.words));
     out += " -d " + single_quoted(first_line(option.description)) + "\n";
   }
   return out;
@@ -331,6 +388,10 @@ std::string manual_page(const CLI::App& app, std::string_view version) {
   }
   out += ".SH OPTIONS\n" + man_options(options_of(app));
   if (!exit_status.empty()) out += ".SH EXIT STATUS\n" + roff(exit_status) + "\n";
+  out += ".SH ENVIRONMENT\n";
+  for (const EnvironmentVariable& variable : color_environment()) {
+    out += ".TP\n.B " + std::string(variable.name) + "\n" + roff(std::string(variable.meaning)) + "\n";
+  }
   out += ".SH SEE ALSO\nEach command's own help: \\fBzelk help\\fR \\fICOMMAND\\fR.\n";
   return out;
 }

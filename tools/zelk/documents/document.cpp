@@ -1,17 +1,17 @@
-#include "document.hpp"
+#include "documents/document.hpp"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <zelk/zelk.hpp>
 
+#include "documents/json_reader.hpp"
+#include "documents/table_document.hpp"
+#include "documents/user_document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
-#include "json_reader.hpp"
 #include "suggest.hpp"
-#include "table_document.hpp"
 #include "text.hpp"
-#include "user_document.hpp"
 
 namespace zelk::cli {
 namespace {
@@ -70,6 +70,12 @@ std::optional<DocumentKind> document_kind_named(std::string_view name) {
     if (name == document_kind_name(k)) return k;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> document_kind_names() {
+  std::vector<std::string> names;
+  for (const DocumentKind kind : document_kinds()) names.emplace_back(document_kind_name(kind));
+  return names;
 }
 
 std::string schema_name(DocumentKind kind) {

@@ -1,4 +1,4 @@
-#include "record_json.hpp"
+#include "documents/record_json.hpp"
 
 #include <limits>
 

@@ -7,8 +7,8 @@
 #include <zelk/record_fields.hpp>
 #include <zelk/zelk.hpp>
 
+#include "documents/json_reader.hpp"
 #include "files.hpp"
-#include "json_reader.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {

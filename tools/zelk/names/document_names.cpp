@@ -1,103 +1,20 @@
-#include "places.hpp"
-
-#include <simdjson.h>
+#include "names/document_names.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <optional>
 #include <zelk/record_fields.hpp>
+#include <zelk/shown_text.hpp>
 #include <zelk/zelk.hpp>
 
-#include <zelk/shown_text.hpp>
+#include "documents/json_reader.hpp"
+#include "documents/record_json.hpp"
+#include "documents/table_document.hpp"
+#include "documents/user_document.hpp"
 #include "image_view.hpp"
-#include "json_reader.hpp"
-#include "record_json.hpp"
-#include "suggest.hpp"
-#include "table_document.hpp"
+#include "names/name_grammar.hpp"
 #include "text.hpp"
-#include "user_document.hpp"
 
 namespace zelk::cli {
 namespace {
-
-// ---------------------------------------------------------------------------
-// Names as segments: name[index]... separated by dots; an index is a
-// position or, for a table entry, id=N.
-
-struct Index {
-  bool by_id = false;
-  std::int64_t value = 0;
-};
-
-struct Segment {
-  std::string name;
-  std::vector<Index> indices;
-};
-
-std::optional<std::vector<Segment>> segments_of(std::string_view text) {
-  std::vector<Segment> out;
-  std::size_t i = 0;
-  while (true) {
-    Segment segment;
-    while (i < text.size() && text[i] != '.' && text[i] != '[') segment.name += text[i++];
-    if (segment.name.empty()) return std::nullopt;
-    while (i < text.size() && text[i] == '[') {
-      const std::size_t close = text.find(']', i);
-      if (close == std::string_view::npos) return std::nullopt;
-      std::string_view inside = text.substr(i + 1, close - i - 1);
-      Index index;
-      if (inside.starts_with("id=")) {
-        index.by_id = true;
-        inside.remove_prefix(3);
-      }
-      const auto [end, ec] = std::from_chars(inside.data(), inside.data() + inside.size(), index.value);
-      if (ec != std::errc{} || end != inside.data() + inside.size() || inside.empty()) return std::nullopt;
-      segment.indices.push_back(index);
-      i = close + 1;
-    }
-    out.push_back(std::move(segment));
-    if (i == text.size()) return out;
-    if (text[i] != '.') return std::nullopt;
-    ++i;
-  }
-}
-
-std::string index_text(const Index& index) {
-  return "[" + std::string(index.by_id ? "id=" : "") + std::to_string(index.value) + "]";
-}
-
-// A name with each index as [i], for finding the nearest known name.
-std::string generic_name(std::string_view name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    out += name[i];
-    if (name[i] != '[') continue;
-    const std::size_t close = name.find(']', i);
-    if (close == std::string_view::npos) continue;
-    out += "i]";
-    i = close;
-  }
-  return out;
-}
-
-// The generic name again with the indices that `typed` gave, in order.
-std::string with_indices(std::string generic, std::string_view typed) {
-  std::vector<std::string> given;
-  for (std::size_t i = typed.find('['); i != std::string_view::npos; i = typed.find('[', i + 1)) {
-    const std::size_t close = typed.find(']', i);
-    if (close == std::string_view::npos) break;
-    given.emplace_back(typed.substr(i, close - i + 1));
-  }
-  std::size_t next = 0;
-  for (std::size_t at = generic.find("[i]"); at != std::string::npos && next < given.size();
-       at = generic.find("[i]", at + given[next - 1].size())) {
-    generic.replace(at, 3, given[next++]);
-  }
-  return generic;
-}
 
 // ---------------------------------------------------------------------------
 // The document of each kind of image: its sections and their records.
@@ -112,113 +29,6 @@ constexpr std::array<SingleSection, 3> kSingleSections = {
     SingleSection{"sysSettings", &record_traits<ZelkSysConfig>::info},
     SingleSection{"glidonSettings", &record_traits<ZelkGlidonConfig>::info},
     SingleSection{"basicInfo", &record_traits<ZelkTavelLayoutBase>::info}};
-
-std::vector<std::string> document_generic_names(ImageKind kind) {
-  std::vector<std::string> names;
-  const auto fields_of = [&](const RecordInfo& record, const std::string& prefix) {
-    for (const RecordField& field : record.fields) {
-      if (field.transfer == RecordTransfer::never) continue;
-      const std::string name = prefix + std::string(field.name);
-      names.push_back(name);
-      if (field.is_array() || field.is_sequence()) names.push_back(name + "[i]");
-    }
-  };
-  if (kind == ImageKind::user) {
-    for (const SingleSection& s : kSingleSections) fields_of(*s.record, "");
-    fields_of(record_traits<ZelkTavelGridPosition>::info, "layoutInfo[i].");
-    fields_of(record_traits<ZelkTavelLinkParams>::info, "tavelLinkInfo[i].");
-    names.emplace_back("feedbackAry[i]");
-  }
-  for (const TableView& table : tables_of(kind)) {
-    fields_of(table.trajectories ? record_traits<ZelkTrajectoryData>::info : record_traits<ZelkCamData>::info,
-              std::string(section_key(table)) + "[i].");
-  }
-  return names;
-}
-
-std::vector<std::string> layout_generic_names(ImageKind kind) {
-  std::vector<std::string> names;
-  const auto walk = [&](auto&& self, std::span<const FieldEntry> entries, const std::string& prefix) -> void {
-    for (const FieldEntry& entry : entries) {
-      const std::string name = prefix + std::string(entry.name) + (entry.count > 1 ? "[i]" : "");
-      if (entry.name.empty()) {
-        names.push_back(prefix.substr(0, prefix.size() - 1) + "[i]");  // a pool block's slots
-        continue;
-      }
-      if (entry.members.empty()) {
-        names.push_back(name);
-      } else {
-        self(self, entry.members, name + ".");
-      }
-    }
-  };
-  walk(walk, field_catalogue(kind), "");
-  // A pool's slots: point_pool[i][i].
-  for (std::string& name : names) {
-    if (name.ends_with("point_pool[i].[i]")) name.replace(name.size() - 5, 5, "[i]");
-  }
-  return names;
-}
-
-// Why the first index of `name` that is none is not one.
-std::string bad_index(std::string_view name) {
-  for (std::size_t at = name.find('['); at != std::string_view::npos; at = name.find('[', at + 1)) {
-    const std::size_t close = name.find(']', at);
-    if (close == std::string_view::npos) break;
-    std::string_view inside = name.substr(at + 1, close - at - 1);
-    if (inside.starts_with("id=")) inside.remove_prefix(3);
-    std::int64_t value = 0;
-    const auto [end, ec] = std::from_chars(inside.data(), inside.data() + inside.size(), value);
-    if (inside.empty() || ec != std::errc{} || end != inside.data() + inside.size()) {
-      return quoted_text(name.substr(at, close - at + 1)) +
-             " is no index: an index is a whole number in brackets, [3], or a table entry's id, [id=7]";
-    }
-  }
-  return "an index is a whole number in brackets, [3], or a table entry's id, [id=7]";
-}
-
-[[noreturn]] void no_such_place(ImageKind kind, const std::string& name, const std::string& why) {
-  std::vector<std::string> known = layout_generic_names(kind);
-  for (std::string& n : document_generic_names(kind)) known.push_back(std::move(n));
-  // Compared without their indices, so that glidon_typo finds glidon_type[i].
-  const auto bare = [](std::string text) {
-    for (std::size_t at = text.find("[i]"); at != std::string::npos; at = text.find("[i]")) text.erase(at, 3);
-    return text;
-  };
-  std::vector<std::string> bare_known;
-  bare_known.reserve(known.size());
-  for (const std::string& n : known) bare_known.push_back(bare(n));
-  // The name of a field with an index that is none (trajectories[id=1e0]):
-  // the index is at fault, and the nearest other name would mislead.
-  const std::string generic = generic_name(name);
-  if (std::find(known.begin(), known.end(), generic) != known.end()) {
-    throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) +
-                " image: " + (why.empty() ? bad_index(name) : why));
-  }
-  std::vector<std::string> nearest;
-  for (const std::string& n : closest_names(bare(generic_name(name)), bare_known)) {
-    const auto full = std::find(bare_known.begin(), bare_known.end(), n) - bare_known.begin();
-    const std::string candidate = with_indices(known[static_cast<std::size_t>(full)], name);
-    if (std::find(nearest.begin(), nearest.end(), candidate) == nearest.end()) nearest.push_back(candidate);
-  }
-  throw Error(quoted_text(name) + " names no field of the " + kind_title(kind) + " image" +
-              (why.empty() ? "" : ": " + why) + did_you_mean(nearest));
-}
-
-// The library's reason why a layout name names no field, in the tool's words.
-std::optional<Field> layout_field(ImageKind kind, const std::string& name, std::string& why) {
-  try {
-    return find_field(kind, name);
-  } catch (const zelk::out_of_range& e) {
-    const std::string message = e.what();
-    const std::string lead =
-        quoted_text(name) + " names no field of the " + std::string(kind_name(kind)) + " image: ";
-    const std::size_t at = message.find(lead);
-    why = at == std::string::npos ? message : message.substr(at + lead.size());
-    if (why == "no such field") why.clear();
-    return std::nullopt;
-  }
-}
 
 // ---------------------------------------------------------------------------
 // One value of a record: a member, an element of it, or an axis of a point.
@@ -271,13 +81,19 @@ bool with_member(Record& record, std::string_view name, Visit&& visit) {
 }
 
 // What `get` prints for a value: numbers as `get` prints any field (NaN and
-// the infinities without quotes), the rest as the dump holds it.
+// the infinities without quotes, or as JSON strings with `json`), the rest as
+// the dump holds it.
 template <class T>
-std::string shown_value(const RecordField& field, const T& value, const RecordContext& context) {
+std::string shown_value(const RecordField& field, const T& value, const RecordContext& context, bool json) {
   using Plain = std::remove_const_t<T>;
   if constexpr (std::is_same_v<Plain, double>) {
-    return field.transfer == RecordTransfer::float32 ? number_text(static_cast<float>(value))
-                                                     : number_text(value);
+    const bool narrow = field.transfer == RecordTransfer::float32;
+    if (json) {
+      JsonWriter w;
+      narrow ? w.value(static_cast<float>(value)) : w.value(value);
+      return w.take();
+    }
+    return narrow ? number_text(static_cast<float>(value)) : number_text(value);
   } else if constexpr (std::is_same_v<Plain, std::int32_t>) {
     return std::to_string(value);
   } else if constexpr (std::is_same_v<Plain, bool>) {
@@ -336,21 +152,11 @@ void check_settable(const std::string& place, const RecordField& field) {
   }
 }
 
-// Where NAME=VALUE divides: the first '=' outside brackets ([id=7] is part of the name).
-std::size_t assignment_sign(std::string_view assignment) {
-  int depth = 0;
-  for (std::size_t i = 0; i < assignment.size(); ++i) {
-    if (assignment[i] == '[') ++depth;
-    if (assignment[i] == ']') --depth;
-    if (assignment[i] == '=' && depth == 0) return i;
-  }
-  return std::string_view::npos;
-}
-
 // One document place's work on the records that hold it: get or set.
 struct Work {
   const std::string& place;  // the name as messages show it
   const TypedValue* value;   // set: the value; get: nullptr
+  bool json = false;         // get: every value as JSON
   std::string shown;         // get: the text
   RecordContext context;
 
@@ -378,7 +184,7 @@ struct Work {
       if (value != nullptr) {
         read_typed(*value, field, leaf, context);
       } else {
-        shown = shown_value(field, leaf, context);
+        shown = shown_value(field, leaf, context, json);
       }
     });
   }
@@ -523,169 +329,57 @@ bool document_place(Image& image, const std::string& name, Work& work) {
   return false;
 }
 
-// ---------------------------------------------------------------------------
-// Layout values typed on the command line.
-
-// A value is read as the nearest float64, and a float32 value narrowed by
-// the rule that a document's float32 values follow, so that a value is
-// stored alike by either name of its field, or refused alike.
-template <class F>
-F parse_real(const std::string& name, const std::string& text) {
-  if (text == "NaN") return std::numeric_limits<F>::quiet_NaN();
-  if (text == "Infinity") return std::numeric_limits<F>::infinity();
-  if (text == "-Infinity") return -std::numeric_limits<F>::infinity();
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  const char* type = sizeof(F) == 4 ? "float32" : "float64";
-  const std::string assignment = shown_text(name + "=" + text);
-  if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
-    throw Error(assignment + ": the " + type + " field " + name +
-                " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+// Runs `work` on document name `name`, with the tool's words for a failure
+// of the library's: false if `name` is no document name.
+bool with_place(Image& image, const std::string& name, Work& work, const std::string& lead) {
+  try {
+    return document_place(image, name, work);
+  } catch (const Error&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw Error(lead + ": " + e.what());
   }
-  if (end != text.data() + text.size()) {
-    throw Error(assignment + ": the " + type + " field " + name +
-                " takes a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
-  }
-  if (ec == std::errc::result_out_of_range) {
-    // Beyond float64 (refused), or nearer 0 than any float64 but 0, which
-    // is its nearest, as a document's value would be.
-    value = std::strtod(text.c_str(), nullptr);
-    if (std::isinf(value)) throw Error(assignment + ": " + shown_text(text) + " " + too_large_for(type));
-  }
-  if constexpr (sizeof(F) == 4) {
-    std::string why;
-    const float narrowed = float32_of(value, why);
-    if (!why.empty()) throw Error(assignment + ": " + shown_text(text) + " " + why);
-    return narrowed;
-  } else {
-    return value;
-  }
-}
-
-FieldValue parse_value(const Field& field, const std::string& text) {
-  switch (field.type) {
-    case FieldType::int16:
-    case FieldType::int32: {
-      const FieldTypeInfo& type = field_type_info(field.type);
-      const auto low = static_cast<long long>(type.minimum);
-      const auto high = static_cast<long long>(type.maximum);
-      long long value = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-      if (ec == std::errc{} && end == text.data() + text.size() && value >= low && value <= high) {
-        return static_cast<std::int32_t>(value);
-      }
-      std::string message = shown_text(field.name + "=" + text);
-      message.append(": the ").append(type.name).append(" field ").append(field.name).append(" takes a ");
-      message.append(type.unit).append(" from ").append(std::to_string(low)).append(" to ");
-      message.append(std::to_string(high));
-      throw Error(message);
-    }
-    case FieldType::float32:
-      return parse_real<float>(field.name, text);
-    case FieldType::float64:
-      return parse_real<double>(field.name, text);
-    case FieldType::bytes:
-    case FieldType::record:
-      break;
-  }
-  // Bytes are a JSON string, as `get` prints them.
-  const simdjson::padded_string padded(text);
-  simdjson::dom::parser parser;
-  std::string_view string;
-  if (parser.parse(padded).get_string().get(string) != simdjson::SUCCESS) {
-    throw Error(shown_text(field.name + "=" + text) + ": the bytes of " + field.name +
-                " are a JSON string in quotes, each character U+0000 to U+00FF one byte");
-  }
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < string.size(); ++i) {
-    const auto lead = static_cast<std::uint8_t>(string[i]);
-    if (lead < 0x80) {
-      bytes.push_back(lead);
-    } else if ((lead & 0xFE) == 0xC2 && i + 1 < string.size()) {
-      bytes.push_back(
-          static_cast<std::uint8_t>(((lead & 0x03) << 6) | (static_cast<std::uint8_t>(string[++i]) & 0x3F)));
-    } else {
-      throw Error(shown_text(field.name + "=" + text) +
-                  ": a character lies beyond U+00FF; each stands for one byte");
-    }
-  }
-  if (bytes.size() > field.size) {
-    throw Error(shown_text(field.name + "=" + text) + ": " + std::to_string(bytes.size()) +
-                " bytes exceed the " + std::to_string(field.size) + " of " + field.name);
-  }
-  return bytes;
 }
 
 }  // namespace
 
-std::string value_at(const Image& image, const std::string& name) {
-  std::string why;
-  if (const std::optional<Field> field = layout_field(image.kind, name, why)) {
-    return value_text(read_field(image.bytes, *field));
-  }
+std::optional<std::string> document_value(const Image& image, const std::string& name, bool json) {
   Image copy = image;
   const std::string place = shown_text(name);
-  Work work{place, nullptr, {}, {}};
-  try {
-    if (document_place(copy, name, work)) return work.shown;
-  } catch (const Error&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw Error(shown_text(name) + ": " + e.what());
-  }
-  no_such_place(image.kind, name, why);
+  Work work{place, nullptr, json, {}, {}};
+  if (!with_place(copy, name, work, place)) return std::nullopt;
+  return work.shown;
 }
 
-void assign(Image& image, const std::vector<std::string>& assignments) {
-  Bytes bytes = image.bytes;
-  std::vector<std::pair<Field, FieldValue>> writes;
-  std::vector<TypedValue> documents;
-  for (const std::string& assignment : assignments) {
-    const std::size_t eq = assignment_sign(assignment);
-    if (eq == std::string::npos) throw Error("'" + shown_text(assignment) + "': expected NAME=VALUE");
-    const std::string name = assignment.substr(0, eq);
-    std::string why;
-    if (const std::optional<Field> field = layout_field(image.kind, name, why)) {
-      writes.emplace_back(*field, parse_value(*field, assignment.substr(eq + 1)));
-    } else {
-      documents.push_back({assignment, assignment.substr(eq + 1)});
-      // A name that is neither is refused before anything is stored.
-      Image probe{image.path, image.kind, image.bytes};
-      const std::string place = shown_text(name);
-      Work look{place, nullptr, {}, {}};
-      try {
-        if (!document_place(probe, name, look)) no_such_place(image.kind, name, why);
-      } catch (const Error&) {
-        throw;
-      } catch (const std::exception& e) {
-        throw Error(shown_text(name) + ": " + e.what());
-      }
-    }
-  }
-  for (const auto& [field, value] : writes) {
-    // A value that prints as the field already does keeps its bytes, so that
-    // setting what `get` printed changes nothing (a NaN keeps its payload).
-    if (value_text(read_field(bytes, field)) == value_text(value)) continue;
-    write_field(bytes, field, value);
-  }
-  Image patched{image.path, image.kind, std::move(bytes)};
-  for (const TypedValue& typed : documents) {
-    const std::string name = typed.assignment.substr(0, assignment_sign(typed.assignment));
-    const std::string place = shown_text(name);
-    Work work{place, &typed, {}, {}};
-    try {
-      document_place(patched, name, work);
-    } catch (const Error&) {
-      throw;
-    } catch (const std::exception& e) {
-      throw Error(shown_text(typed.assignment) + ": " + e.what());
-    }
-  }
-  image.bytes = std::move(patched.bytes);
+bool set_document_value(Image& image, const std::string& assignment, const std::string& name,
+                        const std::string& value) {
+  const TypedValue typed{assignment, value};
+  const std::string place = shown_text(name);
+  Work work{place, &typed, false, {}, {}};
+  return with_place(image, name, work, shown_text(assignment));
 }
 
-std::string entry_place(const char* section, std::int32_t id) {
-  return std::string(section) + "[id=" + std::to_string(id) + "]";
+std::vector<std::string> document_generic_names(ImageKind kind) {
+  std::vector<std::string> names;
+  const auto fields_of = [&](const RecordInfo& record, const std::string& prefix) {
+    for (const RecordField& field : record.fields) {
+      if (field.transfer == RecordTransfer::never) continue;
+      const std::string name = prefix + std::string(field.name);
+      names.push_back(name);
+      if (field.is_array() || field.is_sequence()) names.push_back(name + "[i]");
+    }
+  };
+  if (kind == ImageKind::user) {
+    for (const SingleSection& s : kSingleSections) fields_of(*s.record, "");
+    fields_of(record_traits<ZelkTavelGridPosition>::info, "layoutInfo[i].");
+    fields_of(record_traits<ZelkTavelLinkParams>::info, "tavelLinkInfo[i].");
+    names.emplace_back("feedbackAry[i]");
+  }
+  for (const TableView& table : tables_of(kind)) {
+    fields_of(table.trajectories ? record_traits<ZelkTrajectoryData>::info : record_traits<ZelkCamData>::info,
+              std::string(section_key(table)) + "[i].");
+  }
+  return names;
 }
 
 std::string document_name_of(ImageKind kind, const std::string& layout_name) {

@@ -1,12 +1,12 @@
-#include "schema.hpp"
+#include "documents/document_schema.hpp"
 
 #include <zelk/record_fields.hpp>
 
+#include "documents/record_json.hpp"
+#include "documents/table_document.hpp"
+#include "documents/user_document.hpp"
 #include "image_view.hpp"
-#include "record_json.hpp"
-#include "table_document.hpp"
 #include "text.hpp"
-#include "user_document.hpp"
 
 namespace zelk::cli {
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 #include <zelk/check.hpp>
 
-#include "commands.hpp"
+#include "colors.hpp"
+#include "commands/command.hpp"
 #include "files.hpp"
 #include "text.hpp"
 
@@ -27,8 +28,6 @@ std::string place_text(const CheckPlace& place) {
     text += (text.empty() ? "id " : " (id ") + std::to_string(*place.id) + (text.empty() ? "" : ")");
   return text.empty() ? std::string(kind_name(place.image)) : text;
 }
-
-}  // namespace
 
 int check(const std::vector<std::string>& paths, const std::string& factory_path, bool json,
           const std::string& error_on) {
@@ -132,17 +131,42 @@ int check(const std::vector<std::string>& paths, const std::string& factory_path
     }
     w.end_array();
     w.end_object();
-    files.print(w.take() + "\n");
+    files.print(w.take());
   } else {
+    // The rule stands in its severity's colour, and a warning says so.
     std::string text;
     for (const CheckFinding& f : result.findings) {
-      text += shown_text(file_of.at(f.place.image)) + ": " + std::string(f.rule) + ": " +
-              place_text(f.place) + ": " + (f.severity == CheckSeverity::warning ? "warning: " : "") +
+      const bool warning = f.severity == CheckSeverity::warning;
+      const Paint paint = warning ? Paint::warning : Paint::error;
+      text += shown_text(file_of.at(f.place.image)) + ": " + painted(f.rule, paint, Stream::output) + ": " +
+              place_text(f.place) + ": " + (warning ? painted("warning:", paint, Stream::output) + " " : "") +
               f.message + "\n";
     }
     files.print(text);
   }
   return failing ? 1 : 0;
+}
+
+}  // namespace
+
+void define_check(CLI::App& command, CommandContext& context) {
+  struct Options {
+    std::vector<std::string> images;
+    std::string factory;
+    bool json = false;
+    std::string error_on = "error";
+  };
+  const auto o = std::make_shared<Options>();
+  command.add_option("IMAGE", o->images, "The machine's images: user, trajectory, cam, v1.13, factory")
+      ->required();
+  command.add_option("--factory", o->factory, "Factory image: tile and mover sizes, the XY speed limit");
+  add_json_flag(command, o->json, "Print the findings and the checks skipped as JSON");
+  command.add_option("--error-on", o->error_on, "error (default) or warning: the least severity that fails");
+  command.footer(
+      "Exit status: 0 with no error, 1 when a finding fails, 2 when the check cannot run.\n"
+      "Every rule is listed in docs/check.md, under \"Rules\".\nExample:\n"
+      "  zelk check machine/user.bin machine/trajectory.bin --factory factory.bin");
+  command.callback([o, &context] { context.status = check(o->images, o->factory, o->json, o->error_on); });
 }
 
 }  // namespace zelk::cli

@@ -8,10 +8,10 @@
 #include <vector>
 #include <zelk/zelk.hpp>
 
+#include "documents/json_reader.hpp"
+#include "documents/record_json.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
-#include "json_reader.hpp"
-#include "record_json.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {

@@ -31,6 +31,8 @@ enum class DocumentKind { user, trajectory, cam, v113, machine };
 std::string_view document_kind_name(DocumentKind kind);
 std::optional<DocumentKind> document_kind_named(std::string_view name);
 std::span<const DocumentKind> document_kinds();
+// Their names, in that order.
+std::vector<std::string> document_kind_names();
 // The sections a document of the kind holds: all of them, or (machine) any.
 std::vector<std::string_view> document_sections(DocumentKind kind);
 // The file name of the kind's JSON Schema, which each dump names in "$schema".

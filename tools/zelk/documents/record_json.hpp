@@ -35,7 +35,7 @@
 #include <vector>
 #include <zelk/record_fields.hpp>
 
-#include "json_reader.hpp"
+#include "documents/json_reader.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {

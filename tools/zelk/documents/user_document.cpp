@@ -1,11 +1,11 @@
-#include "user_document.hpp"
+#include "documents/user_document.hpp"
 
 #include <algorithm>
 #include <array>
 #include <zelk/record_fields.hpp>
 
+#include "documents/record_json.hpp"
 #include "image_view.hpp"
-#include "record_json.hpp"
 
 namespace zelk::cli {
 namespace {

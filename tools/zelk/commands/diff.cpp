@@ -1,4 +1,14 @@
-#include "diff.hpp"
+// `zelk diff`: the differences between two images of one kind.
+//
+// Fields are compared by their layout names, and every place is printed in a
+// form that `get` takes. A motion table is compared by its entries, matched
+// by id (the k-th entry of an id with the k-th of that id on the other side):
+// each field of the record, and each stored value of each point, as
+// trajectories[id=7].trajPoints[1033][2]; an entry or a value that one side
+// holds and the other does not shows as absent there. Then every other byte
+// of the image that differs (run starts, descriptors beyond the count, pool
+// values that no entry holds, stretches that no operation interprets) by its
+// layout name. The text is written as it is found, in bounded memory.
 
 #include <algorithm>
 #include <bit>
@@ -7,15 +17,29 @@
 #include <zelk/record_fields.hpp>
 #include <zelk/zelk.hpp>
 
+#include "colors.hpp"
+#include "commands/command.hpp"
+#include "documents/table_document.hpp"
 #include "files.hpp"
 #include "image_view.hpp"
-#include "places.hpp"
+#include "names/name_grammar.hpp"
 #include "svg.hpp"
-#include "table_document.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {
 namespace {
+
+struct DiffOptions {
+  bool json = false;   // the differences as JSON, numbers as numbers, places as paths
+  bool stat = false;   // a count per block and entry instead of each difference
+  bool quiet = false;  // nothing printed; only the exit status
+};
+
+// The two sides of a difference as text: the first in the colour of what
+// went, the second in the colour of what came.
+std::string sides(const std::string& a, const std::string& b) {
+  return painted(a, Paint::removed, Stream::output) + " -> " + painted(b, Paint::added, Stream::output);
+}
 
 // A value on one side; std::monostate where that side holds none.
 using Value = std::variant<std::monostate, std::int32_t, float, double, bool, std::vector<std::uint8_t>>;
@@ -126,7 +150,7 @@ class Report {
     count(group, 1, false);
     if (options_.stat) return;
     if (!options_.json) {
-      out_.write(name + ": " + value_text(a) + " -> " + value_text(b) + "\n");
+      out_.write(name + ": " + sides(value_text(a), value_text(b)) + "\n");
       return;
     }
     begin(name, place);
@@ -143,7 +167,7 @@ class Report {
     count(group, 1, false);
     if (options_.stat) return;
     if (!options_.json) {
-      out_.write(name + ": entry " + std::to_string(a) + " -> entry " + std::to_string(b) + "\n");
+      out_.write(name + ": " + sides("entry " + std::to_string(a), "entry " + std::to_string(b)) + "\n");
       return;
     }
     begin(name, place);
@@ -162,7 +186,7 @@ class Report {
     count(name, 1, false);
     if (options_.stat) return;
     if (!options_.json) {
-      out_.write(name + ": " + (in_a ? summary + " -> absent" : "absent -> " + summary) + "\n");
+      out_.write(name + ": " + (in_a ? sides(summary, "absent") : sides("absent", summary)) + "\n");
       return;
     }
     begin(name, place);
@@ -583,8 +607,7 @@ class Covered {
   std::vector<const FieldEntry*> held_;
 };
 
-}  // namespace
-
+// 0 when the images are equal, 1 when they differ; every failure is an Error.
 int diff(const std::string& a_path, const std::string& b_path, const DiffOptions& options) {
   Files files;
   const Image a = files.read_image(a_path);
@@ -650,6 +673,29 @@ int diff(const std::string& a_path, const std::string& b_path, const DiffOptions
   }
   report.finish();
   return 1;
+}
+
+}  // namespace
+
+void define_diff(CLI::App& command, CommandContext& context) {
+  struct Options {
+    std::string a;
+    std::string b;
+    DiffOptions diff;
+  };
+  const auto o = std::make_shared<Options>();
+  command.add_option("A", o->a, "First image")->required();
+  command.add_option("B", o->b, "Second image")->required();
+  add_json_flag(command, o->diff.json,
+                "Print the differences as JSON: numbers as numbers, each place as its name and its path");
+  command.add_flag("--stat", o->diff.stat, "Print how many differences each block and entry has");
+  command.add_flag("-q,--quiet", o->diff.quiet, "Print nothing; the exit status tells");
+  command.footer(
+      "Motion tables are compared entry by entry, matched by id, and their places named as\n"
+      "trajectories[id=7].trajPoints[1033][2], which `zelk get` takes.\n"
+      "Exit status 0 when equal, 1 when different, 2 on error.\n"
+      "Examples:\n  zelk diff old.bin new.bin\n  zelk diff --stat old-trajectories.bin new-trajectories.bin");
+  command.callback([o, &context] { context.status = diff(o->a, o->b, o->diff); });
 }
 
 }  // namespace zelk::cli

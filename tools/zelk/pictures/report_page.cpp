@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "report_page.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -6,37 +6,31 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <zelk/record_fields.hpp>
+#include <zelk/shown_text.hpp>
 #include <zelk/zelk.hpp>
 
-#include "files.hpp"
 #include "floor_analysis.hpp"
 #include "floor_map.hpp"
 #include "image_view.hpp"
 #include "plots.hpp"
-#include "record_json.hpp"
 #include "svg.hpp"
 #include "text.hpp"
 
 namespace zelk::cli {
 namespace {
 
-Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::string_view image_kind_title(ImageKind kind) {
+  for (const ImageKindInfo& info : image_kinds) {
+    if (info.kind == kind) return info.title;
+  }
+  return kind_name(kind);
+}
 
 // A message as a sentence of a note, with its full stop.
 std::string sentence(std::string text) {
   if (!text.empty() && text.back() != '.') text += '.';
   return text;
-}
-
-std::optional<Image> read_factory(Files& files, const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  Image image = files.read_image(path);
-  if (image.kind != ImageKind::factory) {
-    throw Error(in_quotes(path) + ": --factory takes a factory image (" +
-                std::to_string(image_size(ImageKind::factory)) + " bytes), not a " + kind_title(image.kind) +
-                " image");
-  }
-  return image;
 }
 
 // Reads one part of an image through its Get. A Get that refuses the
@@ -55,7 +49,7 @@ std::optional<std::string> refusal(F read) {
   return std::nullopt;
 }
 
-FloorInput floor_input(const Bytes& user, const std::optional<Image>& factory) {
+FloorInput floor_input(std::span<const std::uint8_t> user, const std::optional<PageImage>& factory) {
   const Logic logic;
   FloorInput in;
   if (const std::optional<std::string> why =
@@ -109,7 +103,7 @@ struct Entry {
 // run of the pool: no record of every point is built, so that a trajectory of
 // many points and no stored axis costs no more than its descriptor. A table
 // its Get refuses raises the Get's failure.
-std::vector<Entry> table_entries(const Bytes& image, const TableView& table) {
+std::vector<Entry> table_entries(std::span<const std::uint8_t> image, const TableView& table) {
   const std::vector<StoredEntry> stored = stored_entries(image, table);
   std::vector<Entry> entries;
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -256,7 +250,7 @@ std::vector<std::vector<std::string>> setting_rows(const Record& record, bool fa
   std::vector<std::vector<std::string>> rows;
   for_each_member(record, [&](const RecordField& field, const auto& member) {
     if (field.transfer == RecordTransfer::never) return;
-    const bool absent = from_factory(field) && !factory;
+    const bool absent = field.from_factory() && !factory;
     rows.push_back({xml_text(std::string(field.name) + (absent ? " (no factory image)" : "")),
                     absent ? std::string() : xml_text(setting_text(field, member)), xml_text(field.summary)});
   });
@@ -274,8 +268,8 @@ void findings_list(Page& page, const std::string& prefix, const std::vector<std:
   page.raw("</ul>\n");
 }
 
-void user_section(Page& page, const std::string& prefix, const Bytes& user,
-                  const std::optional<Image>& factory) {
+void user_section(Page& page, const std::string& prefix, std::span<const std::uint8_t> user,
+                  const std::optional<PageImage>& factory) {
   const Logic logic;
   const FloorInput in = [&] {
     FloorInput f = floor_input(user, factory);
@@ -292,10 +286,11 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   ZelkSysConfig sys;
   ZelkGlidonConfig movers;
   std::vector<std::int32_t> feedback;
-  const Bytes no_factory(factory ? 0 : image_size(ImageKind::factory));
+  const std::vector<std::uint8_t> no_factory(factory ? 0 : image_size(ImageKind::factory));
+  const std::span<const std::uint8_t> factory_bytes = factory ? factory->bytes : no_factory;
   const std::optional<std::string> no_system = refusal([&] { logic.GetSystemSettings(user, sys); });
   const std::optional<std::string> no_movers =
-      refusal([&] { logic.GetGlidonSettings(user, factory ? factory->bytes : no_factory, movers); });
+      refusal([&] { logic.GetGlidonSettings(user, factory_bytes, movers); });
   const std::optional<std::string> no_feedback = refusal([&] { logic.GetFeedbackSettings(user, feedback); });
   // A part that its Get refuses, under its heading: the note in its place.
   const auto refused = [&page](const std::string& heading, const std::string& why) {
@@ -365,9 +360,9 @@ void user_section(Page& page, const std::string& prefix, const Bytes& user,
   }
 }
 
-void factory_section(Page& page, const std::string& prefix, const Bytes& factory) {
+void factory_section(Page& page, const std::string& prefix, std::span<const std::uint8_t> factory) {
   const Logic logic;
-  const Bytes user(image_size(ImageKind::user));
+  const std::vector<std::uint8_t> user(image_size(ImageKind::user));
   ZelkExtVars ext;
   ZelkGlidonConfig movers;
   logic.GetExtVars(user, factory, ext);
@@ -379,7 +374,7 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
     for_each_member(record, [&](const RecordField& field, const auto& member) {
       using T = std::decay_t<decltype(member)>;
       if constexpr (std::is_arithmetic_v<T>) {
-        if (from_factory(field))
+        if (field.from_factory())
           rows.push_back(
               {xml_text(field.name), xml_text(setting_text(field, member)), xml_text(field.summary)});
       }
@@ -396,7 +391,7 @@ void factory_section(Page& page, const std::string& prefix, const Bytes& factory
              shapes);
 }
 
-void table_section(Page& page, const std::string& prefix, const Bytes& image, const TableView& table) {
+void table_section(Page& page, const std::string& prefix, std::span<const std::uint8_t> image, const TableView& table) {
   std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
@@ -447,8 +442,8 @@ std::string section_title(ImageKind kind) {
 
 // The check's findings on a motion table, checked with `user` for the mover
 // limits.
-std::vector<CheckFinding> table_findings(const Image& image, const std::optional<Bytes>& user,
-                                         const std::optional<Image>& factory) {
+std::vector<CheckFinding> table_findings(const PageImage& image, const std::optional<std::span<const std::uint8_t>>& user,
+                                         const std::optional<PageImage>& factory) {
   MachineImages machine;
   machine.user = user;
   if (factory) machine.factory = factory->bytes;
@@ -493,31 +488,18 @@ void on_image(const std::string& path, F work) {
     work();
   } catch (const std::exception& e) {
     const std::string message = e.what();
-    if (message.starts_with(in_quotes(path))) throw;
-    throw Error(in_quotes(path) + ": " + message);
+    if (message.starts_with(quoted_name(path))) throw;
+    throw PictureError(quoted_name(path) + ": " + message);
   }
 }
 
 }  // namespace
 
-int report(const std::vector<std::string>& images, const std::string& factory_path,
-           const std::string& output) {
-  Files files;
-  const std::optional<Image> factory = read_factory(files, factory_path);
-  std::vector<Image> read;
-  read.reserve(images.size());
-  for (const std::string& path : images) read.push_back(files.read_image(path));
-  const std::string page = report_page(read, factory);
-  const Bytes bytes = text_bytes(page);
-  files.write({{output, bytes}});
-  return 0;
-}
-
-std::string report_page(const std::vector<Image>& read, const std::optional<Image>& factory) {
+std::string report_page(const std::vector<PageImage>& read, const std::optional<PageImage>& factory) {
   // A motion table is checked with the report's first user image, which
   // gives the mover limits its speeds are checked against.
-  std::optional<Bytes> user;
-  for (const Image& image : read) {
+  std::optional<std::span<const std::uint8_t>> user;
+  for (const PageImage& image : read) {
     if (image.kind == ImageKind::user && !user) user = image.bytes;
   }
   Page page;
@@ -527,10 +509,10 @@ std::string report_page(const std::vector<Image>& read, const std::optional<Imag
                        "<title>zelk report</title>\n<style>") +
            kStyle + "</style>\n</head>\n<body>\n");
   page.heading(1, "zelk report");
-  if (factory) page.paragraph("Factory image: " + xml_text(factory->path.string()));
+  if (factory) page.paragraph("Factory image: " + xml_text(factory->name));
   for (std::size_t n = 0; n < read.size(); ++n) {
-    const Image& image = read[n];
-    const std::string path = image.path.string();
+    const PageImage& image = read[n];
+    const std::string path = image.name;
     const std::string prefix = "image-" + std::to_string(n + 1) + "-";
     page.raw("<section class=\"image\" id=\"image-" + std::to_string(n + 1) + "\" data-kind=\"" +
              std::string(kind_name(image.kind)) + "\" data-path=\"" + xml_text(path) + "\">\n");
@@ -557,33 +539,23 @@ std::string report_page(const std::vector<Image>& read, const std::optional<Imag
   return page.take();
 }
 
-int plot(const std::string& image_path, std::optional<long long> entry, const std::string& table_name,
-         const std::string& factory_path, const std::string& output) {
-  Files files;
-  const std::optional<Image> factory = read_factory(files, factory_path);
-  const Image image = files.read_image(image_path);
-  const Bytes bytes = text_bytes(plot_picture(image, entry, table_name, factory));
-  files.write({{output, bytes}});
-  return 0;
-}
-
-std::string plot_picture(const Image& image, std::optional<long long> entry, const std::string& table_name,
-                         const std::optional<Image>& factory) {
-  const std::string image_path = image.path.string();
+std::string plot_picture(const PageImage& image, std::optional<long long> entry, const std::string& table_name,
+                         const std::optional<PageImage>& factory) {
+  const std::string image_path = image.name;
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
-    throw Error("--table takes trajectory or cam, not " + in_quotes(table_name));
+    throw PictureError("--table takes trajectory or cam, not " + quoted_name(table_name));
   }
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   on_image(image_path, [&] {
     switch (image.kind) {
       case ImageKind::user: {
-        if (entry) throw Error("--entry goes with a motion table; a user image has one picture, its floor");
+        if (entry) throw PictureError("--entry goes with a motion table; a user image has one picture, its floor");
         const FloorInput in = floor_input(image.bytes, factory);
         svg += floor_svg(in, analyse_floor(in));
         return;
       }
       case ImageKind::factory:
-        throw Error(in_quotes(image_path) + ": a factory image has no picture; give it as --factory");
+        throw PictureError(quoted_name(image_path) + ": a factory image has no picture; give it as --factory");
       default:
         break;
     }
@@ -595,7 +567,7 @@ std::string plot_picture(const Image& image, std::optional<long long> entry, con
       if (t.trajectories == want_trajectories) table = &t;
     }
     if (table->trajectories != want_trajectories) {
-      throw Error("--table chooses a table of a v1.13 image; this is a " + kind_title(image.kind) + " table");
+      throw PictureError("--table chooses a table of a v1.13 image; this is a " + std::string(image_kind_title(image.kind)) + " table");
     }
     std::vector<Entry> entries;
     if (const std::optional<std::string> why =
@@ -609,7 +581,7 @@ std::string plot_picture(const Image& image, std::optional<long long> entry, con
     const long long n = entry.value_or(0);
     const char* what = table->trajectories ? "trajectories" : "cams";
     if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) {
-      throw Error("--entry " + std::to_string(n) + ": the table holds " + std::to_string(entries.size()) +
+      throw PictureError("--entry " + std::to_string(n) + ": the table holds " + std::to_string(entries.size()) +
                   " " + what + (entries.empty() ? "" : " (0 to " + std::to_string(entries.size() - 1) + ")"));
     }
     const Entry& e = entries[static_cast<std::size_t>(n)];
@@ -640,6 +612,13 @@ std::string plot_picture(const Image& image, std::optional<long long> entry, con
            "<g transform=\"translate(" + px(time_width) + " 0)\">\n" + path + "</g>\n</svg>\n";
   });
   return svg;
+}
+
+std::string quoted_name(const std::string& name) {
+  std::string out = "'";
+  out += shown_text(name);
+  out += '\'';
+  return out;
 }
 
 }  // namespace zelk::cli

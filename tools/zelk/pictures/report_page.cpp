@@ -391,7 +391,8 @@ void factory_section(Page& page, const std::string& prefix, std::span<const std:
              shapes);
 }
 
-void table_section(Page& page, const std::string& prefix, std::span<const std::uint8_t> image, const TableView& table) {
+void table_section(Page& page, const std::string& prefix, std::span<const std::uint8_t> image,
+                   const TableView& table) {
   std::vector<Entry> entries;
   const char* what = table.trajectories ? "trajectory" : "cam";
   const std::string tprefix = prefix + what + "-";
@@ -442,7 +443,8 @@ std::string section_title(ImageKind kind) {
 
 // The check's findings on a motion table, checked with `user` for the mover
 // limits.
-std::vector<CheckFinding> table_findings(const PageImage& image, const std::optional<std::span<const std::uint8_t>>& user,
+std::vector<CheckFinding> table_findings(const PageImage& image,
+                                         const std::optional<std::span<const std::uint8_t>>& user,
                                          const std::optional<PageImage>& factory) {
   MachineImages machine;
   machine.user = user;
@@ -539,8 +541,8 @@ std::string report_page(const std::vector<PageImage>& read, const std::optional<
   return page.take();
 }
 
-std::string plot_picture(const PageImage& image, std::optional<long long> entry, const std::string& table_name,
-                         const std::optional<PageImage>& factory) {
+std::string plot_picture(const PageImage& image, std::optional<long long> entry,
+                         const std::string& table_name, const std::optional<PageImage>& factory) {
   const std::string image_path = image.name;
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw PictureError("--table takes trajectory or cam, not " + quoted_name(table_name));
@@ -549,13 +551,15 @@ std::string plot_picture(const PageImage& image, std::optional<long long> entry,
   on_image(image_path, [&] {
     switch (image.kind) {
       case ImageKind::user: {
-        if (entry) throw PictureError("--entry goes with a motion table; a user image has one picture, its floor");
+        if (entry)
+          throw PictureError("--entry goes with a motion table; a user image has one picture, its floor");
         const FloorInput in = floor_input(image.bytes, factory);
         svg += floor_svg(in, analyse_floor(in));
         return;
       }
       case ImageKind::factory:
-        throw PictureError(quoted_name(image_path) + ": a factory image has no picture; give it as --factory");
+        throw PictureError(quoted_name(image_path) +
+                           ": a factory image has no picture; give it as --factory");
       default:
         break;
     }
@@ -567,7 +571,8 @@ std::string plot_picture(const PageImage& image, std::optional<long long> entry,
       if (t.trajectories == want_trajectories) table = &t;
     }
     if (table->trajectories != want_trajectories) {
-      throw PictureError("--table chooses a table of a v1.13 image; this is a " + std::string(image_kind_title(image.kind)) + " table");
+      throw PictureError("--table chooses a table of a v1.13 image; this is a " +
+                         std::string(image_kind_title(image.kind)) + " table");
     }
     std::vector<Entry> entries;
     if (const std::optional<std::string> why =
@@ -581,8 +586,9 @@ std::string plot_picture(const PageImage& image, std::optional<long long> entry,
     const long long n = entry.value_or(0);
     const char* what = table->trajectories ? "trajectories" : "cams";
     if (n < 0 || static_cast<std::size_t>(n) >= entries.size()) {
-      throw PictureError("--entry " + std::to_string(n) + ": the table holds " + std::to_string(entries.size()) +
-                  " " + what + (entries.empty() ? "" : " (0 to " + std::to_string(entries.size() - 1) + ")"));
+      throw PictureError("--entry " + std::to_string(n) + ": the table holds " +
+                         std::to_string(entries.size()) + " " + what +
+                         (entries.empty() ? "" : " (0 to " + std::to_string(entries.size() - 1) + ")"));
     }
     const Entry& e = entries[static_cast<std::size_t>(n)];
     const PlotInput p = plot_input("", *table, e, 480);

@@ -74,7 +74,9 @@ FloorInput floor_input(std::span<const std::uint8_t> user, const std::optional<P
     logic.GetExtVars(user, factory->bytes, in.ext);
     machine.factory = factory->bytes;
   }
-  in.findings = check_configuration(machine).findings;
+  CheckResult checked = check_configuration(machine);
+  in.findings = std::move(checked.findings);
+  in.skipped = std::move(checked.skipped);
   return in;
 }
 
@@ -154,11 +156,11 @@ PlotInput plot_input(const std::string& prefix, const TableView& table, const En
 }
 
 std::string entry_pictures(const PlotInput& p, const Entry& e) {
-  std::string out = line_plot_svg(p);
+  std::string out = scalable(line_plot_svg(p));
   if (e.has_xy) {
     PlotInput xy = p;
     xy.id = p.id + "-xy";
-    out += xy_path_svg(xy, e.series[0].values, e.series[1].values);
+    out += scalable(xy_path_svg(xy, e.series[0].values, e.series[1].values));
   }
   return out;
 }
@@ -257,15 +259,59 @@ std::vector<std::vector<std::string>> setting_rows(const Record& record, bool fa
   return rows;
 }
 
-// The check's findings on an image, listed as the map lists them.
-void findings_list(Page& page, const std::string& prefix, const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  page.raw("<ul class=\"warnings\" id=\"" + prefix + "warnings\">\n");
-  for (std::string line : lines) {
-    line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
-    page.raw("<li>" + xml_text(line) + ".</li>\n");
+// What the check found on an image, listed as the map lists it, each
+// finding with its rule; or that it found nothing. Then the rules it could
+// not run, and why.
+void findings_list(Page& page, const std::string& prefix, const std::vector<FindingLine>& lines,
+                   const std::vector<std::string>& skipped) {
+  if (lines.empty()) {
+    page.paragraph("No findings.", "no-findings\" id=\"" + prefix + "no-findings");
+  } else {
+    page.raw("<ul class=\"warnings\" id=\"" + prefix + "warnings\">\n");
+    for (const FindingLine& line : lines) {
+      std::string text = line.text;
+      text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      page.raw("<li data-rule=\"" + xml_text(line.rule) + "\"><code class=\"rule\">" + xml_text(line.rule) +
+               "</code>" + (line.warning ? " (warning)" : "") + ": " + xml_text(text) + ".</li>\n");
+    }
+    page.raw("</ul>\n");
   }
-  page.raw("</ul>\n");
+  for (const std::string& line : skipped) page.paragraph(xml_text(line) + ".", "skipped");
+}
+
+// The check of one image, with the others that it is checked against: only
+// what it found and skipped on that image.
+CheckResult image_check(const PageImage& image, const std::optional<std::span<const std::uint8_t>>& user,
+                        const std::optional<PageImage>& factory) {
+  MachineImages machine;
+  machine.user = user;
+  if (factory) machine.factory = factory->bytes;
+  switch (image.kind) {
+    case ImageKind::user:
+      machine.user = image.bytes;
+      break;
+    case ImageKind::factory:
+      machine.factory = image.bytes;
+      break;
+    case ImageKind::trajectory:
+      machine.trajectory = image.bytes;
+      break;
+    case ImageKind::cam:
+      machine.cam = image.bytes;
+      break;
+    case ImageKind::v113:
+      machine.v113 = image.bytes;
+      break;
+  }
+  CheckResult all = check_configuration(machine);
+  CheckResult found;
+  for (CheckFinding& f : all.findings) {
+    if (f.place.image == image.kind) found.findings.push_back(std::move(f));
+  }
+  for (SkippedCheck& s : all.skipped) {
+    if (s.image == image.kind) found.skipped.push_back(std::move(s));
+  }
+  return found;
 }
 
 void user_section(Page& page, const std::string& prefix, std::span<const std::uint8_t> user,
@@ -278,10 +324,10 @@ void user_section(Page& page, const std::string& prefix, std::span<const std::ui
   }();
   const Floor floor = analyse_floor(in);
   const bool has_floor = in.unreadable.empty();
-  if (has_floor) page.raw("<figure>\n" + floor_svg(in, floor) + "</figure>\n");
+  if (has_floor) page.raw("<figure>\n" + scalable(floor_svg(in, floor)) + "</figure>\n");
   for (const std::string& note : floor.notes) page.paragraph(xml_text(note), "note");
   // The findings of the floor, the same list that the map shows.
-  findings_list(page, prefix, floor.findings);
+  findings_list(page, prefix, floor.findings, floor.skipped);
 
   ZelkSysConfig sys;
   ZelkGlidonConfig movers;
@@ -405,7 +451,7 @@ void table_section(Page& page, const std::string& prefix, std::span<const std::u
   const std::vector<StoredEntry> stored = described_entries(image, table);
   page.heading(3, table.trajectories ? counted(entries.size(), "trajectory", "trajectories")
                                      : counted(entries.size(), "cam", "cams"));
-  page.raw(pool_bar_svg(tprefix + "pool", table, stored, 720));
+  page.raw(scalable(pool_bar_svg(tprefix + "pool", table, stored, 720)));
   // Many entries are drawn as smaller pictures, which keeps a full pool's
   // page small and quick to render.
   const int columns = entries.size() <= 8 ? 480 : 240;
@@ -413,11 +459,9 @@ void table_section(Page& page, const std::string& prefix, std::span<const std::u
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     page.raw("<div class=\"entry\" id=\"" + tprefix + std::to_string(i) + "-entry\">\n");
-    page.paragraph(
-        std::string(what) + " " + std::to_string(i) + " (id " + std::to_string(e.id) + ") " +
-        description_text(e.description) + ": " + e.summary + ", " +
-        std::to_string(stored[i].blocks_per_run * static_cast<std::int64_t>(stored[i].starts.size())) +
-        " blocks");
+    page.paragraph(std::string(what) + " " + std::to_string(i) + " (id " + std::to_string(e.id) + ") " +
+                   description_text(e.description) + ": " + e.summary + ", " +
+                   counted(static_cast<std::size_t>(stored[i].blocks()), "block", "blocks"));
     page.raw("<div class=\"pictures\">\n" + entry_pictures(plot_input(prefix, table, e, columns), e) +
              "</div>\n");
     page.raw("</div>\n");
@@ -441,43 +485,26 @@ std::string section_title(ImageKind kind) {
   return {};
 }
 
-// The check's findings on a motion table, checked with `user` for the mover
-// limits.
-std::vector<CheckFinding> table_findings(const PageImage& image,
-                                         const std::optional<std::span<const std::uint8_t>>& user,
-                                         const std::optional<PageImage>& factory) {
-  MachineImages machine;
-  machine.user = user;
-  if (factory) machine.factory = factory->bytes;
-  (image.kind == ImageKind::trajectory ? machine.trajectory
-   : image.kind == ImageKind::cam      ? machine.cam
-                                       : machine.v113) = image.bytes;
-  std::vector<CheckFinding> found;
-  for (CheckFinding& f : check_configuration(machine).findings) {
-    if (f.place.image == image.kind) found.push_back(std::move(f));
-  }
-  return found;
-}
-
 // A picture in place of one that cannot be drawn: why, and the check's
 // findings, as the floor map lists them.
 std::string note_svg(const std::string& id, const std::string& note,
-                     const std::vector<std::string>& findings) {
-  // About 7 pixels a character of the 12-pixel text.
-  std::size_t longest = note.size();
-  for (const std::string& line : findings) longest = std::max(longest, line.size() + 2);
-  const double width = std::max(640.0, 32.0 + 7.0 * static_cast<double>(longest));
-  const double height = 40.0 + 18.0 * static_cast<double>(1 + (findings.empty() ? 0 : 1 + findings.size()));
-  std::string out = svg_open(id, "unreadable", width, height, {}, xml_text(note));
-  double y = 28.0;
-  out += text_element(16, y, xml_text(note), " class=\"note\"");
+                     const std::vector<FindingLine>& findings) {
+  constexpr double kWidth = 640.0;
+  constexpr double kLine = 18.0;
+  const std::vector<std::string> note_lines = wrapped(note, kWidth - 32.0, 12.0);
+  std::vector<std::vector<std::string>> finding_lines;
+  std::size_t lines = note_lines.size() + (findings.empty() ? 0 : 1);
+  for (const FindingLine& f : findings) {
+    finding_lines.push_back(wrapped(f.worded(), kWidth - 44.0, 12.0));
+    lines += finding_lines.back().size();
+  }
+  const double height = 22.0 + kLine * static_cast<double>(lines);
+  std::string out = svg_open(id, "unreadable", kWidth, height, {}, xml_text(note));
+  double y = text_lines(out, 16, 28.0, note_lines, kLine, " class=\"note\"");
   if (!findings.empty()) {
-    y += 18;
     out += text_element(16, y, "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
-    for (const std::string& line : findings) {
-      y += 18;
-      out += text_element(28, y, xml_text(line), " class=\"warning\"");
-    }
+    y += kLine;
+    for (const auto& f : finding_lines) y = text_lines(out, 28, y, f, kLine, " class=\"warning\"");
   }
   out += "</svg>\n";
   return out;
@@ -524,11 +551,15 @@ std::string report_page(const std::vector<PageImage>& read, const std::optional<
         case ImageKind::user:
           user_section(page, prefix, image.bytes, factory);
           break;
-        case ImageKind::factory:
+        case ImageKind::factory: {
+          const CheckResult checked = image_check(image, user, std::nullopt);
+          findings_list(page, prefix, finding_lines(checked.findings, {}), skipped_lines(checked.skipped));
           factory_section(page, prefix, image.bytes);
           break;
+        }
         default: {
-          findings_list(page, prefix, finding_lines(table_findings(image, user, factory), {}));
+          const CheckResult checked = image_check(image, user, factory);
+          findings_list(page, prefix, finding_lines(checked.findings, {}), skipped_lines(checked.skipped));
           for (const TableView& table : tables_of(image.kind)) {
             table_section(page, prefix, image.bytes, table);
           }
@@ -580,7 +611,7 @@ std::string plot_picture(const PageImage& image, std::optional<long long> entry,
       const char* what = table->trajectories ? "trajectory" : "cam";
       svg += note_svg(std::string(what) + "-unreadable",
                       "The " + std::string(what) + " entries cannot be drawn: " + *why,
-                      finding_lines(table_findings(image, std::nullopt, factory), {}));
+                      finding_lines(image_check(image, std::nullopt, factory).findings, {}));
       return;
     }
     const long long n = entry.value_or(0);

@@ -21,6 +21,7 @@
 
 #include "cli/cli_fixture.hpp"
 #include "pictures/browser.hpp"
+#include "pictures/floors.hpp"
 #include "support/address_cap.hpp"
 
 namespace {
@@ -28,25 +29,16 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 using zelk::test::Element;
+using zelk::test::factory_image;
 using zelk::test::Image;
+using zelk::test::kTavelSizeOffset;
+using zelk::test::kTileSize;
+using zelk::test::large_floor;
 using zelk::test::Outcome;
 using zelk::test::Point;
 
 const zelk::Logic kLogic;
 constexpr double kPi = 3.141592653589793;
-constexpr double kTileSize = 0.24;
-constexpr std::size_t kTavelSizeOffset = 32;  // of the factory image, float64
-constexpr std::size_t kShapeSizeX = 112;      // glidon_size_x[0] of the factory image
-constexpr std::size_t kShapeSizeY = 320;
-
-Image factory_image() {
-  Image factory(zelk::test::kFactoryImageSize);
-  zelk::test::write_f64(factory, kTavelSizeOffset, kTileSize);
-  zelk::test::write_f64(factory, kShapeSizeX + 8, 0.12);  // shape 1
-  zelk::test::write_f64(factory, kShapeSizeY + 8, 0.12);
-  return factory;
-}
-
 // One trajectory on X and Y whose points follow `curve` from t = 0 to 1.
 template <class Curve>
 Image xy_trajectory(std::size_t points, Curve curve) {
@@ -71,34 +63,6 @@ double segment_distance(const Point& p, const Point& a, const Point& b) {
   const double length = dx * dx + dy * dy;
   const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
   return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-// A floor of 20 x 10 tiles in 20 zones of 2 x 5, the master node at the
-// origin, and 150 movers, one per tile, finalized with 0.24 m tiles.
-Image large_floor() {
-  Image image(zelk::test::kUserImageSize);
-  zelk::ZelkSysConfig system;
-  system.OperationMode = 1;
-  kLogic.UpdateSystemSettings(image, system);
-  zelk::ZelkGlidonConfig movers;
-  movers.GlidonType = 1;
-  movers.GlidonCount = 150;
-  kLogic.UpdateGlidonSettings(image, movers);
-  std::vector<zelk::ZelkTavelGridPosition> tiles(200);
-  std::vector<zelk::ZelkTavelLinkParams> links(200);
-  for (std::int32_t i = 0; i < 200; ++i) {
-    const std::int32_t x = i % 20;
-    const std::int32_t y = i / 20;
-    const std::int32_t zone = 1 + x / 2 + 10 * (y / 5);
-    tiles[static_cast<std::size_t>(i)] = {x, y, i == 0, 1, i + 1, zone};
-    zelk::ZelkTavelLinkParams& link = links[static_cast<std::size_t>(i)];
-    link.tvlID = i + 1;
-    link.nodeID = i;
-    link.data.back() = zone;
-  }
-  kLogic.UpdateTavelLayout(image, {200, 20, 10, 0.0}, tiles, links);
-  kLogic.FinalizeUserSettings(image, kTileSize);
-  return image;
 }
 
 class PicturesAtScale : public zelk::test::Cli {

@@ -243,7 +243,7 @@ TEST_F(PicturesAtScale, PlotsHaveRoundTicksUnitsPanelsAndVisiblePoints) {
 // 200 tiles in 20 zones: every tile and mover drawn, the zones told apart
 // past seven by pattern, one label per zone, the master node marked, and in
 // Chromium at a desktop's and a phone's width nothing overflows the page and
-// no two labels overlap.
+// no two labels overlap (sizes_test.cpp takes its screenshots).
 TEST_F(PicturesAtScale, AFloorOf200TilesStaysReadableOnADesktopAndAPhone) {
   require_chromium();
   save("floor.bin", large_floor());
@@ -289,16 +289,6 @@ TEST_F(PicturesAtScale, AFloorOf200TilesStaysReadableOnADesktopAndAPhone) {
     EXPECT_EQ(m["zoneOverTileLabels"].get_int64().value(), 0) << json;
     EXPECT_EQ(m["unnamedPictures"].get_int64().value(), 0) << json;
   }
-
-  // The screenshot of the large floor, made from names without a machine's paths.
-  const std::string shot = path("floor.png");
-  ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("floor.html"), path(""),
-                                     path("shot.out"), "1100,1000"),
-            0);
-  EXPECT_EQ(zelk::test::read_png(shot).width, 1100U);
-  std::filesystem::create_directories(ZELK_ARTIFACT_DIR);
-  std::filesystem::copy_file(shot, ZELK_ARTIFACT_DIR "/floor-map-large.png",
-                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // Tiles outside the declared layout and two tiles on one cell are findings,
@@ -352,24 +342,6 @@ TEST_F(PicturesAtScale, TileFindingsAreDrawnAndMoversOnOnePlaceGrouped) {
   EXPECT_TRUE(drawn["2"].has_class("shared") && drawn["3"].has_class("shared"));
   EXPECT_FALSE(drawn["1"].has_class("outside") || drawn["1"].has_class("shared"));
   EXPECT_LT(std::count(page.begin(), page.end(), '\n'), 2000);  // not 11175 lines of overlaps
-}
-
-// A trajectory page as a reader sees it, for the README: made from names
-// without a machine's paths.
-TEST_F(PicturesAtScale, ScreenshotOfATrajectoryPage) {
-  require_chromium();
-  std::filesystem::create_directories(path("machine"));
-  ASSERT_EQ(zelk({"build", ZELK_SOURCE_DIR "/examples/machine.json", "-o", path("machine")}).status, 0);
-  ASSERT_EQ(bash("$ZELK report machine/trajectory.bin -o trajectory.html").status, 0);
-  EXPECT_THAT(read_text(path("trajectory.html")), testing::Not(HasSubstr(path(""))));
-  const std::string shot = path("trajectory.png");
-  ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("trajectory.html"), path(""),
-                                     path("shot.out"), "1100,1250"),
-            0);
-  EXPECT_EQ(zelk::test::read_png(shot).width, 1100U);
-  std::filesystem::create_directories(ZELK_ARTIFACT_DIR);
-  std::filesystem::copy_file(shot, ZELK_ARTIFACT_DIR "/trajectory-report.png",
-                             std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

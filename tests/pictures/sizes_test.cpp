@@ -105,6 +105,8 @@ TEST_F(PicturesAtEveryWidth, PagesFitAPhoneALaptopAndADesktop) {
                  "$ZELK report machine/trajectory.bin -o trajectory.html")
                 .status,
             0);
+  for (const char* file : {"example.html", "floor.html", "trajectory.html"})
+    EXPECT_THAT(read_text(path(file)), Not(HasSubstr(path("")))) << file;
   struct Page {
     const char* file;
     const char* shot;  // the screenshot's name, with its width
@@ -175,38 +177,138 @@ TEST_F(PicturesAtEveryWidth, TheLegendTellsEveryZoneApart) {
     const zelk::test::Picture shot =
         screenshot("floor.html", width, 800, "floor-legend-" + std::to_string(width) + ".png");
     ASSERT_EQ(shot.width, static_cast<std::uint32_t>(width));
-    // Each swatch's colours inside its border, counted in coarse bins.
-    std::map<std::string, std::map<std::uint32_t, double>> colours;
+    // Each swatch's pixels inside its border, from its corner, where the
+    // zone's pattern begins.
+    constexpr std::uint32_t kInset = 2;
+    std::map<std::string, std::vector<std::uint32_t>> swatches;
+    std::uint32_t columns = 0;
     for (const simdjson::dom::element swatch : m["swatches"].get_array()) {
-      const double left = swatch["left"].get_double().value();
-      const double top = swatch["top"].get_double().value();
-      const auto x0 = static_cast<std::uint32_t>(std::ceil(left + 1.5));
-      const auto x1 =
-          static_cast<std::uint32_t>(std::floor(left + swatch["width"].get_double().value() - 1.5));
-      const auto y0 = static_cast<std::uint32_t>(std::ceil(top + 1.5));
-      const auto y1 =
-          static_cast<std::uint32_t>(std::floor(top + swatch["height"].get_double().value() - 1.5));
-      ASSERT_LT(x1, shot.width);
-      ASSERT_LT(y1, shot.height);
-      std::map<std::uint32_t, double>& bins = colours[std::string(swatch["zone"].get_string().value())];
-      const double pixels = static_cast<double>((x1 - x0) * (y1 - y0));
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        for (std::uint32_t x = x0; x < x1; ++x) bins[shot.colour(x, y) >> 5 & 0x070707] += 1.0 / pixels;
+      const auto x0 = static_cast<std::uint32_t>(std::ceil(swatch["left"].get_double().value())) + kInset;
+      const auto y0 = static_cast<std::uint32_t>(std::ceil(swatch["top"].get_double().value())) + kInset;
+      columns = static_cast<std::uint32_t>(swatch["width"].get_double().value()) - 2 * kInset;
+      const auto rows = static_cast<std::uint32_t>(swatch["height"].get_double().value()) - 2 * kInset;
+      ASSERT_LT(x0 + columns, shot.width);
+      ASSERT_LT(y0 + rows, shot.height);
+      std::vector<std::uint32_t>& pixels = swatches[std::string(swatch["zone"].get_string().value())];
+      for (std::uint32_t y = y0; y < y0 + rows; ++y) {
+        for (std::uint32_t x = x0; x < x0 + columns; ++x) pixels.push_back(shot.colour(x, y));
       }
     }
-    ASSERT_EQ(colours.size(), 20U) << json_;
-    // Two swatches differ where a tenth of their pixels fall into other bins.
-    for (auto a = colours.begin(); a != colours.end(); ++a) {
-      for (auto b = std::next(a); b != colours.end(); ++b) {
-        double apart = 0.0;
-        std::map<std::uint32_t, double> both = a->second;
-        for (const auto& [bin, share] : b->second) both[bin] -= share;
-        for (const auto& [bin, difference] : both) apart += std::abs(difference) / 2.0;
-        EXPECT_GT(apart, 0.1) << "zones " << a->first << " and " << b->first
-                              << " look alike in the legend at " << width << " px";
+    ASSERT_EQ(swatches.size(), 20U) << json_;
+    // Two swatches differ where a tenth of their pixels, place for place,
+    // differ in colour as the eye sees it.
+    const auto differ = [](std::uint32_t a, std::uint32_t b) {
+      int most = 0;
+      for (const int shift : {0, 8, 16})
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+      return most > 40;
+    };
+    for (auto a = swatches.begin(); a != swatches.end(); ++a) {
+      for (auto b = std::next(a); b != swatches.end(); ++b) {
+        const std::size_t n = std::min(a->second.size(), b->second.size());
+        std::size_t different = 0;
+        for (std::size_t i = 0; i < n; ++i) different += differ(a->second[i], b->second[i]) ? 1 : 0;
+        EXPECT_GT(static_cast<double>(different), 0.1 * static_cast<double>(n))
+            << "zones " << a->first << " and " << b->first << " look alike in the legend at " << width
+            << " px";
       }
     }
   }
+}
+
+// What the pages say of the check: its count in the title, each finding with
+// its rule, "No findings." where it found none and the rules it could not
+// run; and every count in the singular where it is one.
+TEST_F(PicturesAtEveryWidth, ThePagesCountAndNameTheChecksFindings) {
+  build_floors();
+  // One trajectory of one point on one axis, and one cam of one value.
+  zelk::ZelkTrajectoryData t;
+  t.trajID = 1;
+  t.timeIntervalSecs = 0.01;
+  t.activeAxis = {true, false, false, false, false, false, false};
+  t.trajPoints.resize(1);
+  Image trajectory(zelk::test::kTrajImageSize);
+  kLogic.UpdateTrajectorySettings(trajectory, 1, std::vector<zelk::ZelkTrajectoryData>{t});
+  save("one.bin", trajectory);
+  zelk::ZelkCamData one_cam;
+  one_cam.camID = 1;
+  one_cam.posIntervalm = 0.01;
+  one_cam.camPoints = {0.5};
+  Image cam(zelk::test::kCamImageSize);
+  kLogic.UpdateCamSettings(cam, 1, std::vector<zelk::ZelkCamData>{one_cam});
+  save("onecam.bin", cam);
+  ASSERT_EQ(zelk({"set", path("machine/user.bin"), "glidon_count=3", "-o", path("three.bin")}).status, 0);
+
+  struct Case {
+    const char* what;
+    std::string command;
+    std::vector<std::string> said;
+    std::vector<std::string> not_said;
+  };
+  const std::vector<Case> cases = {
+      {"movers taken away without finalizing",
+       "$ZELK report three.bin --factory factory.bin -o page.html",
+       {"aria-label=\"Floor: 12 tiles, 3 movers, 5 findings\"",
+        "<li data-rule=\"positions-stale\"><code class=\"rule\">positions-stale</code>: Mover slot 3, past "
+        "glidon_count 3, holds (0.84, 0.12) m",
+        "(and 4 more positions-stale findings).</li>", ">a finding: see below</text>"},
+       {"No findings", "Not checked"}},
+      {"a finalized floor with its factory image",
+       "$ZELK report machine/user.bin --factory factory.bin -o page.html",
+       {"aria-label=\"Floor: 12 tiles, 8 movers, no findings\"",
+        "<p class=\"no-findings\" id=\"image-1-no-findings\">No findings.</p>", ">No findings.</text>"},
+       {"a finding: see below", "Not checked", "class=\"warnings\""}},
+      {"a floor without its factory image",
+       "$ZELK report machine/user.bin -o page.html",
+       {"<p class=\"skipped\">Not checked: positions-stale, mover-off-floor, mover-overlap (no factory image "
+        "gives the tile size and the mover sizes).</p>",
+        ">Not checked: positions-stale, mover-off-floor, mover-overlap (no factory image gives the tile "
+        "size"},
+       {"a finding: see below"}},
+      {"tables of one entry each",
+       "$ZELK report one.bin onecam.bin machine/user.bin -o page.html",
+       {"<h3>1 trajectory</h3>", "1 point every 0.01 s, duration 0 s, 1 block</p>", "<h3>1 cam</h3>",
+        "1 value every 0.01 m", "Point pool: 1 of 1792 blocks used"},
+       {}},
+  };
+  // A count of one with a plural noun.
+  const std::regex plural_of_one(
+      "[^0-9.,]1 (blocks|points|values|findings|tiles|movers|zones|trajectories|cams|entries)\\b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(bash(c.command).status, 0);
+    const std::string page = read_text(path("page.html"));
+    for (const std::string& text : c.said) EXPECT_THAT(page, HasSubstr(text));
+    for (const std::string& text : c.not_said) EXPECT_THAT(page, Not(HasSubstr(text)));
+    std::smatch found;
+    EXPECT_FALSE(std::regex_search(page, found, plural_of_one)) << found.str();
+  }
+  // The title's count is the check's.
+  const Outcome check = zelk({"check", "--json", path("three.bin"), "--factory", path("factory.bin")});
+  simdjson::dom::parser parser;
+  EXPECT_EQ(parser.parse(check.out)["findings"].get_array().size(), 5U) << check.out;
+}
+
+// Movers crowded along the floor's bottom rows, each 2 cm from the next: as
+// many labels as keep apart are drawn, and no two touch, by their boxes in
+// Chromium.
+TEST_F(PicturesAtEveryWidth, ADenseFloorThinsItsLabelsSoThatNoneTouch) {
+  build_floors();
+  Image floor = zelk::test::large_floor();
+  for (std::size_t i = 0; i < 150; ++i) {
+    const std::string slot = "[" + std::to_string(i) + "]";
+    zelk::write_field(floor, zelk::find_field(zelk::ImageKind::user, "glidon_init_x" + slot),
+                      0.06 + 0.02 * static_cast<double>(i % 120));
+    zelk::write_field(floor, zelk::find_field(zelk::ImageKind::user, "glidon_init_y" + slot),
+                      i < 120 ? 0.12 : 0.36);
+  }
+  save("crowded.bin", floor);
+  ASSERT_EQ(bash("$ZELK report crowded.bin --factory factory.bin -o crowded.html").status, 0);
+  const simdjson::dom::element m = measure("crowded.html", 1100);
+  expect_fitting(m, "the crowded floor");
+  const std::int64_t labels = m["pictures"].at(0)["labels"].get_int64().value();
+  EXPECT_GT(labels, 200) << "the tiles' labels are kept";
+  EXPECT_LT(labels, 200 + 150 + 20) << "some of the movers' labels are left out";
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ constexpr double kMapWidth = 560.0;
 constexpr double kMapHeight = 420.0;
 constexpr std::size_t kShownFindings = 12;
 constexpr std::size_t kLegendZones = 28;
+// The legend's first row, and the rows' pitch.
+constexpr double kLegendTop = 44.0;
+constexpr double kLegendStep = 20.0;
 // The zones' fills: the palette's colours, then the same with a pattern, so
 // that past seven zones no two look alike.
 constexpr std::array<std::string_view, 4> kZonePatterns = {"", "hatch", "dots", "cross"};
@@ -81,11 +84,20 @@ std::string fill_of(const Zones& zones, std::int32_t zone, const std::string& pr
   return "url(#" + prefix + std::string(patterns) + std::to_string(zones.index.at(zone)) + ")";
 }
 
+// Where a pattern's first cell begins: the zone of order `index` at
+// (x, y + index * step), so that each swatch of the legend shows its pattern
+// whole from its corner; the tiles' patterns begin at the origin.
+struct PatternOrigin {
+  double x = 0.0;
+  double y = 0.0;
+  double step = 0.0;
+};
+
 // The pattern fills of the zones past the palette, named `patterns`, drawn in
 // units of which `unit` makes one pixel: the same pattern on a tile and in
 // the legend.
 std::string zone_patterns(const Zones& zones, const std::string& prefix, std::string_view patterns,
-                          double unit) {
+                          double unit, const PatternOrigin& origin = {}) {
   std::string out;
   for (const auto& [zone, index] : zones.index) {
     const std::string_view pattern = zones.pattern(zone);
@@ -95,7 +107,9 @@ std::string zone_patterns(const Zones& zones, const std::string& prefix, std::st
         " stroke=\"#000\" stroke-opacity=\"0.55\" stroke-width=\"" + number_text(1.2 * unit) + "\"";
     const std::string dot = number_text(4.0 * unit);
     append(out, {"<pattern id=\"", prefix, patterns, std::to_string(index),
-                 "\" patternUnits=\"userSpaceOnUse\" width=\"", side, "\" height=\"", side, "\">"});
+                 "\" patternUnits=\"userSpaceOnUse\" x=\"", px(origin.x), "\" y=\"",
+                 px(origin.y + static_cast<double>(index) * origin.step), "\" width=\"", side, "\" height=\"", side,
+                 "\">"});
     append(out, {"<rect width=\"", side, "\" height=\"", side, "\" fill=\"", zones.colour(zone), "\"/>"});
     if (pattern == "hatch" || pattern == "cross")
       append(out, {"<path d=\"M0 0L", side, " ", side, "\"", line, "/>"});
@@ -231,7 +245,8 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                                  number_text(area.left - xr.lo * k) + " " +
                                  number_text(area.top + yr.hi * k) + ")\"";
   out += "<defs>\n" + zone_patterns(zones, input.id_prefix, kTilePatterns, 1.0 / k) +
-         zone_patterns(zones, input.id_prefix, kSwatchPatterns, 1.0) + "</defs>\n";
+         zone_patterns(zones, input.id_prefix, kSwatchPatterns, 1.0, {legend_x, kLegendTop, kLegendStep}) +
+         "</defs>\n";
   out += "<g class=\"tiles\"" + to_picture + ">\n";
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     const ZelkTavelGridPosition& tile = input.tiles[i];
@@ -480,24 +495,28 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     if (!finite(m.x) || !finite(m.y) || m.far) continue;
     const std::string number = std::to_string(m.slot + 1);
     const double room = m.size_known ? std::min(m.width, m.height) * k : tile_px / 2.0;
-    const double label_width = text_width(number, mover_font, true);
-    if (label_width > room || mover_font > room) continue;
-    if (!space.take(X(m.x), Y(m.y) + mover_font * 0.36, label_width, mover_font, "middle")) continue;
-    out += text_element(X(m.x), Y(m.y) + mover_font * 0.36, number,
-                        " class=\"label mover-label\" font-size=\"" + px(mover_font) +
+    // A number too wide for its mover at the usual size is drawn smaller,
+    // down to 8 pixels.
+    const double size =
+        std::floor(std::min(mover_font, mover_font * room / text_width(number, mover_font, true)) * 10.0) / 10.0;
+    const double label_width = text_width(number, size, true);
+    if (size < 8.0 || label_width > room || size > room) continue;
+    if (!space.take(X(m.x), Y(m.y) + size * 0.36, label_width, size, "middle")) continue;
+    out += text_element(X(m.x), Y(m.y) + size * 0.36, number,
+                        " class=\"label mover-label\" font-size=\"" + px(size) +
                             "\" font-weight=\"bold\" text-anchor=\"middle\" id=\"" + input.id_prefix +
                             "mover-" + number + "-label\"");
   }
 
   out += "</g>\n<g class=\"legend\">\n";
-  double ly = area.top + 4;
+  double ly = kLegendTop;
   std::size_t listed = 0;
   for (const auto& [zone, index] : zones.index) {
     if (listed++ == legend_zones) break;
     out += swatch(legend_x, ly, fill_of(zones, zone, input.id_prefix, kSwatchPatterns),
                   " stroke=\"#000\"" + attr("data-zone", std::to_string(zone)));
     out += text_element(legend_x + 22, ly + 11, "zone " + std::to_string(zone));
-    ly += 20;
+    ly += kLegendStep;
   }
   if (zones.index.size() > legend_zones) {
     out += text_element(legend_x + 22, ly + 11,

@@ -45,8 +45,9 @@ class PicturesAtEveryWidth : public zelk::test::Cli {
     save("factory.bin", zelk::test::factory_image());
     save("floor.bin", zelk::test::large_floor());
     std::filesystem::create_directories(path("machine"));
-    const Outcome built = zelk({"build", ZELK_SOURCE_DIR "/examples/machine.json", "-o", path("machine"),
-                                "--factory", path("factory.bin"), "--finalize"});
+    const std::string example = ZELK_SOURCE_DIR "/examples/machine.json";
+    const Outcome built =
+        zelk({"build", example, "-o", path("machine"), "--factory", path("factory.bin"), "--finalize"});
     ASSERT_EQ(built.status, 0) << built.err;
   }
 

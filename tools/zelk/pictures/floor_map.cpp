@@ -108,8 +108,8 @@ std::string zone_patterns(const Zones& zones, const std::string& prefix, std::st
     const std::string dot = number_text(4.0 * unit);
     append(out, {"<pattern id=\"", prefix, patterns, std::to_string(index),
                  "\" patternUnits=\"userSpaceOnUse\" x=\"", px(origin.x), "\" y=\"",
-                 px(origin.y + static_cast<double>(index) * origin.step), "\" width=\"", side, "\" height=\"", side,
-                 "\">"});
+                 px(origin.y + static_cast<double>(index) * origin.step), "\" width=\"", side, "\" height=\"",
+                 side, "\">"});
     append(out, {"<rect width=\"", side, "\" height=\"", side, "\" fill=\"", zones.colour(zone), "\"/>"});
     if (pattern == "hatch" || pattern == "cross")
       append(out, {"<path d=\"M0 0L", side, " ", side, "\"", line, "/>"});
@@ -498,7 +498,8 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     // A number too wide for its mover at the usual size is drawn smaller,
     // down to 8 pixels.
     const double size =
-        std::floor(std::min(mover_font, mover_font * room / text_width(number, mover_font, true)) * 10.0) / 10.0;
+        std::floor(std::min(mover_font, mover_font * room / text_width(number, mover_font, true)) * 10.0) /
+        10.0;
     const double label_width = text_width(number, size, true);
     if (size < 8.0 || label_width > room || size > room) continue;
     if (!space.take(X(m.x), Y(m.y) + size * 0.36, label_width, size, "middle")) continue;

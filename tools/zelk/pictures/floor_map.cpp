@@ -408,7 +408,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     if (!space.take(tx, ty, text_width(name, 11.0), 11.0, anchor)) return;
     far += text_element(tx, ty, name,
                         " class=\"label far-label\" font-size=\"11\" text-anchor=\"" + anchor + "\" fill=\"" +
-                            std::string(kWarning) + "\"");
+                            std::string(kWarningText) + "\"");
   };
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     if (!floor.tile_far[i]) continue;
@@ -543,7 +543,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   for (const auto& lines : note_lines) ty = text_lines(out, area.left, ty, lines, line_height);
   if (!findings.empty()) {
     out += text_element(area.left, ty,
-                        "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
+                        "Findings:", " fill=\"" + std::string(kWarningText) + "\" font-weight=\"bold\"");
     ty += line_height;
     for (const auto& lines : finding_texts)
       ty = text_lines(out, area.left + 12, ty, lines, line_height, " class=\"warning\"");

@@ -210,7 +210,7 @@ std::string line_plot_svg(const PlotInput& input) {
     }
     if (p + 1 == panel_count && non_finite > 0) {
       out += text_element(area.left + area.width + 12, ly + 6, not_finite,
-                          " fill=\"" + std::string(kWarning) + "\"");
+                          " fill=\"" + std::string(kWarningText) + "\"");
     }
     out += "</g>\n";
   }

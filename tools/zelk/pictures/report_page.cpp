@@ -518,7 +518,8 @@ std::string note_svg(const std::string& id, const std::string& note,
   std::string out = svg_open(id, "unreadable", kWidth, height, {}, xml_text(note));
   double y = text_lines(out, 16, 28.0, note_lines, kLine, " class=\"note\"");
   if (!findings.empty()) {
-    out += text_element(16, y, "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
+    out +=
+        text_element(16, y, "Findings:", " fill=\"" + std::string(kWarningText) + "\" font-weight=\"bold\"");
     y += kLine;
     for (const auto& f : finding_lines) y = text_lines(out, 28, y, f, kLine, " class=\"warning\"");
   }

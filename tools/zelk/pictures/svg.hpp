@@ -27,6 +27,8 @@ extern const std::array<std::string_view, Vorn_Constants::MAXDOF> kAxisNames;
 inline constexpr std::array<std::string_view, 7> kZoneColours = {"#56B4E9", "#E69F00", "#009E73", "#F0E442",
                                                                  "#CC79A7", "#0072B2", "#BBBBBB"};
 inline constexpr std::string_view kWarning = "#D55E00";
+// Vermilion darkened for text, which keeps a contrast of 4.5:1 on white.
+inline constexpr std::string_view kWarningText = "#A33C00";
 // One colour and one dash pattern per axis, so that a black-and-white print
 // still tells the lines apart.
 inline constexpr std::array<std::string_view, 7> kAxisColours = {"#0072B2", "#D55E00", "#009E73", "#CC79A7",

@@ -113,7 +113,8 @@ inline constexpr const char* kMeasureScript = R"(<script>
 // JSON: each picture's rendered width beside its container's and its own
 // natural width, the texts that stand outside it, the pairs of its labels
 // (floor map labels, their boxes from getBBox in the picture's own units)
-// that come within a unit of each other, and where the legend's swatches of
+// that come within a unit of each other, the pairs of tick labels that
+// overlap, and where the legend's swatches of
 // the zones lie in the window.
 inline constexpr const char* kPictureScript = R"(<script>//<![CDATA[
 (function () {
@@ -144,9 +145,19 @@ inline constexpr const char* kPictureScript = R"(<script>//<![CDATA[
         if (near(boxes[i], boxes[j])) touching.push(labels[i].textContent + ' / ' + labels[j].textContent);
       }
     }
+    var ticks = [].slice.call(svg.querySelectorAll('text.tick')).map(function (t) {
+      return t.getBoundingClientRect();
+    });
+    var crossing = 0;
+    for (var a = 0; a < ticks.length; ++a) {
+      for (var b = a + 1; b < ticks.length; ++b) {
+        if (Math.min(ticks[a].right, ticks[b].right) - Math.max(ticks[a].left, ticks[b].left) > 0.5 &&
+            Math.min(ticks[a].bottom, ticks[b].bottom) - Math.max(ticks[a].top, ticks[b].top) > 0.5) ++crossing;
+      }
+    }
     return {id: svg.id, width: box.width, container: parent,
       natural: Number(svg.getAttribute('data-width') || svg.getAttribute('width')),
-      outside: outside, labels: labels.length, touching: touching.slice(0, 5)};
+      outside: outside, labels: labels.length, touching: touching.slice(0, 5), tickOverlaps: crossing};
   });
   var swatches = [].slice.call(document.querySelectorAll('.swatch[data-zone]')).map(function (e) {
     var r = e.getBoundingClientRect();

@@ -87,6 +87,8 @@ class PicturesAtEveryWidth : public zelk::test::Cli {
           << what << " " << id << ": texts outside the picture " << simdjson::to_string(picture["outside"]);
       EXPECT_EQ(picture["touching"].get_array().size(), 0U)
           << what << " " << id << ": labels that touch " << simdjson::to_string(picture["touching"]);
+      EXPECT_EQ(picture["tickOverlaps"].get_int64().value(), 0)
+          << what << " " << id << ": ticks that overlap";
     }
   }
 
@@ -151,11 +153,19 @@ TEST_F(PicturesAtEveryWidth, AStandalonePictureFitsItsWindowAndWrapsItsTexts) {
   Image described(zelk::test::kTrajImageSize);
   kLogic.UpdateTrajectorySettings(described, 1, std::vector<zelk::ZelkTrajectoryData>{t});
   save("described.bin", described);
+  // The example's floor moved to grid (2147483000, -2147483000), whose
+  // coordinates take a dozen digits.
+  std::string far_off = "$ZELK set machine/user.bin -o far.bin";
+  for (int i = 0; i < 12; ++i) {
+    far_off += " tavel_grid_x[" + std::to_string(i) + "]=" + std::to_string(2147483000 + i % 4) +
+               " tavel_grid_y[" + std::to_string(i) + "]=" + std::to_string(-2147483000 + i / 4);
+  }
+  ASSERT_EQ(bash(far_off + " && $ZELK plot far.bin --factory factory.bin -o far.svg").status, 0);
   ASSERT_EQ(bash("$ZELK plot floor.bin --factory factory.bin -o floor.svg && $ZELK plot broken.bin -o "
                  "broken.svg && $ZELK plot described.bin -o described.svg")
                 .status,
             0);
-  for (const char* file : {"floor.svg", "broken.svg", "described.svg"}) {
+  for (const char* file : {"floor.svg", "broken.svg", "described.svg", "far.svg"}) {
     const simdjson::dom::element m = measure(file, 1000);
     ASSERT_EQ(m["pictures"].get_array().size(), 1U) << json_;
     EXPECT_LE(m["pictures"].at(0)["width"].get_double().value(), 1000.5) << file << ": " << json_;

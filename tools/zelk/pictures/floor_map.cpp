@@ -154,7 +154,15 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   // would get fewer pixels than they need.
   const double k =
       std::max(std::min(kMapWidth / (xr.hi - xr.lo), kMapHeight / (yr.hi - yr.lo)), kMinTilePixels / s);
-  const Area area{70.0, 40.0, (xr.hi - xr.lo) * k, (yr.hi - yr.lo) * k};
+  // The widest tick labels, at the ends of the axes: room for them at the
+  // left, between them along X, and before the legend.
+  const auto widest = [&](const Range& r) {
+    return std::max(text_width(tick_text(std::ceil(r.lo / s - 1e-9) * s, s), 12.0),
+                    text_width(tick_text(std::floor(r.hi / s + 1e-9) * s, s), 12.0));
+  };
+  const double x_labels = widest(xr);
+  const double y_labels = widest(yr);
+  const Area area{std::max(70.0, 36.0 + y_labels), 40.0, (xr.hi - xr.lo) * k, (yr.hi - yr.lo) * k};
   const auto X = [&](double x) { return area.left + (x - xr.lo) * k; };
   const auto Y = [&](double y) { return area.top + (yr.hi - y) * k; };
   const std::string unit = floor.in_metres ? "m" : "grid steps";
@@ -166,7 +174,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   for (auto& [zone, index] : zones.index) index = next++;
 
   const std::vector<FindingLine>& findings = floor.findings;
-  const double legend_x = area.left + area.width + 30.0;
+  const double legend_x = area.left + area.width + std::max(30.0, x_labels / 2.0 + 10.0);
   const double map_bottom = area.top + area.height;
   const double lines_top = map_bottom + 56.0;
   const std::size_t legend_zones = std::min(zones.index.size(), kLegendZones);
@@ -205,23 +213,25 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                              label);
   out += text_element(area.left, 22, label, " class=\"title\"");
 
-  // Axes, with a tick at tile boundaries, no closer than 40 pixels.
+  // Axes, with a tick at tile boundaries, no closer than 40 pixels nor than
+  // their labels' width.
   const auto axis_ticks = [&](double lo, double hi, bool horizontal) {
     std::string t;
     const long first = std::lround(std::ceil(lo / s - 1e-9));
     const long last = std::lround(std::floor(hi / s + 1e-9));
-    const long step = std::max<long>(1, std::lround(std::ceil(40.0 / tile_px)));
+    const long step = std::max<long>(
+        1, std::lround(std::ceil(std::max(40.0, horizontal ? x_labels + 10.0 : 0.0) / tile_px)));
     for (long g = first; g <= last; ++g) {
       if (g % step != 0) continue;
       const double v = static_cast<double>(g) * s;
       if (horizontal) {
         t += "<line class=\"axis\" x1=\"" + px(X(v)) + "\" y1=\"" + px(map_bottom) + "\" x2=\"" + px(X(v)) +
              "\" y2=\"" + px(map_bottom + 5) + "\"/>\n";
-        t += text_element(X(v), map_bottom + 18, tick_text(v), " text-anchor=\"middle\"");
+        t += text_element(X(v), map_bottom + 18, tick_text(v, s), " class=\"tick\" text-anchor=\"middle\"");
       } else {
         t += "<line class=\"axis\" x1=\"" + px(area.left - 5) + "\" y1=\"" + px(Y(v)) + "\" x2=\"" +
              px(area.left) + "\" y2=\"" + px(Y(v)) + "\"/>\n";
-        t += text_element(area.left - 8, Y(v) + 4, tick_text(v), " text-anchor=\"end\"");
+        t += text_element(area.left - 8, Y(v) + 4, tick_text(v, s), " class=\"tick\" text-anchor=\"end\"");
       }
     }
     return t;

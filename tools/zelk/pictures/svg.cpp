@@ -192,10 +192,19 @@ std::string px(double value) {
   return text;
 }
 
-std::string tick_text(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", std::abs(value) < 1e-12 ? 0.0 : value);
-  return buffer;
+std::string tick_text(double value, double step) {
+  const int decimals = std::clamp(
+      5 - static_cast<int>(std::floor(std::log10(std::abs(step) > 0 ? std::abs(step) : 1.0))), 0, 12);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals,
+                std::abs(value) < std::abs(step) * 1e-9 ? 0.0 : value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
 }
 
 std::string attr(std::string_view name, const std::string& value) {

@@ -47,7 +47,9 @@ std::string description_json(std::span<const std::uint8_t> bytes);
 
 // A coordinate in pixels, to a tenth.
 std::string px(double value);
-std::string tick_text(double value);
+// A tick at a multiple of `step`, to six significant digits of the step, so
+// that ticks far from 0 still read apart ("-23999.76", not "-2.4e+04").
+std::string tick_text(double value, double step);
 // ` name="value"`; the value is already escaped.
 std::string attr(std::string_view name, const std::string& value);
 std::string text_element(double x, double y, const std::string& text, const std::string& extra = {});

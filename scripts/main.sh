@@ -45,3 +45,7 @@ step report "$out/machine/user.bin" "$out/machine/trajectory.bin" "$out/machine/
 step plot "$out/machine/user.bin" --factory "$out/factory_config.bin" -o "$out/machine/floor.svg"
 [ "$status" -eq 0 ]
 printf '\nreport: %s\nfloor map: %s\n' "$(realpath "$out/machine/report.html")" "$(realpath "$out/machine/floor.svg")"
+
+# The web layer: the npm package that the build packed (install it with
+# `npm install PATH`).
+printf 'npm package: %s\n' "$(realpath build/default/web/zelk-*.tgz)"

@@ -49,8 +49,12 @@ const failureOfCode = new Map([
 const severities = ["error", "warning"];
 const MAXDOF = constants.MAXDOF;
 const POINTER = 4; // wasm32: pointers and size_t
-const typeName = (value) =>
-  value === null ? "null" : Array.isArray(value) ? "an Array" : value?.constructor?.name ?? typeof value;
+// A value's type as a message names it: "a string", "an Array", "a Float32Array".
+const typeName = (value) => {
+  if (value === null || value === undefined) return String(value);
+  const name = typeof value === "object" ? value.constructor?.name ?? "object" : typeof value;
+  return `${/^[aeiouAEIOU]/.test(name) ? "an" : "a"} ${name}`;
+};
 
 /**
  * Instantiates the module. In node it reads zelk_core.wasm beside this file;
@@ -229,7 +233,7 @@ function makeApi(core) {
           for (let i = 0; i < list.length; ++i) {
             const b = list[i];
             if (!Number.isInteger(b) || b < 0 || b > 255) {
-              throw call.typeError(`${where}[${i}]`, `${typeName(b) === "Number" ? b : typeName(b)}, not a byte`);
+              throw call.typeError(`${where}[${i}]`, `${typeof b === "number" ? b : typeName(b)}, not a byte`);
             }
             core.HEAPU8[bytes + i] = b;
           }

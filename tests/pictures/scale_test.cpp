@@ -369,11 +369,14 @@ TEST_F(PicturesAtScale, TileFindingsAreDrawnAndMoversOnOnePlaceGrouped) {
   ASSERT_EQ(zelk({"report", path("u.bin"), "--factory", path("factory.bin"), "-o", path("r.html")}).status,
             0);
   const std::string page = read_text(path("r.html"));
-  EXPECT_THAT(page,
-              HasSubstr("<li>Tile 4 at grid (5, 0) lies outside the layout of layoutXSize 2 x layoutYSize 1 "
-                        "tiles.</li>"));
-  EXPECT_THAT(page, HasSubstr("<li>Tile 3 at grid (1, 0) lies on the cell of tile 2.</li>"));
-  EXPECT_THAT(page, HasSubstr("<li>150 movers at (0, 0) overlap each other.</li>"));
+  EXPECT_THAT(page, HasSubstr("<code class=\"rule\">tile-outside-layout</code>: Tile 4 at grid (5, 0) lies "
+                              "outside the layout of layoutXSize 2 x layoutYSize 1 "
+                              "tiles.</li>"));
+  EXPECT_THAT(page, HasSubstr("<code class=\"rule\">tile-cell-taken</code>: Tile 3 at grid (1, 0) lies on "
+                              "the cell of tile 2.</li>"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("<code class=\"rule\">mover-overlap</code>: 150 movers at (0, 0) overlap each other.</li>"));
   // The other movers' findings, one line for each rule.
   EXPECT_THAT(page, HasSubstr("(and 149 more positions-stale findings).</li>"));
   const std::vector<Element> elements = zelk::test::start_tags(page);

@@ -62,6 +62,24 @@ std::string ticks(const std::vector<double>& values, double lo, double hi, doubl
 std::string svg_open(const std::string& id, const std::string& cls, double width, double height,
                      const std::string& attributes, const std::string& label);
 
+// A text's width in pixels at `font` pixels, from the widths of the
+// sans-serif fonts' characters: no less than the widest common font
+// (DejaVu Sans) takes, so that a text said to fit does.
+double text_width(std::string_view text, double font, bool bold = false);
+// The text (not yet escaped) in lines of at most `width` pixels at `font`,
+// broken at spaces; a word longer than a line is broken where it must be.
+std::vector<std::string> wrapped(std::string_view text, double width, double font);
+// The lines of `wrapped`, escaped, each a text element `line_height` below
+// the last, from `y`; returns where the next line would stand.
+double text_lines(std::string& out, double x, double y, const std::vector<std::string>& lines,
+                  double line_height, const std::string& extra = {});
+
+// A picture whose size its container gives: the width and height of its
+// opening (svg_open) become a largest width, and data-width and
+// data-height, and its viewBox keeps its proportions; only the first opening
+// changes, so that the pictures nested in it keep theirs.
+std::string scalable(std::string svg);
+
 inline bool finite(double v) { return std::isfinite(v); }
 
 // Appends the parts in order, without a temporary for each concatenation.

@@ -217,7 +217,15 @@ void find_drawn_area(const FloorInput& input, Floor& floor) {
 
 }  // namespace
 
-std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
+std::string FindingLine::worded() const {
+  std::string out = rule;
+  out += ": ";
+  if (warning) out += "warning: ";
+  out += text;
+  return out;
+}
+
+std::vector<FindingLine> finding_lines(const std::vector<CheckFinding>& findings,
                                        const std::vector<MoverState>& movers) {
   // Movers stacked at one place: one line for them all, where the first of
   // their findings stands.
@@ -242,21 +250,49 @@ std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings
   }
   std::vector<bool> stack_told(stacks.size(), false);
   std::set<std::string_view> rule_told;
-  std::vector<std::string> lines;
+  std::vector<FindingLine> lines;
+  const auto line = [](const CheckFinding& f, std::string text) {
+    return FindingLine{std::string(f.rule), f.severity == CheckSeverity::warning, std::move(text)};
+  };
   for (const CheckFinding& f : findings) {
     if (stacked(f)) {
       const std::size_t s = stack_of.at(entry_of(f));
-      if (!stack_told[s]) lines.push_back(stacks[s]);
+      if (!stack_told[s]) lines.push_back(line(f, stacks[s]));
       stack_told[s] = true;
       continue;
     }
     const std::size_t many = per_rule[f.rule];
     if (many <= kToldOneByOne) {
-      lines.push_back(f.message);
+      lines.push_back(line(f, f.message));
     } else if (rule_told.insert(f.rule).second) {
       const std::string more = "more " + std::string(f.rule) + " finding";
-      lines.push_back(f.message + " (and " + counted(many - 1, more, more + "s") + ")");
+      lines.push_back(line(f, f.message + " (and " + counted(many - 1, more, more + "s") + ")"));
     }
+  }
+  return lines;
+}
+
+std::vector<std::string> skipped_lines(const std::vector<SkippedCheck>& skipped) {
+  // The reasons in the order of their first rule, each rule named once.
+  std::vector<std::pair<std::string, std::vector<std::string_view>>> reasons;
+  for (const SkippedCheck& s : skipped) {
+    auto it =
+        std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == s.reason; });
+    if (it == reasons.end()) it = reasons.insert(reasons.end(), {s.reason, {}});
+    if (std::find(it->second.begin(), it->second.end(), s.rule) == it->second.end())
+      it->second.push_back(s.rule);
+  }
+  std::vector<std::string> lines;
+  for (const auto& [reason, rules] : reasons) {
+    std::string text = "Not checked: ";
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += rules[i];
+    }
+    text += " (";
+    text += reason;
+    text += ")";
+    lines.push_back(std::move(text));
   }
   return lines;
 }
@@ -320,6 +356,8 @@ Floor analyse_floor(const FloorInput& input) {
   }
   mark(input.findings, floor);
   floor.findings = finding_lines(input.findings, floor.movers);
+  floor.finding_count = input.findings.size();
+  floor.skipped = skipped_lines(input.skipped);
   find_drawn_area(input, floor);
   return floor;
 }

@@ -17,18 +17,48 @@ constexpr double kMinTilePixels = 48.0;
 // The natural picture is sized for this much map; more tiles make it larger.
 constexpr double kMapWidth = 560.0;
 constexpr double kMapHeight = 420.0;
-// A text's width in pixels, per character and pixel of font size: a little
-// more than the sans-serif fonts' widest digits and letters take.
-constexpr double kCharWidth = 0.64;
 constexpr std::size_t kShownFindings = 12;
 constexpr std::size_t kLegendZones = 28;
 // The zones' fills: the palette's colours, then the same with a pattern, so
 // that past seven zones no two look alike.
 constexpr std::array<std::string_view, 4> kZonePatterns = {"", "hatch", "dots", "cross"};
 
-double text_width(std::string_view text, double font) {
-  return static_cast<double>(text.size()) * kCharWidth * font;
-}
+// The space between two labels, in pixels: none is drawn nearer another.
+constexpr double kLabelGap = 2.0;
+// A text's extent above and below its baseline, per pixel of font size, as
+// the sans-serif fonts draw it.
+constexpr double kAscent = 0.93;
+constexpr double kDescent = 0.24;
+
+// The boxes of the labels drawn so far: a label is drawn only where it
+// keeps kLabelGap from every one of them, so that on a dense floor some are
+// left out rather than run into each other.
+class LabelSpace {
+ public:
+  // Takes the box of a text at baseline `y`, anchored at `x` by `anchor`
+  // ("start", "middle" or "end"); false, taking nothing, where it would
+  // come near a label drawn before.
+  bool take(double x, double y, double width, double font, std::string_view anchor) {
+    const double left = anchor == "middle" ? x - width / 2.0 : anchor == "end" ? x - width : x;
+    return take_box(left, y - kAscent * font, left + width, y + kDescent * font);
+  }
+  bool take_box(double left, double top, double right, double bottom) {
+    for (const Box& b : boxes_) {
+      if (left < b.right + kLabelGap && b.left < right + kLabelGap && top < b.bottom + kLabelGap &&
+          b.top < bottom + kLabelGap) {
+        return false;
+      }
+    }
+    boxes_.push_back({left, top, right, bottom});
+    return true;
+  }
+
+ private:
+  struct Box {
+    double left, top, right, bottom;
+  };
+  std::vector<Box> boxes_;
+};
 
 struct Zones {
   std::map<std::int32_t, std::size_t> index;  // zone id -> its place in the order
@@ -40,14 +70,22 @@ struct Zones {
   }
 };
 
-std::string fill_of(const Zones& zones, std::int32_t zone, const std::string& prefix) {
+// The tiles' patterns are in layout units and the legend's in pixels, each
+// under a name of its own.
+constexpr std::string_view kTilePatterns = "zone-fill-";
+constexpr std::string_view kSwatchPatterns = "zone-swatch-";
+
+std::string fill_of(const Zones& zones, std::int32_t zone, const std::string& prefix,
+                    std::string_view patterns) {
   if (zones.pattern(zone).empty()) return std::string(zones.colour(zone));
-  return "url(#" + prefix + "zone-fill-" + std::to_string(zones.index.at(zone)) + ")";
+  return "url(#" + prefix + std::string(patterns) + std::to_string(zones.index.at(zone)) + ")";
 }
 
-// The pattern fills of the zones past the palette, in layout units (`unit`
-// is one pixel of the map).
-std::string zone_patterns(const Zones& zones, const std::string& prefix, double unit) {
+// The pattern fills of the zones past the palette, named `patterns`, drawn in
+// units of which `unit` makes one pixel: the same pattern on a tile and in
+// the legend.
+std::string zone_patterns(const Zones& zones, const std::string& prefix, std::string_view patterns,
+                          double unit) {
   std::string out;
   for (const auto& [zone, index] : zones.index) {
     const std::string_view pattern = zones.pattern(zone);
@@ -56,7 +94,7 @@ std::string zone_patterns(const Zones& zones, const std::string& prefix, double 
     const std::string line =
         " stroke=\"#000\" stroke-opacity=\"0.55\" stroke-width=\"" + number_text(1.2 * unit) + "\"";
     const std::string dot = number_text(4.0 * unit);
-    append(out, {"<pattern id=\"", prefix, "zone-fill-", std::to_string(index),
+    append(out, {"<pattern id=\"", prefix, patterns, std::to_string(index),
                  "\" patternUnits=\"userSpaceOnUse\" width=\"", side, "\" height=\"", side, "\">"});
     append(out, {"<rect width=\"", side, "\" height=\"", side, "\" fill=\"", zones.colour(zone), "\"/>"});
     if (pattern == "hatch" || pattern == "cross")
@@ -74,8 +112,8 @@ std::string zone_patterns(const Zones& zones, const std::string& prefix, double 
 // A swatch of the legend: its fill as the map draws it.
 std::string swatch(double x, double y, const std::string& fill,
                    const std::string& extra = " stroke=\"#000\"") {
-  return "<rect x=\"" + px(x) + "\" y=\"" + px(y) + "\" width=\"16\" height=\"14\" fill=\"" + fill + "\"" +
-         extra + "/>\n";
+  return "<rect class=\"swatch\" x=\"" + px(x) + "\" y=\"" + px(y) + "\" width=\"16\" height=\"14\" fill=\"" +
+         fill + "\"" + extra + "/>\n";
 }
 
 // The master node's mark: a diamond of a fixed size in pixels.
@@ -113,21 +151,38 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   std::size_t next = 0;
   for (auto& [zone, index] : zones.index) index = next++;
 
-  const std::vector<std::string>& findings = floor.findings;
+  const std::vector<FindingLine>& findings = floor.findings;
   const double legend_x = area.left + area.width + 30.0;
   const double map_bottom = area.top + area.height;
   const double lines_top = map_bottom + 56.0;
-  const std::size_t shown_findings = std::min(findings.size(), kShownFindings);
-  const std::size_t text_lines =
-      floor.notes.size() + (findings.empty() ? 0 : 1 + shown_findings + (findings.size() > shown_findings));
   const std::size_t legend_zones = std::min(zones.index.size(), kLegendZones);
   const double width = std::max(legend_x + 210.0, 640.0);
-  const double height = std::max(lines_top + 18.0 * static_cast<double>(text_lines) + 10.0,
+  // The notes and the findings under the map, each wrapped to the picture's width.
+  const double line_height = 18.0;
+  const double notes_width = width - area.left - 16.0;
+  std::vector<std::vector<std::string>> note_lines;
+  for (const std::string& note : floor.notes) note_lines.push_back(wrapped(note, notes_width, 12.0));
+  const std::size_t shown_findings = std::min(findings.size(), kShownFindings);
+  std::vector<std::vector<std::string>> finding_texts;
+  for (std::size_t i = 0; i < shown_findings; ++i)
+    finding_texts.push_back(wrapped(findings[i].worded(), notes_width - 12.0, 12.0));
+  if (findings.size() > shown_findings) {
+    finding_texts.push_back(
+        {"and " + counted(findings.size() - shown_findings, "more finding", "more findings")});
+  }
+  if (findings.empty()) note_lines.push_back({"No findings."});
+  for (const std::string& skipped : floor.skipped)
+    note_lines.push_back(wrapped(skipped + ".", notes_width, 12.0));
+  std::size_t line_count = findings.empty() ? 0 : 1;
+  for (const auto& lines : note_lines) line_count += lines.size();
+  for (const auto& lines : finding_texts) line_count += lines.size();
+  const double height = std::max(lines_top + line_height * static_cast<double>(line_count) + 10.0,
                                  area.top + 40.0 + 20.0 * static_cast<double>(legend_zones + 5));
 
   const std::string label = "Floor: " + counted(input.tiles.size(), "tile", "tiles") + ", " +
-                            counted(floor.movers.size(), "mover", "movers") +
-                            (findings.empty() ? "" : ", " + counted(findings.size(), "finding", "findings"));
+                            counted(floor.movers.size(), "mover", "movers") + ", " +
+                            (floor.finding_count == 0 ? std::string("no findings")
+                                                      : counted(floor.finding_count, "finding", "findings"));
   std::string out = svg_open(input.id_prefix + "floor-map", "floor-map", width, height,
                              attr("data-tiles", std::to_string(input.tiles.size())) +
                                  attr("data-movers", std::to_string(floor.movers.size())) +
@@ -175,7 +230,8 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   const std::string to_picture = " transform=\"matrix(" + number_text(k) + " 0 0 " + number_text(-k) + " " +
                                  number_text(area.left - xr.lo * k) + " " +
                                  number_text(area.top + yr.hi * k) + ")\"";
-  out += "<defs>\n" + zone_patterns(zones, input.id_prefix, 1.0 / k) + "</defs>\n";
+  out += "<defs>\n" + zone_patterns(zones, input.id_prefix, kTilePatterns, 1.0 / k) +
+         zone_patterns(zones, input.id_prefix, kSwatchPatterns, 1.0) + "</defs>\n";
   out += "<g class=\"tiles\"" + to_picture + ">\n";
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     const ZelkTavelGridPosition& tile = input.tiles[i];
@@ -192,7 +248,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                  attr("data-zone", std::to_string(tile.ZoneXID)),
                  attr("data-master", tile.IsMasterNode ? "true" : "false"), attr("x", number_text(x0)),
                  attr("y", number_text(y0)), attr("width", number_text(s)), attr("height", number_text(s)),
-                 attr("fill", fill_of(zones, tile.ZoneXID, input.id_prefix))});
+                 attr("fill", fill_of(zones, tile.ZoneXID, input.id_prefix, kTilePatterns))});
     append(out,
            {" stroke=\"", finding ? kWarning : "#000", "\" stroke-width=\"", finding ? "3" : "1", "\"",
             finding ? " stroke-dasharray=\"6 3\"" : "", " vector-effect=\"non-scaling-stroke\"><title>tile ",
@@ -289,6 +345,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   // Tiles and movers far from the floor: a mark at the edge of the drawn
   // area, pointing their way, with their name; the notes tell where.
   out += "</g>\n";
+  LabelSpace space;
   std::string far;
   const auto far_mark = [&](double x, double y, const std::string& id, const std::string& name,
                             const std::string& where) {
@@ -332,12 +389,11 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                  ", outside the drawn area</title></path>\n"});
     const double tx = bx - 16.0 * ux;
     const double ty = by - 16.0 * uy + 4.0;
+    const std::string anchor = ux > 0.5 ? "end" : ux < -0.5 ? "start" : "middle";
+    if (!space.take(tx, ty, text_width(name, 11.0), 11.0, anchor)) return;
     far += text_element(tx, ty, name,
-                        " class=\"label far-label\" font-size=\"11\" text-anchor=\"" +
-                            std::string(ux > 0.5    ? "end"
-                                        : ux < -0.5 ? "start"
-                                                    : "middle") +
-                            "\" fill=\"" + std::string(kWarning) + "\"");
+                        " class=\"label far-label\" font-size=\"11\" text-anchor=\"" + anchor + "\" fill=\"" +
+                            std::string(kWarning) + "\"");
   };
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     if (!floor.tile_far[i]) continue;
@@ -369,7 +425,10 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     const std::string number = std::to_string(tile.Logic_ID);
     if (tile.IsMasterNode) {
       // Beside the border that marks it, a mark of its own at any scale.
-      out += master_mark(x0 + tile_px - 8.0, top + 8.0, std::min(12.0, tile_px / 3.0));
+      const double size = std::min(12.0, tile_px / 3.0);
+      out += master_mark(x0 + tile_px - 8.0, top + 8.0, size);
+      space.take_box(x0 + tile_px - 8.0 - size / 2.0, top + 8.0 - size / 2.0, x0 + tile_px - 8.0 + size / 2.0,
+                     top + 8.0 + size / 2.0);
     }
     // Two tiles on one cell: the first is labelled, the finding tells the rest.
     if (!labelled.insert({tile.TavelXGridPosition, tile.TavelYGridPosition}).second) continue;
@@ -378,6 +437,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     if (text_width(text, font) > room) text = "tile " + number;
     if (text_width(text, font) > room) text = number;
     if (text_width(text, font) > room || font + 4.0 > tile_px) continue;
+    if (!space.take(x0 + 3, top + font + 2, text_width(text, font), font, "start")) continue;
     const std::string label_id = input.id_prefix + "tile-" + number + "-label";
     out += text_element(x0 + 3, top + font + 2, text,
                         " class=\"label tile-label\"" + font_attr + attr("id", label_id));
@@ -409,16 +469,20 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     }
     const std::string text = "zone " + std::to_string(zone);
     if (!rows_fit || text_width(text, font) > tile_px - 6.0) continue;
-    out +=
-        text_element(X((middle->TavelXGridPosition + 0.5) * s), Y(middle->TavelYGridPosition * s) - 4, text,
-                     " class=\"label zone-label\" text-anchor=\"middle\"" + font_attr +
-                         attr("data-zone", std::to_string(zone)));
+    const double zx = X((middle->TavelXGridPosition + 0.5) * s);
+    const double zy = Y(middle->TavelYGridPosition * s) - 4;
+    if (!space.take(zx, zy, text_width(text, font), font, "middle")) continue;
+    out += text_element(zx, zy, text,
+                        " class=\"label zone-label\" text-anchor=\"middle\"" + font_attr +
+                            attr("data-zone", std::to_string(zone)));
   }
   for (const MoverState& m : floor.movers) {
     if (!finite(m.x) || !finite(m.y) || m.far) continue;
     const std::string number = std::to_string(m.slot + 1);
     const double room = m.size_known ? std::min(m.width, m.height) * k : tile_px / 2.0;
-    if (text_width(number, mover_font) > room || mover_font > room) continue;
+    const double label_width = text_width(number, mover_font, true);
+    if (label_width > room || mover_font > room) continue;
+    if (!space.take(X(m.x), Y(m.y) + mover_font * 0.36, label_width, mover_font, "middle")) continue;
     out += text_element(X(m.x), Y(m.y) + mover_font * 0.36, number,
                         " class=\"label mover-label\" font-size=\"" + px(mover_font) +
                             "\" font-weight=\"bold\" text-anchor=\"middle\" id=\"" + input.id_prefix +
@@ -430,7 +494,8 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   std::size_t listed = 0;
   for (const auto& [zone, index] : zones.index) {
     if (listed++ == legend_zones) break;
-    out += swatch(legend_x, ly, fill_of(zones, zone, input.id_prefix));
+    out += swatch(legend_x, ly, fill_of(zones, zone, input.id_prefix, kSwatchPatterns),
+                  " stroke=\"#000\"" + attr("data-zone", std::to_string(zone)));
     out += text_element(legend_x + 22, ly + 11, "zone " + std::to_string(zone));
     ly += 20;
   }
@@ -448,27 +513,20 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     out += text_element(legend_x + 22, ly + 11, "mover");
     ly += 20;
   }
-  out += swatch(legend_x, ly, "#fff",
-                " stroke=\"" + std::string(kWarning) + "\" stroke-width=\"3\" stroke-dasharray=\"6 3\"");
-  out += text_element(legend_x + 22, ly + 11, "a finding: see below");
+  if (!findings.empty()) {
+    out += swatch(legend_x, ly, "#fff",
+                  " stroke=\"" + std::string(kWarning) + "\" stroke-width=\"3\" stroke-dasharray=\"6 3\"");
+    out += text_element(legend_x + 22, ly + 11, "a finding: see below");
+  }
   out += "</g>\n<g id=\"" + input.id_prefix + "floor-notes\" class=\"notes\">\n";
   double ty = lines_top;
-  for (const std::string& note : floor.notes) {
-    out += text_element(area.left, ty, xml_text(note));
-    ty += 18;
-  }
+  for (const auto& lines : note_lines) ty = text_lines(out, area.left, ty, lines, line_height);
   if (!findings.empty()) {
     out += text_element(area.left, ty,
                         "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
-    ty += 18;
-    for (std::size_t i = 0; i < shown_findings; ++i) {
-      out += text_element(area.left + 12, ty, xml_text(findings[i]), " class=\"warning\"");
-      ty += 18;
-    }
-    if (findings.size() > shown_findings) {
-      out += text_element(area.left + 12, ty,
-                          "and " + std::to_string(findings.size() - shown_findings) + " more");
-    }
+    ty += line_height;
+    for (const auto& lines : finding_texts)
+      ty = text_lines(out, area.left + 12, ty, lines, line_height, " class=\"warning\"");
   }
   out += "</g>\n</svg>\n";
   return out;

@@ -68,6 +68,105 @@ std::string description_text(std::span<const std::uint8_t> bytes) {
   return xml_text(json);
 }
 
+namespace {
+
+// The advance widths of DejaVu Sans, in thousandths of an em, of the
+// characters from ' ' to '~'; its bold face is wider by about a tenth.
+constexpr std::array<std::uint16_t, 95> kAdvance = {
+    318,  401, 460, 838, 636, 950, 780, 275, 390, 390, 500, 838, 318, 361, 318, 337,  // ' ' to '/'
+    636,  636, 636, 636, 636, 636, 636, 636, 636, 636, 337, 337, 838, 838, 838, 531,  // '0' to '?'
+    1000, 684, 686, 698, 770, 632, 575, 775, 752, 295, 295, 656, 557, 863, 748, 787,  // '@' to 'O'
+    603,  787, 695, 635, 611, 732, 684, 989, 685, 611, 685, 390, 337, 390, 838, 500,  // 'P' to '_'
+    500,  613, 635, 550, 635, 615, 352, 635, 634, 278, 278, 579, 278, 974, 634, 612,  // '`' to 'o'
+    635,  635, 411, 521, 392, 634, 592, 818, 592, 592, 525, 636, 337, 636, 838};      // 'p' to '~'
+// Any other character: as wide as the widest letters.
+constexpr std::uint16_t kOtherAdvance = 1000;
+
+// The length in bytes of the UTF-8 sequence that starts with `byte`.
+std::size_t sequence_length(unsigned char byte) {
+  return byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+}
+
+double advance(std::string_view text, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return (byte >= 0x20 && byte < 0x7F ? kAdvance[byte - 0x20] : kOtherAdvance) / 1000.0;
+}
+
+}  // namespace
+
+double text_width(std::string_view text, double font, bool bold) {
+  double ems = 0.0;
+  for (std::size_t i = 0; i < text.size(); i += sequence_length(static_cast<unsigned char>(text[i])))
+    ems += advance(text, i);
+  // A twentieth more, for a renderer's rounding and a font a little wider.
+  return ems * font * (bold ? 1.1 : 1.0) * 1.05;
+}
+
+std::vector<std::string> wrapped(std::string_view text, double width, double font) {
+  std::vector<std::string> lines;
+  std::string line;
+  double used = 0.0;  // of `line`, in pixels
+  const double space = text_width(" ", font);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = text.find(' ', i);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(i, end - i);
+    i = end + 1;
+    if (word.empty()) continue;
+    const double w = text_width(word, font);
+    if (!line.empty() && used + space + w <= width) {
+      line += ' ';
+      line += word;
+      used += space + w;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    line.clear();
+    used = 0.0;
+    // A word wider than a line: as many characters as fit on each.
+    std::size_t c = 0;
+    while (c < word.size()) {
+      const std::size_t n = sequence_length(static_cast<unsigned char>(word[c]));
+      const double a = text_width(word.substr(c, n), font);
+      if (!line.empty() && used + a > width) {
+        lines.push_back(std::move(line));
+        line.clear();
+        used = 0.0;
+      }
+      line += word.substr(c, n);
+      used += a;
+      c += n;
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+double text_lines(std::string& out, double x, double y, const std::vector<std::string>& lines,
+                  double line_height, const std::string& extra) {
+  for (const std::string& line : lines) {
+    out += text_element(x, y, xml_text(line), extra);
+    y += line_height;
+  }
+  return y;
+}
+
+std::string scalable(std::string svg) {
+  const std::size_t open = svg.find("<svg ");
+  const std::size_t width = svg.find(" width=\"", open);
+  const std::size_t height = svg.find(" height=\"", open);
+  const std::size_t end = svg.find('>', open);
+  if (open == std::string::npos || width > end || height > end) return svg;
+  const std::size_t height_end = svg.find('"', height + 9);
+  const std::string natural_width = svg.substr(width + 8, svg.find('"', width + 8) - width - 8);
+  const std::string natural_height = svg.substr(height + 9, height_end - height - 9);
+  svg.replace(width, height_end + 1 - width,
+              " style=\"max-width:" + natural_width + "px\"" + attr("data-width", natural_width) +
+                  attr("data-height", natural_height));
+  return svg;
+}
+
 std::string px(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.1f", value);
@@ -92,7 +191,9 @@ std::string text_element(double x, double y, const std::string& text, const std:
 }
 
 std::string style_block() {
-  return "<style>text{font-family:sans-serif;font-size:12px;fill:#000}"
+  // On the pictures themselves, which their texts inherit: a rule for the
+  // texts would override their own sizes and colours.
+  return "<style>svg{font-family:sans-serif;font-size:12px;fill:#000}"
          ".label{paint-order:stroke;stroke:#fff;stroke-width:3px;stroke-linejoin:round}"
          ".title{font-size:14px;font-weight:bold}.axis{stroke:#000;stroke-width:1}"
          ".grid{stroke:#ddd;stroke-width:1}.zone-label{font-style:italic}</style>\n";

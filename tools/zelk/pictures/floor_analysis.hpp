@@ -23,8 +23,10 @@ struct FloorInput {
   bool has_factory = false;
   ZelkExtVars ext;        // from the factory image when has_factory
   std::string id_prefix;  // of every element id, to keep ids unique in a report
-  // The check's findings on the user image and its factory image.
+  // The check's findings on the user image and its factory image, and the
+  // rules it could not run on them.
   std::vector<CheckFinding> findings;
+  std::vector<SkippedCheck> skipped;
   // Why the tile layout's Get refused the image (a count over its limit or
   // below 0), which leaves `base` and `tiles` empty; empty when it read.
   std::string unreadable;
@@ -42,6 +44,17 @@ struct MoverState {
   std::vector<std::size_t> overlaps;  // mover-overlap: slots of the movers it overlaps, in order
 };
 
+// One line of a list of findings: the rule, whether it only warns, and what
+// was found, as a sentence without its capital or full stop.
+struct FindingLine {
+  std::string rule;
+  bool warning = false;
+  std::string text;
+
+  // "rule: text", or "rule: warning: text", as `zelk check` words it.
+  [[nodiscard]] std::string worded() const;
+};
+
 struct Floor {
   double tile_size = 0.0;  // metres, or 1 grid step when no tile size is known
   bool in_metres = false;
@@ -57,10 +70,14 @@ struct Floor {
   double drawn_x_hi = -1.0;
   double drawn_y_lo = 0.0;
   double drawn_y_hi = -1.0;
-  // The check's findings, as sentences without their full stop, grouped
-  // where many share one cause ("150 movers at (0, 0) overlap each other"):
-  // the one list that the map and the page show.
-  std::vector<std::string> findings;
+  // The check's findings, grouped where many share one cause ("150 movers
+  // at (0, 0) overlap each other"): the one list that the map and the page
+  // show.
+  std::vector<FindingLine> findings;
+  // The number of findings of the check, however they are grouped.
+  std::size_t finding_count = 0;
+  // The rules that the check skipped, with what they lacked (skipped_lines).
+  std::vector<std::string> skipped;
 };
 
 Floor analyse_floor(const FloorInput& input);
@@ -73,7 +90,11 @@ inline constexpr double kMostTilesAcross = 256.0;
 // that overlap at one place as one line, a rule with many findings as its
 // first with the count of the others, and otherwise each finding as the
 // check words it.
-std::vector<std::string> finding_lines(const std::vector<CheckFinding>& findings,
+std::vector<FindingLine> finding_lines(const std::vector<CheckFinding>& findings,
                                        const std::vector<MoverState>& movers);
+
+// The rules that could not run, one line for each reason: "Not checked, for
+// want of the tile size: positions-stale, mover-off-floor".
+std::vector<std::string> skipped_lines(const std::vector<SkippedCheck>& skipped);
 
 }  // namespace zelk::cli

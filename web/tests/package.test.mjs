@@ -233,3 +233,29 @@ test("a record's description is stored truncated and read back whole, bytes as t
   zelk.updateCamSettings(image, 2, [{ camPoints: big }, { camPoints: [1] }]);
   assert.equal(zelk.getCamSettings(image).length, 1);
 });
+
+test("the pictures are those of zelk report and zelk plot, byte for byte", () => {
+  const dir = mkdtempSync(join(tmpdir(), "zelk-web-"));
+  try {
+    const image = (name) => ({ name, bytes: native(name) });
+    const tool = (...args) => {
+      const run = spawnSync(process.env.ZELK_TOOL, args, { cwd: process.env.ZELK_NATIVE, encoding: "utf8" });
+      assert.equal(run.status, 0, run.stderr);
+    };
+    const names = ["machine/user.bin", "machine/trajectory.bin", "machine/cam.bin"];
+    tool("report", ...names, "--factory", "factory_config.bin", "-o", join(dir, "report.html"));
+    assert.equal(zelk.reportPage(names.map(image), image("factory_config.bin")),
+      readFileSync(join(dir, "report.html"), "utf8"));
+    tool("plot", "machine/user.bin", "--factory", "factory_config.bin", "-o", join(dir, "floor.svg"));
+    assert.equal(zelk.plotPicture(image("machine/user.bin"), { factory: image("factory_config.bin") }),
+      readFileSync(join(dir, "floor.svg"), "utf8"));
+    tool("plot", "machine/cam.bin", "--entry", "1", "-o", join(dir, "cam.svg"));
+    assert.equal(zelk.plotPicture(image("machine/cam.bin"), { entry: 1 }), readFileSync(join(dir, "cam.svg"), "utf8"));
+  } finally {
+    rmSync(dir, { recursive: true });
+  }
+  assert.throws(() => zelk.plotPicture({ name: "t.bin", bytes: native("machine/trajectory.bin") }, { entry: 9 }),
+    (e) => e instanceof zelkModule.OutOfRangeError && /t\.bin.*2 trajectories/.test(e.message));
+  assert.throws(() => zelk.plotPicture({ name: "x", bytes: new Uint8Array(3) }),
+    (e) => e instanceof zelkModule.OutOfRangeError && e.parameter === "image");
+});

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report_page.hpp"
+#include "zelk/shown_text.hpp"
 
 #include "zelk/fields.hpp"
 #include "zelk/zelk.h"
@@ -92,6 +93,15 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_plot_picture(const WebImage* image, s
   return handed_out(text, length, [&] {
     const std::optional<long long> chosen = entry < 0 ? std::nullopt : std::optional<long long>(entry);
     return zelk::cli::plot_picture(page_image(*image), chosen, table, factory_image(factory));
+  });
+}
+
+// Bytes from an image (a description) as every message and the report show
+// them: escaped, and shortened past zelk::kShownTextLength bytes.
+EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_shown_text(const std::uint8_t* bytes, std::size_t count, char** text,
+                                                      std::size_t* length) {
+  return handed_out(text, length, [&] {
+    return zelk::shown_text(std::string(bytes, bytes + count));
   });
 }
 

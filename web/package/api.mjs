@@ -645,6 +645,12 @@ export function makeApi(core) {
         factory ? pageImage(call, "factory", factory) : 0, text, length));
     }),
 
+    /** Bytes from an image (a description) as the library's messages and the report show them, escaped. */
+    shownText: (bytes) => run("shownText", (call) => {
+      const [at, length] = call.image("bytes", bytes, false);
+      return drawn(call, (text, textLength) => core._zelk_web_shown_text(at, length, text, textLength));
+    }),
+
     /** Loads a native library by path, as the other layers do; in a browser there is none to load. */
     initializeLibrary: (path) => run("initializeLibrary", (call) => {
       if (path === null || path === undefined) return call.status(core._zelk_initialize_library(0, 0));

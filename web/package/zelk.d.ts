@@ -48,6 +48,12 @@ export interface Field {
   interpreted: boolean;
 }
 
+/** An image for the pictures: the name they show it by and its bytes. */
+export interface PageImage {
+  name: string;
+  bytes: Uint8Array;
+}
+
 /** One thing the check found. */
 export interface CheckFinding {
   /** the rule's stable id, e.g. "mover-overlap" */
@@ -157,6 +163,18 @@ export interface Zelk {
 
   /** The findings of every rule on the images given; no byte of them is written. */
   checkConfiguration(images?: MachineImages): CheckResult;
+  /**
+   * The page of `zelk report` for the images given (each of a kind told by its length), the floor
+   * map drawn with the factory image's sizes when one is given.
+   */
+  reportPage(images: ArrayLike<PageImage>, factory?: PageImage | null): string;
+  /**
+   * The picture of `zelk plot` as SVG: a user image's floor, or entry `entry` of a motion table
+   * (`table` "trajectory" or "cam" for a v1.13 image).
+   */
+  plotPicture(image: PageImage, options?: { entry?: number | null; table?: string; factory?: PageImage | null }): string;
+  /** Bytes from an image (a description) as the library's messages and the report show them, escaped. */
+  shownText(bytes: Uint8Array): string;
   /** Loads a native library by path, as the other layers do; in a browser there is none to load. */
   initializeLibrary(path: string): void;
 }

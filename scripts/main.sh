@@ -49,3 +49,5 @@ printf '\nreport: %s\nfloor map: %s\n' "$(realpath "$out/machine/report.html")" 
 # The web layer: the npm package that the build packed (install it with
 # `npm install PATH`).
 printf 'npm package: %s\n' "$(realpath build/default/web/zelk-*.tgz)"
+# The viewer page: open it in a browser, from this folder or any static host.
+printf 'viewer page: %s\n' "$(realpath build/default/web/page/index.html)"

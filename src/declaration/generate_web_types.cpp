@@ -73,7 +73,8 @@ std::string js_string(std::string_view text) {
 // A summary inside a /** */ comment: a "*/" in it would end the comment.
 std::string doc_text(std::string_view text) {
   std::string out(text);
-  for (std::size_t at = out.find("*/"); at != std::string::npos; at = out.find("*/", at)) out.replace(at, 2, "*\\/");
+  for (std::size_t at = out.find("*/"); at != std::string::npos; at = out.find("*/", at))
+    out.replace(at, 2, "*\\/");
   return out;
 }
 
@@ -103,7 +104,8 @@ std::string declaration_module(const Declaration& d) {
     out << "  { kind: " << js_string(k.name) << ", title: " << js_string(k.value)
         << ", summary: " << js_string(k.summary) << " },\n";
   }
-  out << "]);\n\n/** Every record: its C struct, summary and fields in declaration order. */\nexport const records "
+  out << "]);\n\n/** Every record: its C struct, summary and fields in declaration order. */\nexport const "
+         "records "
          "= Object.freeze({\n";
   for (const Record& r : d.records) {
     out << "  " << r.name << ": { cName: " << js_string(r.c_name) << ", summary: " << js_string(r.summary)
@@ -123,7 +125,8 @@ std::string records_declarations(const Declaration& d) {
   std::ostringstream out;
   out << "// Written by zelk_generate_web_types from the library's declaration; do not edit.\n\n";
   out << "/** One trajectory point: the value of each of its MAXDOF axes. */\n"
-         "export interface Zelk7DofData {\n  /** the axes' values, MAXDOF of them */\n  posData: number[];\n}\n";
+         "export interface Zelk7DofData {\n  /** the axes' values, MAXDOF of them */\n  posData: "
+         "number[];\n}\n";
   for (const Record& r : d.records) {
     out << "\n/** " << doc_text(r.summary) << " */\nexport interface " << r.name << " {\n";
     for (const Field& f : r.fields) {

@@ -77,7 +77,8 @@ EMSCRIPTEN_KEEPALIVE std::size_t zelk_web_image_size(std::int32_t kind) {
 
 // The page of `zelk report` for `count` images, drawn with the factory image when given.
 EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_report_page(const WebImage* images, std::size_t count,
-                                                       const WebImage* factory, char** text, std::size_t* length) {
+                                                       const WebImage* factory, char** text,
+                                                       std::size_t* length) {
   return handed_out(text, length, [&] {
     std::vector<zelk::cli::PageImage> page;
     for (std::size_t i = 0; i < count; ++i) page.push_back(page_image(images[i]));
@@ -88,8 +89,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_report_page(const WebImage* images, s
 // The picture of `zelk plot`: a user image's floor, or entry `entry` (-1: the
 // default) of a motion table, `table` "trajectory" or "cam" for a v1.13 image.
 EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_plot_picture(const WebImage* image, std::int32_t entry,
-                                                        const char* table, const WebImage* factory, char** text,
-                                                        std::size_t* length) {
+                                                        const char* table, const WebImage* factory,
+                                                        char** text, std::size_t* length) {
   return handed_out(text, length, [&] {
     const std::optional<long long> chosen = entry < 0 ? std::nullopt : std::optional<long long>(entry);
     return zelk::cli::plot_picture(page_image(*image), chosen, table, factory_image(factory));
@@ -98,11 +99,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_plot_picture(const WebImage* image, s
 
 // Bytes from an image (a description) as every message and the report show
 // them: escaped, and shortened past zelk::kShownTextLength bytes.
-EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_shown_text(const std::uint8_t* bytes, std::size_t count, char** text,
-                                                      std::size_t* length) {
-  return handed_out(text, length, [&] {
-    return zelk::shown_text(std::string(bytes, bytes + count));
-  });
+EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_shown_text(const std::uint8_t* bytes, std::size_t count,
+                                                      char** text, std::size_t* length) {
+  return handed_out(text, length, [&] { return zelk::shown_text(std::string(bytes, bytes + count)); });
 }
-
 }

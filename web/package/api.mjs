@@ -57,14 +57,15 @@ export function makeApi(core) {
       this.blocks = [];
       this.writeBack = [];
     }
-    alloc(bytes) {
+    // `zeroed`: false for storage that is written whole before it is read.
+    alloc(bytes, zeroed = true) {
       const at = core._malloc(Math.max(bytes, 1));
       if (at === 0) {
         throw new OutOfMemoryError(`${this.operation}: the module cannot allocate ${bytes} bytes`,
           "out_of_memory", this.operation, "");
       }
       this.blocks.push(at);
-      core.HEAPU8.fill(0, at, at + Math.max(bytes, 1));
+      if (zeroed) core.HEAPU8.fill(0, at, at + Math.max(bytes, 1));
       return at;
     }
     view() {
@@ -79,7 +80,7 @@ export function makeApi(core) {
     image(parameter, bytes, writes) {
       if (bytes === null || bytes === undefined) return [0, 0];
       if (!(bytes instanceof Uint8Array)) throw this.typeError(parameter, `${typeName(bytes)}, not a Uint8Array`);
-      const at = this.alloc(bytes.length);
+      const at = this.alloc(bytes.length, false);
       core.HEAPU8.set(bytes, at);
       if (writes) this.writeBack.push([bytes, at]);
       return [at, bytes.length];
@@ -183,7 +184,7 @@ export function makeApi(core) {
             if (f.lengthOffset !== null) view.setUint32(at + f.lengthOffset, list.length, true);
             break;
           }
-          const values = call.alloc(8 * list.length);
+          const values = call.alloc(8 * list.length, false);
           const heap = new Float64Array(core.HEAPU8.buffer, values, list.length);
           if (list instanceof Float64Array) {
             heap.set(list);
@@ -197,7 +198,7 @@ export function makeApi(core) {
         }
         case "bytes": {
           const list = listOf(call, where, v);
-          const bytes = call.alloc(list.length);
+          const bytes = call.alloc(list.length, false);
           for (let i = 0; i < list.length; ++i) {
             const b = list[i];
             if (!Number.isInteger(b) || b < 0 || b > 255) {
@@ -212,7 +213,7 @@ export function makeApi(core) {
         }
         case "points": {
           const list = listOf(call, where, v);
-          const values = call.alloc(8 * MAXDOF * list.length);
+          const values = call.alloc(8 * MAXDOF * list.length, false);
           const heap = new Float64Array(core.HEAPU8.buffer, values, MAXDOF * list.length);
           for (let p = 0; p < list.length; ++p) {
             const point = list[p];
@@ -245,6 +246,13 @@ export function makeApi(core) {
     return [at, items.length];
   }
 
+  // A typed array's values as an Array of numbers.
+  function numbers(values) {
+    const out = new Array(values.length);
+    for (let i = 0; i < values.length; ++i) out[i] = values[i];
+    return out;
+  }
+
   function readRecord(name, at) {
     const view = new DataView(core.HEAPU8.buffer);
     const heap = core.HEAPU8;
@@ -269,8 +277,7 @@ export function makeApi(core) {
             const n = f.lengthOffset !== null ? Math.min(length(), f.extent) : f.extent;
             record[f.name] = Array.from({ length: n }, (_, i) => view.getFloat64(o + 8 * i, true));
           } else {
-            const values = view.getUint32(o, true);
-            record[f.name] = Array.from(new Float64Array(heap.buffer, values, length()));
+            record[f.name] = numbers(new Float64Array(heap.buffer, view.getUint32(o, true), length()));
           }
           break;
         }
@@ -282,8 +289,10 @@ export function makeApi(core) {
         case "points": {
           const values = new Float64Array(heap.buffer, view.getUint32(o, true), MAXDOF * length());
           const points = new Array(length());
-          for (let p = 0; p < points.length; ++p) {
-            points[p] = { posData: Array.from(values.subarray(p * MAXDOF, (p + 1) * MAXDOF)) };
+          for (let p = 0, at = 0; p < points.length; ++p) {
+            const posData = new Array(MAXDOF);
+            for (let a = 0; a < MAXDOF; ++a, ++at) posData[a] = values[at];
+            points[p] = { posData };
           }
           record[f.name] = points;
           break;
@@ -545,7 +554,7 @@ export function makeApi(core) {
             throw new OutOfRangeError(`${call.operation}: axisValues[${a}] holds ${values.length} values, ` +
               `fewer than pointCount ${points}`, "out_of_range", call.operation, "axisValues");
           }
-          const at = call.alloc(8 * stored);
+          const at = call.alloc(8 * stored, false);
           new Float64Array(core.HEAPU8.buffer, at, stored).set(values.subarray(0, stored));
           call.view().setUint32(axes + POINTER * a, at, true);
         }
@@ -553,21 +562,38 @@ export function makeApi(core) {
       call.status(core._zelk_update_trajectory_axes(img[0], img[1], rec, axes, points < 0 ? 0xffffffff : points));
       return 0;
     }),
-    getTrajectoryAxes: (image, trajectory) => run("getTrajectoryAxes", (call) => {
+    // `into`: the caller's arrays to fill (a null one skips its axis), in place of new ones.
+    getTrajectoryAxes: (image, trajectory, into = null) => run("getTrajectoryAxes", (call) => {
       const img = call.image("VornUserConfig", image, false);
       const index = count(call, "trajectory", trajectory);
       const axes = call.alloc(POINTER * MAXDOF);
       const length = call.alloc(POINTER);
       call.status(core._zelk_get_trajectory_axes(img[0], img[1], index, axes, 0, length));
       const n = call.view().getUint32(length, true);
-      const into = [];
+      const given = into === null || into === undefined ? null : listOf(call, "into", into);
+      const out = [];
       for (let a = 0; a < MAXDOF; ++a) {
-        const at = call.alloc(8 * n);
-        into.push(at);
+        const target = given === null ? new Float64Array(n) : given[a] ?? null;
+        if (target === null) {
+          out.push(null);
+          continue;
+        }
+        if (!(target instanceof Float64Array)) throw call.typeError(`into[${a}]`, `${typeName(target)}, not a Float64Array`);
+        if (target.length < n) {
+          throw new OutOfRangeError(`${call.operation}: into[${a}] holds ${target.length} values, fewer than the ` +
+            `trajectory's ${n} points`, "out_of_range", call.operation, "into");
+        }
+        const at = call.alloc(8 * n, false);
+        out.push([target, at]);
         call.view().setUint32(axes + POINTER * a, at, true);
       }
       call.status(core._zelk_get_trajectory_axes(img[0], img[1], index, axes, n, length));
-      return into.map((at) => new Float64Array(core.HEAPU8.buffer, at, n).slice());
+      return out.map((o) => {
+        if (o === null) return null;
+        const [target, at] = o;
+        target.set(new Float64Array(core.HEAPU8.buffer, at, n));
+        return target;
+      });
     }),
 
     /** The findings of every rule on the images given; no byte of them is written. */

@@ -158,8 +158,14 @@ export interface Zelk {
    */
   updateTrajectoryAxes(VornUserConfig: Uint8Array, trajectory: RecordInput<ZelkTrajectoryData>,
     axisValues: ArrayLike<Float64Array | null>, pointCount: number): number;
-  /** The array path: stored trajectory `trajectory` as one Float64Array per axis (zeros on an inactive one). */
+  /**
+   * The array path: stored trajectory `trajectory` as one Float64Array per axis (zeros on an inactive one),
+   * new ones, or the caller's `into` (each with room for every point; a null one skips its axis, and is null
+   * in the result).
+   */
   getTrajectoryAxes(VornUserConfig: Uint8Array, trajectory: number): Float64Array[];
+  getTrajectoryAxes(VornUserConfig: Uint8Array, trajectory: number,
+    into: ArrayLike<Float64Array | null>): (Float64Array | null)[];
 
   /** The findings of every rule on the images given; no byte of them is written. */
   checkConfiguration(images?: MachineImages): CheckResult;

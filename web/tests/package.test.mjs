@@ -121,6 +121,14 @@ test("the array path writes and reads what the records path does", () => {
     assert.ok(values instanceof Float64Array);
     assert.deepEqual([...values], want.trajPoints.map((p) => p.posData[a]));
   });
+  // Into the caller's arrays: a null one skips its axis, a longer one keeps its tail.
+  const into = [new Float64Array(want.trajPoints.length + 1).fill(-1), null];
+  const filled = zelk.getTrajectoryAxes(native("machine/trajectory.bin"), 1, into);
+  assert.equal(filled[0], into[0]);
+  assert.deepEqual([...into[0]], [...read[0], -1]);
+  assert.deepEqual(filled.slice(1), Array(6).fill(null));
+  assert.throws(() => zelk.getTrajectoryAxes(native("machine/trajectory.bin"), 1, [new Float64Array(2)]),
+    (e) => e instanceof zelkModule.OutOfRangeError && e.parameter === "into");
 });
 
 // The native check's findings, from the zelk tool's JSON, without the file names.

@@ -188,11 +188,74 @@
         (record) => zelk.updateSystemSettings(user.bytes, record));
       settingsForm($("mover-form"), "ZelkGlidonConfig", zelk.getGlidonSettings(user.bytes, factoryBytes()),
         (record) => zelk.updateGlidonSettings(user.bytes, record));
-      const { layoutInfo } = zelk.getTavelLayout(user.bytes);
-      const columns = records.ZelkTavelGridPosition.fields.map((f) => f.name);
-      $("tiles").replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
-        el("tbody", {}, ...layoutInfo.map((tile) => el("tr", {}, ...columns.map((c) => el("td", {}, String(tile[c])))))));
+      renderTiles(user);
     });
+  }
+
+  // The link records as the image holds them, read at the field catalogue's
+  // places, so that an edit of the tiles keeps every word it does not change.
+  function linkRecords(bytes, count) {
+    const at = (i, name) => zelk.findField("user", `tavel_link[${i}].${name}`).offset;
+    const first = at(0, "tvl_id");
+    const stride = at(1, "tvl_id") - first;
+    const member = { tvlID: 0, clusterID: at(0, "cluster_id") - first, nodeID: at(0, "node_id") - first,
+      stepNum: at(0, "step_num") - first };
+    const words = at(0, "config_words[0]") - first;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    return Array.from({ length: count }, (_, i) => {
+      const base = first + stride * i;
+      const link = {};
+      for (const [name, offset] of Object.entries(member)) link[name] = view.getInt32(base + offset, true);
+      link.data = Array.from({ length: zelk.constants.MAXTVLCONFIGSTEPS }, (_, w) => view.getInt32(base + words + 4 * w, true));
+      return link;
+    });
+  }
+
+  // The tiles: grid position and zone as numbers, the master node as one
+  // choice of all; each change goes through UpdateTavelLayout.
+  function renderTiles(user) {
+    const { basicInfo, layoutInfo } = zelk.getTavelLayout(user.bytes);
+    const edited = { TavelXGridPosition: true, TavelYGridPosition: true, ZoneXID: true };
+    const columns = records.ZelkTavelGridPosition.fields.map((f) => f.name);
+    const cell = (tile, i, c) => {
+      const name = `tile ${tile.Logic_ID} ${c}`;
+      if (edited[c]) {
+        return el("td", {}, el("input", { type: "number", step: "1", value: String(tile[c]), "aria-label": name,
+          "data-tile": String(i), "data-field": c }));
+      }
+      if (c === "IsMasterNode") {
+        return el("td", {}, el("input", { type: "radio", name: "master", "aria-label": `tile ${tile.Logic_ID} master node`,
+          "data-tile": String(i), ...(tile.IsMasterNode ? { checked: "" } : {}) }));
+      }
+      return el("td", {}, String(tile[c]));
+    };
+    const table = $("tiles");
+    table.replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
+      el("tbody", {}, ...layoutInfo.map((tile, i) => el("tr", {}, ...columns.map((c) => cell(tile, i, c))))));
+    table.onchange = (event) => {
+      const input = event.target;
+      const i = Number(input.dataset.tile);
+      const tiles = layoutInfo.map((t) => ({ ...t }));
+      const links = linkRecords(user.bytes, basicInfo.tavelCount);
+      const linkOf = (tile) => links.find((l) => l.tvlID === tile.Logic_ID);
+      if (input.type === "radio") {
+        // The new master takes node id 0; the old one takes the new one's id.
+        const from = linkOf(tiles.find((t) => t.IsMasterNode) ?? {});
+        const to = linkOf(tiles[i]);
+        if (to && from && from !== to) [from.nodeID, to.nodeID] = [to.nodeID, 0];
+      } else {
+        tiles[i][input.dataset.field] = Number(input.value);
+        const link = linkOf(tiles[i]);
+        if (input.dataset.field === "ZoneXID" && link) link.data[link.data.length - 1] = Number(input.value);
+      }
+      try {
+        zelk.updateTavelLayout(user.bytes, basicInfo, tiles, links);
+        messages.replaceChildren();
+      } catch (e) {
+        say(`tile ${tiles[i].Logic_ID}: ${e.message}`);
+      }
+      render();
+    };
   }
 
   $("finalize").onclick = () => {

@@ -202,3 +202,31 @@ test("every control has a name, the keyboard reaches them, and the layout fits 3
     await page.close();
   }
 });
+
+test("a tile's zone and the master node edited in the table give the bytes of zelk set", async () => {
+  const { page, events } = await viewer();
+  await openFiles(page, machineFiles.slice(0, 2));
+  await page.waitForSelector("#tiles input");
+  const downloads = join(work, "tile-downloads");
+  mkdirSync(downloads, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.$eval('#tiles input[aria-label="tile 3 ZoneXID"]', (input) => {
+    input.value = "2";
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await page.waitForFunction(() => document.querySelector('#tiles input[aria-label="tile 3 ZoneXID"]')?.value === "2");
+  await page.click('#tiles input[aria-label="tile 5 master node"]');
+  await page.waitForFunction(() => document.querySelector('#tiles input[aria-label="tile 5 master node"]')?.checked);
+  await page.click("#save");
+  const saved = join(downloads, "user.bin");
+  for (let i = 0; i < 100 && !existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 100));
+  // Tile 3's link record carries its zone; tile 5's takes node id 0 and tile 1's tile 5's id, 4.
+  const want = join(work, "tile-set.bin");
+  const set = spawnSync(process.env.ZELK_TOOL, ["set", machineFiles[0], "tavel_link[2].config_words[127]=2",
+    "tavel_link[4].node_id=0", "tavel_link[0].node_id=4", "-o", want], { encoding: "utf8" });
+  assert.equal(set.status, 0, set.stderr);
+  assert.ok(readFileSync(saved).equals(readFileSync(want)), "the saved image differs from zelk set's");
+  assert.deepEqual(events.errors, []);
+  await page.close();
+});

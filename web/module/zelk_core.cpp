@@ -11,10 +11,13 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "report_page.hpp"
+#include "text.hpp"
 #include "zelk/shown_text.hpp"
 
 #include "zelk/fields.hpp"
@@ -102,5 +105,35 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_plot_picture(const WebImage* image, s
 EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_shown_text(const std::uint8_t* bytes, std::size_t count,
                                                       char** text, std::size_t* length) {
   return handed_out(text, length, [&] { return zelk::shown_text(std::string(bytes, bytes + count)); });
+}
+
+// The fields whose bytes differ between two images of kind `kind`, in the
+// catalogue's order, as `zelk diff` compares them: one line each of the
+// field's name, its value in `a` and in `b`, tab-separated, the first
+// `most` of them, then a last line with the number of all.
+EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_differences(std::int32_t kind, const std::uint8_t* a,
+                                                       const std::uint8_t* b, std::size_t count,
+                                                       std::size_t most, char** text, std::size_t* length) {
+  return handed_out(text, length, [&] {
+    const auto image_kind = static_cast<zelk::ImageKind>(kind);
+    if (count != zelk::image_size(image_kind))
+      throw std::length_error("the images are not of the kind's length");
+    const std::span<const std::uint8_t> first(a, count);
+    const std::span<const std::uint8_t> second(b, count);
+    std::string out;
+    std::size_t found = 0;
+    zelk::for_each_field(image_kind, [&](const zelk::Field& field) {
+      if (std::memcmp(a + field.offset, b + field.offset, field.size) == 0) return;
+      if (found++ >= most) return;
+      out += field.name;
+      out += '\t';
+      out += zelk::cli::value_text(zelk::read_field(first, field));
+      out += '\t';
+      out += zelk::cli::value_text(zelk::read_field(second, field));
+      out += '\n';
+    });
+    out += std::to_string(found);
+    return out;
+  });
 }
 }

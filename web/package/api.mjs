@@ -671,6 +671,28 @@ export function makeApi(core) {
         factory ? pageImage(call, "factory", factory) : 0, text, length));
     }),
 
+    /**
+     * The fields whose bytes differ between two images of one kind, in the catalogue's order, as
+     * `zelk diff` compares them: { fields: [{ name, a, b }] (the first `most`), count }.
+     */
+    differences: (a, b, most = 1000) => run("differences", (call) => {
+      const kind = api.detectKind(a);
+      if (kind === null || b?.length !== a.length) {
+        throw new OutOfRangeError(`differences: the images hold ${a?.length} and ${b?.length} bytes, not two of one kind`,
+          "out_of_range", "differences", "b");
+      }
+      const [first] = call.image("a", a, false);
+      const [second] = call.image("b", b, false);
+      const text = drawn(call, (out, length) => core._zelk_web_differences(imageKinds.findIndex((k) => k.kind === kind),
+        first, second, a.length, count(call, "most", most), out, length));
+      const lines = text.split("\n");
+      const total = Number(lines.pop());
+      return { fields: lines.map((line) => {
+        const [name, va, vb] = line.split("\t");
+        return { name, a: va, b: vb };
+      }), count: total };
+    }),
+
     /** Bytes from an image (a description) as the library's messages and the report show them, escaped. */
     shownText: (bytes) => run("shownText", (call) => {
       const [at, length] = call.image("bytes", bytes, false);

@@ -181,6 +181,11 @@ export interface Zelk {
   plotPicture(image: PageImage, options?: { entry?: number | null; table?: string; factory?: PageImage | null }): string;
   /** Bytes from an image (a description) as the library's messages and the report show them, escaped. */
   shownText(bytes: Uint8Array): string;
+  /**
+   * The fields whose bytes differ between two images of one kind, in the catalogue's order, as
+   * `zelk diff` compares them: the first `most` (1000) with their values as text, and the number of all.
+   */
+  differences(a: Uint8Array, b: Uint8Array, most?: number): { fields: { name: string; a: string; b: string }[]; count: number };
   /** Loads a native library by path, as the other layers do; in a browser there is none to load. */
   initializeLibrary(path: string): void;
 }

@@ -325,29 +325,6 @@
     b.value = vb || String(opened.length - 1);
   }
 
-  function recordsOf(image) {
-    const f = factoryBytes();
-    switch (image.kind) {
-      case "user": return {
-        system: zelk.getSystemSettings(image.bytes), movers: zelk.getGlidonSettings(image.bytes, f),
-        layout: zelk.getTavelLayout(image.bytes), feedback: zelk.getFeedbackSettings(image.bytes),
-      };
-      case "factory": return { extVars: zelk.getExtVars(new Uint8Array(zelk.imageSize("user")), image.bytes) };
-      case "trajectory": return { trajectories: zelk.getTrajectorySettings(image.bytes) };
-      case "cam": return { cams: zelk.getCamSettings(image.bytes) };
-      default: return { trajectories: zelk.getTrajectorySettingsV113(image.bytes), cams: zelk.getCamSettingsV113(image.bytes) };
-    }
-  }
-
-  function differences(a, b, path, out) {
-    if (typeof a !== "object" || a === null) {
-      if (!Object.is(a, b)) out.push([path, a, b]);
-      return;
-    }
-    const keys = new Set([...Object.keys(a), ...Object.keys(b ?? {})]);
-    for (const k of keys) differences(a[k], b?.[k], Array.isArray(a) || ArrayBuffer.isView(a) ? `${path}[${k}]` : `${path}.${k}`, out);
-  }
-
   $("compare-run").onclick = () => {
     const [a, b] = [opened[Number($("compare-a").value)], opened[Number($("compare-b").value)]];
     if (!a || !b) return;
@@ -356,16 +333,16 @@
       $("differences").replaceChildren();
       return;
     }
-    const found = [];
-    guarded("compare", () => differences(recordsOf(a), recordsOf(b), "", found));
-    $("compare-summary").textContent = found.length === 0 ? `${a.name} and ${b.name} hold the same records.`
-      : `${found.length} ${found.length === 1 ? "field differs" : "fields differ"}.`;
-    const shown = found.slice(0, 500);
+    const found = guarded("compare", () => zelk.differences(a.bytes, b.bytes, 500));
+    if (!found) return;
+    $("compare-summary").textContent = found.count === 0 ? `${a.name} and ${b.name} are the same.`
+      : `${found.count} ${found.count === 1 ? "field differs" : "fields differ"}` +
+        `${found.count > found.fields.length ? `; the first ${found.fields.length} are shown` : ""}.`;
     $("differences").replaceChildren(
       el("thead", {}, el("tr", {}, el("th", { scope: "col" }, "field"), el("th", { scope: "col" }, a.name),
         el("th", { scope: "col" }, b.name))),
-      el("tbody", {}, ...shown.map(([path, x, y]) => el("tr", {}, el("td", {}, path.slice(1)), el("td", {}, String(x)),
-        el("td", {}, String(y))))));
+      el("tbody", {}, ...found.fields.map((f) => el("tr", { "data-field": f.name }, el("td", {}, f.name),
+        el("td", {}, f.a), el("td", {}, f.b)))));
   };
 
   // Opening: the picker, and files dropped on the drop area (or anywhere on the page).

@@ -168,6 +168,23 @@ test("the check finds what the native check finds, message for message", () => {
   assert.deepEqual([overlap.severity, overlap.image, overlap.entry, overlap.related], ["error", "user", 1, [0]]);
 });
 
+test("two images compare field by field, as zelk diff does", () => {
+  const a = native("machine/trajectory.bin");
+  const b = a.slice();
+  const slot = zelk.findField("trajectory", "point_pool[0][5]");
+  new DataView(b.buffer).setFloat32(slot.offset, 2.5, true);
+  const id = zelk.findField("trajectory", "traj_desc[1].traj_id");
+  new DataView(b.buffer).setInt32(id.offset, 99, true);
+  const found = zelk.differences(a, b);
+  assert.equal(found.count, 2);
+  // In the catalogue's order: the descriptors before the pool.
+  assert.deepEqual(found.fields.map((f) => [f.name, f.b]), [["traj_desc[1].traj_id", "99"], ["point_pool[0][5]", "2.5"]]);
+  assert.equal(found.fields[0].a, "2");
+  assert.equal(zelk.differences(a, a.slice()).count, 0);
+  assert.equal(zelk.differences(a, b, 1).fields.length, 1);
+  assert.throws(() => zelk.differences(a, native("machine/cam.bin")), zelkModule.OutOfRangeError);
+});
+
 test("kinds are told by length", () => {
   for (const { kind } of zelk.imageKinds) assert.equal(zelk.detectKind(new Uint8Array(zelk.imageSize(kind))), kind);
   assert.equal(zelk.detectKind(new Uint8Array(12)), null);

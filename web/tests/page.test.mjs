@@ -230,3 +230,25 @@ test("a tile's zone and the master node edited in the table give the bytes of ze
   assert.deepEqual(events.errors, []);
   await page.close();
 });
+
+test("two images of one kind compare field by field as zelk diff does", async () => {
+  const { page, events } = await viewer();
+  const variant = join(work, "variant.bin");
+  const set = spawnSync(process.env.ZELK_TOOL, ["set", machineFiles[0], "glidon_init_x[3]=0.36", "-o", variant],
+    { encoding: "utf8" });
+  assert.equal(set.status, 0, set.stderr);
+  const diff = spawnSync(process.env.ZELK_TOOL, ["diff", machineFiles[0], variant], { encoding: "utf8" });
+  assert.equal(diff.status, 1, diff.stderr);
+  await openFiles(page, [machineFiles[0], variant]);
+  await page.waitForSelector("#compare:not([hidden])");
+  await page.select("#compare-a", "0");
+  await page.select("#compare-b", "1");
+  await page.click("#compare-run");
+  await page.waitForSelector("#differences tbody tr");
+  const rows = await page.$$eval("#differences tbody tr", (list) => list.map((tr) =>
+    [...tr.querySelectorAll("td")].map((td) => td.textContent)));
+  assert.deepEqual(rows.map(([name, a, b]) => `${name}: ${a} -> ${b}`), diff.stdout.trim().split("\n"));
+  assert.equal(await page.$eval("#compare-summary", (p) => p.textContent), "1 field differs.");
+  assert.deepEqual(events.errors, []);
+  await page.close();
+});

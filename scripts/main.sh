@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds zelk and runs the example, which saves a finalized user
 # configuration image and the motion table images, loads them back and prints them;
-# then shows the zelk tool at work on the machine that examples/machine.json describes.
+# then shows the zelk tool at work on the machine that examples/machine.json describes,
+# and names the web layer's npm package and viewer page, which the build made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

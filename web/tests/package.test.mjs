@@ -232,6 +232,11 @@ test("failures are Errors that name the kind, the operation and the parameter, a
       zelkModule.OutOfRangeError, "out_of_range", "getTrajectoryAxes", "trajectory"],
     ["a check's image of the wrong length", () => zelk.checkConfiguration({ user: new Uint8Array(5) }),
       zelkModule.OutOfRangeError, "out_of_range", "checkConfiguration", "user"],
+    // The module has no files, and so no library to load.
+    ["a library path that names no file", () => zelk.initializeLibrary("/no/such/library.so"),
+      zelkModule.OutOfRangeError, "out_of_range", "initializeLibrary", "path"],
+    ["no library path", () => zelk.initializeLibrary(null),
+      zelkModule.MissingArgumentError, "missing_argument", "initializeLibrary", "path"],
   ];
   for (const [what, call, Failure, kind, operation, parameter] of cases) {
     assert.throws(call, (e) => {

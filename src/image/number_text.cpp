@@ -1,7 +1,5 @@
 #include "image/number_text.hpp"
 
-#include "zelk/number_text.hpp"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -179,13 +177,3 @@ std::string general_text(double value, int precision) {
 #endif
 
 }  // namespace zelk::detail
-
-namespace zelk {
-
-std::string number_text(double value) { return detail::shortest_text(value); }
-std::string number_text(float value) { return detail::shortest_text(value); }
-std::string rounded_number_text(double value, int precision) {
-  return detail::general_text(value, precision);
-}
-
-}  // namespace zelk

@@ -8,7 +8,7 @@
 #include "zelk/fields.hpp"
 #include "zelk/image_buffer.hpp"
 #include "zelk/image_queries.hpp"
-#include "zelk/number_text.hpp"
 #include "zelk/motion_tables/records.hpp"
+#include "zelk/number_text.hpp"
 #include "zelk/shown_text.hpp"
 #include "zelk/user_image/records.hpp"

@@ -17,7 +17,10 @@ import { tmpdir } from "node:os";
 import { delimiter, join } from "node:path";
 import { pathToFileURL } from "node:url";
 
-const { default: puppeteer } = await import(process.env.ZELK_PUPPETEER);
+const { default: puppeteer } = await import(process.env.ZELK_PUPPETEER).catch((e) => {
+  throw new Error(`no puppeteer-core at ${process.env.ZELK_PUPPETEER} (scripts/install-deps.sh installs web/tools's ` +
+    `npm packages): ${e.message}`);
+});
 const zelk = await (await import(process.env.ZELK_PACKAGE)).load();
 const nativeFile = (name) => join(process.env.ZELK_NATIVE, name);
 const work = mkdtempSync(join(tmpdir(), "zelk-page-"));

@@ -255,3 +255,15 @@ test("two images of one kind compare field by field as zelk diff does", async ()
   assert.deepEqual(events.errors, []);
   await page.close();
 });
+
+test("a v1.13 image alone shows both of its tables and their findings", async () => {
+  const { page, events } = await viewer();
+  await openFiles(page, [nativeFile("machine/v113.bin")]);
+  await page.waitForSelector("#plots figure img");
+  const plots = await page.$$eval("#plots figure", (figures) => figures.map((f) => `${f.dataset.table} ${f.dataset.entry}`));
+  assert.deepEqual(plots, ["trajectory 0", "trajectory 1", "cam 0", "cam 1"]);
+  assert.equal(await page.$eval("#floor", (s) => s.hidden), true);
+  assert.equal(await page.$eval("#findings", (s) => s.hidden), false);
+  assert.deepEqual(events.errors, []);
+  await page.close();
+});

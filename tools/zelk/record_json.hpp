@@ -49,7 +49,7 @@ struct RecordContext {
 };
 
 // Whether the field is one of the factory image's (its layout field is).
-constexpr bool from_factory(const RecordField& field) { return field.stored.starts_with("factory:"); }
+constexpr bool from_factory(const RecordField& field) { return field.from_factory(); }
 
 // Whether `dump` writes the field.
 constexpr bool shown(const RecordField& field, const RecordContext& context) {

@@ -19,6 +19,9 @@ constexpr double kMapWidth = 560.0;
 constexpr double kMapHeight = 420.0;
 constexpr std::size_t kShownFindings = 12;
 constexpr std::size_t kLegendZones = 28;
+// The legend's first row, and the rows' pitch.
+constexpr double kLegendTop = 44.0;
+constexpr double kLegendStep = 20.0;
 // The zones' fills: the palette's colours, then the same with a pattern, so
 // that past seven zones no two look alike.
 constexpr std::array<std::string_view, 4> kZonePatterns = {"", "hatch", "dots", "cross"};
@@ -81,11 +84,20 @@ std::string fill_of(const Zones& zones, std::int32_t zone, const std::string& pr
   return "url(#" + prefix + std::string(patterns) + std::to_string(zones.index.at(zone)) + ")";
 }
 
+// Where a pattern's first cell begins: the zone of order `index` at
+// (x, y + index * step), so that each swatch of the legend shows its pattern
+// whole from its corner; the tiles' patterns begin at the origin.
+struct PatternOrigin {
+  double x = 0.0;
+  double y = 0.0;
+  double step = 0.0;
+};
+
 // The pattern fills of the zones past the palette, named `patterns`, drawn in
 // units of which `unit` makes one pixel: the same pattern on a tile and in
 // the legend.
 std::string zone_patterns(const Zones& zones, const std::string& prefix, std::string_view patterns,
-                          double unit) {
+                          double unit, const PatternOrigin& origin = {}) {
   std::string out;
   for (const auto& [zone, index] : zones.index) {
     const std::string_view pattern = zones.pattern(zone);
@@ -95,7 +107,9 @@ std::string zone_patterns(const Zones& zones, const std::string& prefix, std::st
         " stroke=\"#000\" stroke-opacity=\"0.55\" stroke-width=\"" + number_text(1.2 * unit) + "\"";
     const std::string dot = number_text(4.0 * unit);
     append(out, {"<pattern id=\"", prefix, patterns, std::to_string(index),
-                 "\" patternUnits=\"userSpaceOnUse\" width=\"", side, "\" height=\"", side, "\">"});
+                 "\" patternUnits=\"userSpaceOnUse\" x=\"", px(origin.x), "\" y=\"",
+                 px(origin.y + static_cast<double>(index) * origin.step), "\" width=\"", side, "\" height=\"",
+                 side, "\">"});
     append(out, {"<rect width=\"", side, "\" height=\"", side, "\" fill=\"", zones.colour(zone), "\"/>"});
     if (pattern == "hatch" || pattern == "cross")
       append(out, {"<path d=\"M0 0L", side, " ", side, "\"", line, "/>"});
@@ -140,7 +154,15 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   // would get fewer pixels than they need.
   const double k =
       std::max(std::min(kMapWidth / (xr.hi - xr.lo), kMapHeight / (yr.hi - yr.lo)), kMinTilePixels / s);
-  const Area area{70.0, 40.0, (xr.hi - xr.lo) * k, (yr.hi - yr.lo) * k};
+  // The widest tick labels, at the ends of the axes: room for them at the
+  // left, between them along X, and before the legend.
+  const auto widest = [&](const Range& r) {
+    return std::max(text_width(tick_text(std::ceil(r.lo / s - 1e-9) * s, s), 12.0),
+                    text_width(tick_text(std::floor(r.hi / s + 1e-9) * s, s), 12.0));
+  };
+  const double x_labels = widest(xr);
+  const double y_labels = widest(yr);
+  const Area area{std::max(70.0, 36.0 + y_labels), 40.0, (xr.hi - xr.lo) * k, (yr.hi - yr.lo) * k};
   const auto X = [&](double x) { return area.left + (x - xr.lo) * k; };
   const auto Y = [&](double y) { return area.top + (yr.hi - y) * k; };
   const std::string unit = floor.in_metres ? "m" : "grid steps";
@@ -152,7 +174,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   for (auto& [zone, index] : zones.index) index = next++;
 
   const std::vector<FindingLine>& findings = floor.findings;
-  const double legend_x = area.left + area.width + 30.0;
+  const double legend_x = area.left + area.width + std::max(30.0, x_labels / 2.0 + 10.0);
   const double map_bottom = area.top + area.height;
   const double lines_top = map_bottom + 56.0;
   const std::size_t legend_zones = std::min(zones.index.size(), kLegendZones);
@@ -191,23 +213,25 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                              label);
   out += text_element(area.left, 22, label, " class=\"title\"");
 
-  // Axes, with a tick at tile boundaries, no closer than 40 pixels.
+  // Axes, with a tick at tile boundaries, no closer than 40 pixels nor than
+  // their labels' width.
   const auto axis_ticks = [&](double lo, double hi, bool horizontal) {
     std::string t;
     const long first = std::lround(std::ceil(lo / s - 1e-9));
     const long last = std::lround(std::floor(hi / s + 1e-9));
-    const long step = std::max<long>(1, std::lround(std::ceil(40.0 / tile_px)));
+    const long step = std::max<long>(
+        1, std::lround(std::ceil(std::max(40.0, horizontal ? x_labels + 10.0 : 0.0) / tile_px)));
     for (long g = first; g <= last; ++g) {
       if (g % step != 0) continue;
       const double v = static_cast<double>(g) * s;
       if (horizontal) {
         t += "<line class=\"axis\" x1=\"" + px(X(v)) + "\" y1=\"" + px(map_bottom) + "\" x2=\"" + px(X(v)) +
              "\" y2=\"" + px(map_bottom + 5) + "\"/>\n";
-        t += text_element(X(v), map_bottom + 18, tick_text(v), " text-anchor=\"middle\"");
+        t += text_element(X(v), map_bottom + 18, tick_text(v, s), " class=\"tick\" text-anchor=\"middle\"");
       } else {
         t += "<line class=\"axis\" x1=\"" + px(area.left - 5) + "\" y1=\"" + px(Y(v)) + "\" x2=\"" +
              px(area.left) + "\" y2=\"" + px(Y(v)) + "\"/>\n";
-        t += text_element(area.left - 8, Y(v) + 4, tick_text(v), " text-anchor=\"end\"");
+        t += text_element(area.left - 8, Y(v) + 4, tick_text(v, s), " class=\"tick\" text-anchor=\"end\"");
       }
     }
     return t;
@@ -231,7 +255,8 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
                                  number_text(area.left - xr.lo * k) + " " +
                                  number_text(area.top + yr.hi * k) + ")\"";
   out += "<defs>\n" + zone_patterns(zones, input.id_prefix, kTilePatterns, 1.0 / k) +
-         zone_patterns(zones, input.id_prefix, kSwatchPatterns, 1.0) + "</defs>\n";
+         zone_patterns(zones, input.id_prefix, kSwatchPatterns, 1.0, {legend_x, kLegendTop, kLegendStep}) +
+         "</defs>\n";
   out += "<g class=\"tiles\"" + to_picture + ">\n";
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     const ZelkTavelGridPosition& tile = input.tiles[i];
@@ -393,7 +418,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     if (!space.take(tx, ty, text_width(name, 11.0), 11.0, anchor)) return;
     far += text_element(tx, ty, name,
                         " class=\"label far-label\" font-size=\"11\" text-anchor=\"" + anchor + "\" fill=\"" +
-                            std::string(kWarning) + "\"");
+                            std::string(kWarningText) + "\"");
   };
   for (std::size_t i = 0; i < input.tiles.size(); ++i) {
     if (!floor.tile_far[i]) continue;
@@ -480,24 +505,29 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
     if (!finite(m.x) || !finite(m.y) || m.far) continue;
     const std::string number = std::to_string(m.slot + 1);
     const double room = m.size_known ? std::min(m.width, m.height) * k : tile_px / 2.0;
-    const double label_width = text_width(number, mover_font, true);
-    if (label_width > room || mover_font > room) continue;
-    if (!space.take(X(m.x), Y(m.y) + mover_font * 0.36, label_width, mover_font, "middle")) continue;
-    out += text_element(X(m.x), Y(m.y) + mover_font * 0.36, number,
-                        " class=\"label mover-label\" font-size=\"" + px(mover_font) +
+    // A number too wide for its mover at the usual size is drawn smaller,
+    // down to 8 pixels.
+    const double size =
+        std::floor(std::min(mover_font, mover_font * room / text_width(number, mover_font, true)) * 10.0) /
+        10.0;
+    const double label_width = text_width(number, size, true);
+    if (size < 8.0 || label_width > room || size > room) continue;
+    if (!space.take(X(m.x), Y(m.y) + size * 0.36, label_width, size, "middle")) continue;
+    out += text_element(X(m.x), Y(m.y) + size * 0.36, number,
+                        " class=\"label mover-label\" font-size=\"" + px(size) +
                             "\" font-weight=\"bold\" text-anchor=\"middle\" id=\"" + input.id_prefix +
                             "mover-" + number + "-label\"");
   }
 
   out += "</g>\n<g class=\"legend\">\n";
-  double ly = area.top + 4;
+  double ly = kLegendTop;
   std::size_t listed = 0;
   for (const auto& [zone, index] : zones.index) {
     if (listed++ == legend_zones) break;
     out += swatch(legend_x, ly, fill_of(zones, zone, input.id_prefix, kSwatchPatterns),
                   " stroke=\"#000\"" + attr("data-zone", std::to_string(zone)));
     out += text_element(legend_x + 22, ly + 11, "zone " + std::to_string(zone));
-    ly += 20;
+    ly += kLegendStep;
   }
   if (zones.index.size() > legend_zones) {
     out += text_element(legend_x + 22, ly + 11,
@@ -523,7 +553,7 @@ std::string floor_svg(const FloorInput& input, const Floor& floor) {
   for (const auto& lines : note_lines) ty = text_lines(out, area.left, ty, lines, line_height);
   if (!findings.empty()) {
     out += text_element(area.left, ty,
-                        "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
+                        "Findings:", " fill=\"" + std::string(kWarningText) + "\" font-weight=\"bold\"");
     ty += line_height;
     for (const auto& lines : finding_texts)
       ty = text_lines(out, area.left + 12, ty, lines, line_height, " class=\"warning\"");

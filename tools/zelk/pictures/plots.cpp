@@ -134,18 +134,24 @@ std::string line_plot_svg(const PlotInput& input) {
   const double columns = input.columns;
   const double panel_height = columns >= 400 ? 220.0 : 150.0;
   const double left = 78.0;
-  const double top = 34.0;
   const double gap = 36.0;  // between panels: the upper one's ticks
   const std::vector<std::vector<const Series*>> panels = panels_of(input.series);
   const std::size_t panel_count = std::max<std::size_t>(panels.size(), 1);
-  const double width = left + columns + 90.0;
-  const double height = top + static_cast<double>(panel_count) * (panel_height + gap) + 30.0;
   std::size_t points = 0;
   std::size_t non_finite = 0;
   for (const Series& s : input.series) {
     points = std::max(points, s.values.size());
     non_finite += non_finite_count(s.values);
   }
+  // The legend beside the panels: the axes' names, and the count of values
+  // that are not drawn.
+  const std::string not_finite = std::to_string(non_finite) + " not finite";
+  const double right = std::max(90.0, 12.0 + text_width(not_finite, 12.0) + 8.0);
+  const double width = left + columns + right;
+  // The title in as many lines as it takes, the panels below it.
+  const std::vector<std::string> title = wrapped(input.title, width - left - 8.0, 14.0, true);
+  const double top = 34.0 + 18.0 * static_cast<double>(title.size() - 1);
+  const double height = top + static_cast<double>(panel_count) * (panel_height + gap) + 30.0;
   const bool timed = std::isfinite(input.interval) && input.interval > 0.0;
   const bool in_time = timed && input.entry_kind == "trajectory";
   const double span = points > 1 ? static_cast<double>(points - 1) * (timed ? input.interval : 1.0) : 0.0;
@@ -168,7 +174,7 @@ std::string line_plot_svg(const PlotInput& input) {
           attr("data-columns", std::to_string(input.columns)) +
           attr("data-time-unit", in_time ? unit.name : ""),
       label);
-  out += text_element(left, 20, input.title, " class=\"title\"");
+  text_lines(out, left, 20, title, 18.0, " class=\"title\"");
   const std::vector<double> x_ticks = nice_ticks(0.0, x_hi);
   for (std::size_t p = 0; p < panel_count; ++p) {
     const Area area{left, top + static_cast<double>(p) * (panel_height + gap), columns, panel_height};
@@ -203,8 +209,8 @@ std::string line_plot_svg(const PlotInput& input) {
       ly += 18;
     }
     if (p + 1 == panel_count && non_finite > 0) {
-      out += text_element(area.left + area.width + 12, ly + 6, std::to_string(non_finite) + " not finite",
-                          " fill=\"" + std::string(kWarning) + "\"");
+      out += text_element(area.left + area.width + 12, ly + 6, not_finite,
+                          " fill=\"" + std::string(kWarningText) + "\"");
     }
     out += "</g>\n";
   }

@@ -26,7 +26,7 @@ struct Series {
 
 struct PlotInput {
   std::string id;          // element id of the picture: "trajectory-0-time"
-  std::string title;       // already escaped
+  std::string title;       // not yet escaped: the picture wraps it
   std::string entry_kind;  // "trajectory" or "cam"
   std::size_t entry = 0;
   std::int32_t entry_id = 0;

@@ -144,7 +144,7 @@ PlotInput plot_input(const std::string& prefix, const TableView& table, const En
   PlotInput p;
   p.id = prefix + what + "-" + std::to_string(e.index);
   p.title = std::string(what) + " " + std::to_string(e.index) + " (id " + std::to_string(e.id) + ") " +
-            description_text(e.description);
+            description_json(e.description);
   p.entry_kind = what;
   p.entry = e.index;
   p.entry_id = e.id;
@@ -155,12 +155,23 @@ PlotInput plot_input(const std::string& prefix, const TableView& table, const En
   return p;
 }
 
-std::string entry_pictures(const PlotInput& p, const Entry& e) {
-  std::string out = scalable(line_plot_svg(p));
+// The space between pictures side by side, in pixels: the page's gap.
+constexpr double kPicturesGap = 12.0;
+
+// The pictures of an entry side by side, each scaled to the page; `width`
+// is what they take at their natural sizes, with the gap between them.
+std::string entry_pictures(const PlotInput& p, const Entry& e, double& width) {
+  std::vector<std::string> pictures{line_plot_svg(p)};
   if (e.has_xy) {
     PlotInput xy = p;
     xy.id = p.id + "-xy";
-    out += scalable(xy_path_svg(xy, e.series[0].values, e.series[1].values));
+    pictures.push_back(xy_path_svg(xy, e.series[0].values, e.series[1].values));
+  }
+  std::string out;
+  width = 0.0;
+  for (std::string& picture : pictures) {
+    width += (width > 0.0 ? kPicturesGap : 0.0) + picture_size(picture, "width");
+    out += scalable(std::move(picture));
   }
   return out;
 }
@@ -174,9 +185,11 @@ const char* const kStyle =
     "h3{font-size:15px;margin:18px 0 6px}table{border-collapse:collapse;margin:4px 0 12px}"
     "th,td{border:1px solid #888;padding:2px 8px;text-align:left;font-size:13px}"
     "td.number{text-align:right;font-variant-numeric:tabular-nums}th{background:#eee}"
-    ".entries,.pictures{display:flex;flex-wrap:wrap;gap:12px}.entry{border:1px solid #ccc;padding:6px}"
+    ".entries,.pictures{display:flex;flex-wrap:wrap;gap:12px}.entry{border:1px solid #ccc;padding:6px;flex:0 "
+    "1 auto}"
     ".entry p{margin:2px 0 4px;font-size:13px}ul.warnings li{color:#A33C00;font-weight:bold}"
-    "svg{display:block;max-width:100%;height:auto}figure{margin:8px 0}.note{font-style:italic}"
+    "svg{display:block;width:100%;height:auto;min-width:0}.pictures>svg{flex:0 1 auto}figure{margin:8px "
+    "0}.note{font-style:italic}"
     ".scroll{max-width:100%;overflow-x:auto}h1,h2,h3,p,li{overflow-wrap:anywhere}"
     ".entry{max-width:100%;box-sizing:border-box}"
     "@media print{h2,h3{break-after:avoid}.entry,figure,.table-part{break-inside:avoid}"
@@ -458,12 +471,15 @@ void table_section(Page& page, const std::string& prefix, std::span<const std::u
   page.raw("<div class=\"entries\">\n");
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    page.raw("<div class=\"entry\" id=\"" + tprefix + std::to_string(i) + "-entry\">\n");
+    double width = 0.0;
+    const std::string pictures = entry_pictures(plot_input(prefix, table, e, columns), e, width);
+    // As wide as its pictures side by side, where the page has room.
+    page.raw("<div class=\"entry\" id=\"" + tprefix + std::to_string(i) +
+             "-entry\" style=\"flex-basis:" + px(width + 14.0) + "px\">\n");
     page.paragraph(std::string(what) + " " + std::to_string(i) + " (id " + std::to_string(e.id) + ") " +
                    description_text(e.description) + ": " + e.summary + ", " +
                    counted(static_cast<std::size_t>(stored[i].blocks()), "block", "blocks"));
-    page.raw("<div class=\"pictures\">\n" + entry_pictures(plot_input(prefix, table, e, columns), e) +
-             "</div>\n");
+    page.raw("<div class=\"pictures\">\n" + pictures + "</div>\n");
     page.raw("</div>\n");
   }
   page.raw("</div>\n");
@@ -502,7 +518,8 @@ std::string note_svg(const std::string& id, const std::string& note,
   std::string out = svg_open(id, "unreadable", kWidth, height, {}, xml_text(note));
   double y = text_lines(out, 16, 28.0, note_lines, kLine, " class=\"note\"");
   if (!findings.empty()) {
-    out += text_element(16, y, "Findings:", " fill=\"" + std::string(kWarning) + "\" font-weight=\"bold\"");
+    out +=
+        text_element(16, y, "Findings:", " fill=\"" + std::string(kWarningText) + "\" font-weight=\"bold\"");
     y += kLine;
     for (const auto& f : finding_lines) y = text_lines(out, 28, y, f, kLine, " class=\"warning\"");
   }
@@ -578,7 +595,7 @@ std::string plot_picture(const PageImage& image, std::optional<long long> entry,
   if (!table_name.empty() && table_name != "trajectory" && table_name != "cam") {
     throw PictureError("--table takes trajectory or cam, not " + quoted_name(table_name));
   }
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string svg;
   on_image(image_path, [&] {
     switch (image.kind) {
       case ImageKind::user: {
@@ -633,22 +650,17 @@ std::string plot_picture(const PageImage& image, std::optional<long long> entry,
     xy.id = p.id + "-xy";
     const std::string path = xy_path_svg(xy, e.series[0].values, e.series[1].values);
     // The plot against time and the X-Y path side by side, in one picture.
-    const auto size_of = [](const std::string& svg_text, const char* name) {
-      const std::string key = std::string(" ") + name + "=\"";
-      const std::size_t at = svg_text.find(key);
-      return std::stod(svg_text.substr(at + key.size()));
-    };
-    const double time_width = size_of(time, "width");
-    const double width = time_width + size_of(path, "width");
-    const double height = std::max(size_of(time, "height"), size_of(path, "height"));
-    const std::string& label = p.title;  // escaped for XML as it was made
+    const double time_width = picture_size(time, "width");
+    const double width = time_width + picture_size(path, "width");
+    const double height = std::max(picture_size(time, "height"), picture_size(path, "height"));
+    const std::string label = xml_text(p.title);
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" id=\"" + p.id + "-pictures\" width=\"" + px(width) +
            "\" height=\"" + px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
            "\" role=\"img\" aria-label=\"" + label + "\">\n<title>" + label + "</title>\n<rect width=\"" +
            px(width) + "\" height=\"" + px(height) + "\" fill=\"#fff\"/>\n" + time +
            "<g transform=\"translate(" + px(time_width) + " 0)\">\n" + path + "</g>\n</svg>\n";
   });
-  return svg;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + standalone(std::move(svg));
 }
 
 std::string quoted_name(const std::string& name) {

@@ -62,10 +62,14 @@ std::string xml_text(std::string_view text) {
   return out;
 }
 
-std::string description_text(std::span<const std::uint8_t> bytes) {
+std::string description_json(std::span<const std::uint8_t> bytes) {
   std::string json;
   append_byte_string(json, without_padding(bytes));
-  return xml_text(json);
+  return json;
+}
+
+std::string description_text(std::span<const std::uint8_t> bytes) {
+  return xml_text(description_json(bytes));
 }
 
 namespace {
@@ -102,11 +106,11 @@ double text_width(std::string_view text, double font, bool bold) {
   return ems * font * (bold ? 1.1 : 1.0) * 1.05;
 }
 
-std::vector<std::string> wrapped(std::string_view text, double width, double font) {
+std::vector<std::string> wrapped(std::string_view text, double width, double font, bool bold) {
   std::vector<std::string> lines;
   std::string line;
   double used = 0.0;  // of `line`, in pixels
-  const double space = text_width(" ", font);
+  const double space = text_width(" ", font, bold);
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t end = text.find(' ', i);
@@ -114,7 +118,7 @@ std::vector<std::string> wrapped(std::string_view text, double width, double fon
     const std::string_view word = text.substr(i, end - i);
     i = end + 1;
     if (word.empty()) continue;
-    const double w = text_width(word, font);
+    const double w = text_width(word, font, bold);
     if (!line.empty() && used + space + w <= width) {
       line += ' ';
       line += word;
@@ -128,7 +132,7 @@ std::vector<std::string> wrapped(std::string_view text, double width, double fon
     std::size_t c = 0;
     while (c < word.size()) {
       const std::size_t n = sequence_length(static_cast<unsigned char>(word[c]));
-      const double a = text_width(word.substr(c, n), font);
+      const double a = text_width(word.substr(c, n), font, bold);
       if (!line.empty() && used + a > width) {
         lines.push_back(std::move(line));
         line.clear();
@@ -162,9 +166,21 @@ std::string scalable(std::string svg) {
   const std::string natural_width = svg.substr(width + 8, svg.find('"', width + 8) - width - 8);
   const std::string natural_height = svg.substr(height + 9, height_end - height - 9);
   svg.replace(width, height_end + 1 - width,
-              " style=\"max-width:" + natural_width + "px\"" + attr("data-width", natural_width) +
-                  attr("data-height", natural_height));
+              " style=\"max-width:" + natural_width + "px;flex-basis:" + natural_width + "px\"" +
+                  attr("data-width", natural_width) + attr("data-height", natural_height));
   return svg;
+}
+
+std::string standalone(std::string svg) {
+  const std::size_t open = svg.find("<svg ");
+  if (open != std::string::npos) svg.insert(open + 4, " style=\"max-width:100%;height:auto\"");
+  return svg;
+}
+
+double picture_size(const std::string& svg, std::string_view name) {
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t at = svg.find(key);
+  return at == std::string::npos ? 0.0 : std::strtod(svg.c_str() + at + key.size(), nullptr);
 }
 
 std::string px(double value) {
@@ -176,10 +192,19 @@ std::string px(double value) {
   return text;
 }
 
-std::string tick_text(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", std::abs(value) < 1e-12 ? 0.0 : value);
-  return buffer;
+std::string tick_text(double value, double step) {
+  const int decimals = std::clamp(
+      5 - static_cast<int>(std::floor(std::log10(std::abs(step) > 0 ? std::abs(step) : 1.0))), 0, 12);
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals,
+                std::abs(value) < std::abs(step) * 1e-9 ? 0.0 : value);
+  std::string text = buffer;
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  if (text == "-0") text = "0";
+  return text;
 }
 
 std::string attr(std::string_view name, const std::string& value) {

@@ -27,6 +27,8 @@ extern const std::array<std::string_view, Vorn_Constants::MAXDOF> kAxisNames;
 inline constexpr std::array<std::string_view, 7> kZoneColours = {"#56B4E9", "#E69F00", "#009E73", "#F0E442",
                                                                  "#CC79A7", "#0072B2", "#BBBBBB"};
 inline constexpr std::string_view kWarning = "#D55E00";
+// Vermilion darkened for text, which keeps a contrast of 4.5:1 on white.
+inline constexpr std::string_view kWarningText = "#A33C00";
 // One colour and one dash pattern per axis, so that a black-and-white print
 // still tells the lines apart.
 inline constexpr std::array<std::string_view, 7> kAxisColours = {"#0072B2", "#D55E00", "#009E73", "#CC79A7",
@@ -40,10 +42,14 @@ std::string xml_text(std::string_view text);
 
 // A description as the tool prints it (a JSON string of its bytes), escaped.
 std::string description_text(std::span<const std::uint8_t> bytes);
+// The same, not yet escaped: for a text that is wrapped before it is.
+std::string description_json(std::span<const std::uint8_t> bytes);
 
 // A coordinate in pixels, to a tenth.
 std::string px(double value);
-std::string tick_text(double value);
+// A tick at a multiple of `step`, to six significant digits of the step, so
+// that ticks far from 0 still read apart ("-23999.76", not "-2.4e+04").
+std::string tick_text(double value, double step);
 // ` name="value"`; the value is already escaped.
 std::string attr(std::string_view name, const std::string& value);
 std::string text_element(double x, double y, const std::string& text, const std::string& extra = {});
@@ -68,7 +74,7 @@ std::string svg_open(const std::string& id, const std::string& cls, double width
 double text_width(std::string_view text, double font, bool bold = false);
 // The text (not yet escaped) in lines of at most `width` pixels at `font`,
 // broken at spaces; a word longer than a line is broken where it must be.
-std::vector<std::string> wrapped(std::string_view text, double width, double font);
+std::vector<std::string> wrapped(std::string_view text, double width, double font, bool bold = false);
 // The lines of `wrapped`, escaped, each a text element `line_height` below
 // the last, from `y`; returns where the next line would stand.
 double text_lines(std::string& out, double x, double y, const std::vector<std::string>& lines,
@@ -79,6 +85,11 @@ double text_lines(std::string& out, double x, double y, const std::vector<std::s
 // data-height, and its viewBox keeps its proportions; only the first opening
 // changes, so that the pictures nested in it keep theirs.
 std::string scalable(std::string svg);
+// A picture as a document of its own: it keeps its natural size for the
+// programs that show it at that size, and scales down to a narrower window.
+std::string standalone(std::string svg);
+// The natural "width" or "height" of a picture that svg_open began.
+double picture_size(const std::string& svg, std::string_view name);
 
 inline bool finite(double v) { return std::isfinite(v); }
 

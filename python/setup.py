@@ -92,7 +92,7 @@ class CMakeBuild(build_ext):
                 "-DBUILD_SHARED_LIBS=OFF", "-DCMAKE_POSITION_INDEPENDENT_CODE=ON",
                 "-DZELK_BUILD_PYTHON=ON", "-DZELK_BUILD_TESTS=OFF", "-DZELK_BUILD_EXAMPLES=OFF",
                 "-DZELK_BUILD_TOOLS=OFF", "-DZELK_BUILD_DOTNET=OFF", "-DZELK_BUILD_BENCH=OFF",
-                "-DZELK_WARNINGS_AS_ERRORS=OFF",
+                "-DZELK_BUILD_WEB=OFF", "-DZELK_WARNINGS_AS_ERRORS=OFF",
                 f"-DPython_EXECUTABLE={sys.executable}", f"-Dpybind11_DIR={pybind11.get_cmake_dir()}",
             ], check=True)
             subprocess.run([cmake, "--build", build, "--target", "zelk_python", "-j", jobs], check=True)

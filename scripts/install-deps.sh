@@ -32,13 +32,31 @@ project+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python
 # The docstrings' sections, checked by numpydoc's own validation.
 project+=(python3-numpydoc)
 
+# The web layer: emscripten for the WebAssembly module (node comes with it).
+project+=(emscripten)
+
+# The web layer's npm tools (the TypeScript compiler that its tests use), at
+# the versions of web/tools's lock file, into web/tools/node_modules: again
+# only when that lock file has changed since they were installed.
+web_tools() {
+  local tools
+  tools="$(dirname "$0")/../web/tools"
+  cmp -s "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json" 2>/dev/null && return 0
+  echo "installing the npm packages of $tools/package-lock.json"
+  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$tools/package-lock.json" "$tools/node_modules/.installed-lock.json"
+}
+
 if [ $# -gt 0 ]; then packages=("$@"); else packages=("${project[@]}"); fi
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  [ $# -gt 0 ] || web_tools
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${missing[*]}"
@@ -50,6 +68,7 @@ if [ "$(id -u)" -eq 0 ]; then
   fi
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+  [ $# -gt 0 ] || web_tools
 else
   echo "missing Debian packages: ${missing[*]}" >&2
   echo "install them with: sudo apt-get install ${missing[*]}" >&2

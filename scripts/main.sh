@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds zelk and runs the example, which saves a finalized user
 # configuration image and the motion table images, loads them back and prints them;
-# then shows the zelk tool at work on the machine that examples/machine.json describes.
+# then shows the zelk tool at work on the machine that examples/machine.json describes,
+# and names the web layer's npm package and viewer page, which the build made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -45,3 +46,9 @@ step report "$out/machine/user.bin" "$out/machine/trajectory.bin" "$out/machine/
 step plot "$out/machine/user.bin" --factory "$out/factory_config.bin" -o "$out/machine/floor.svg"
 [ "$status" -eq 0 ]
 printf '\nreport: %s\nfloor map: %s\n' "$(realpath "$out/machine/report.html")" "$(realpath "$out/machine/floor.svg")"
+
+# The web layer: the npm package that the build packed (install it with
+# `npm install PATH`).
+printf 'npm package: %s\n' "$(realpath build/default/web/zelk-*.tgz)"
+# The viewer page: open it in a browser, from this folder or any static host.
+printf 'viewer page: %s\n' "$(realpath build/default/web/page/index.html)"

@@ -9,5 +9,6 @@
 #include "zelk/image_buffer.hpp"
 #include "zelk/image_queries.hpp"
 #include "zelk/motion_tables/records.hpp"
+#include "zelk/number_text.hpp"
 #include "zelk/shown_text.hpp"
 #include "zelk/user_image/records.hpp"

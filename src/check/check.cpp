@@ -12,6 +12,7 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
+#include "image/number_text.hpp"
 #include "zelk/check.hpp"
 #include "zelk/errors.hpp"
 
@@ -51,9 +52,7 @@ template <class Value>
 std::string shortest(Value value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  std::array<char, 64> text{};
-  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc{} ? std::string(text.data(), end) : std::string("?");
+  return detail::shortest_text(value);
 }
 
 // An image given must be the whole image and no more: the check reads its
@@ -104,10 +103,7 @@ std::string number(double value) { return shortest(value); }
 
 std::string rounded(double value) {
   if (!std::isfinite(value)) return shortest(value);
-  std::array<char, 32> text{};
-  const auto [end, ec] =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 4);
-  return ec == std::errc{} ? std::string(text.data(), end) : shortest(value);
+  return detail::general_text(value, 4);
 }
 std::string number(float value) { return shortest(value); }
 

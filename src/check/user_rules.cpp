@@ -19,6 +19,7 @@
 #include "check/rules.hpp"
 #include "image/image_layouts.hpp"
 #include "user_image/rules.hpp"
+#include "image/byte_io.hpp"
 #include "zelk/check.hpp"
 #include "zelk/constants.hpp"
 #include "zelk/facade/logic.hpp"
@@ -278,7 +279,7 @@ void check_overlaps(const Positions& p, double width, double height, std::int32_
 }
 
 bool same_bits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return detail::bit_cast<std::uint64_t>(a) == detail::bit_cast<std::uint64_t>(b);
 }
 
 // FinalizeUserSettings run now, on a copy, against the positions stored.

@@ -51,6 +51,18 @@ constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
 
 }  // namespace endian_detail
 
+// std::bit_cast, or the compilers' builtin behind it (GCC 11 and Clang 9 on)
+// where the standard library lacks it, as the WebAssembly toolchain's does.
+template <class To, class From>
+requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>)
+    [[nodiscard]] constexpr To bit_cast(const From& from) noexcept {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  return __builtin_bit_cast(To, from);
+#endif
+}
+
 template <ImageScalar T>
 [[nodiscard]] inline T load_le(const std::uint8_t* at) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
@@ -60,7 +72,7 @@ template <ImageScalar T>
   } else {
     endian_detail::UintOf<T> raw;
     std::memcpy(&raw, at, sizeof raw);
-    return std::bit_cast<T>(endian_detail::byteswap(raw));
+    return bit_cast<T>(endian_detail::byteswap(raw));
   }
 }
 
@@ -69,7 +81,7 @@ inline void store_le(std::uint8_t* at, T value) noexcept {
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(at, &value, sizeof value);
   } else {
-    const auto raw = endian_detail::byteswap(std::bit_cast<endian_detail::UintOf<T>>(value));
+    const auto raw = endian_detail::byteswap(bit_cast<endian_detail::UintOf<T>>(value));
     std::memcpy(at, &raw, sizeof raw);
   }
 }

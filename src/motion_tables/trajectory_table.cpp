@@ -184,7 +184,7 @@ class PointsFromRuns {
     } else {
       const auto widened = static_cast<double>(load_le<float>(sources_->run[Axis] + sizeof(float) * point_));
       if constexpr (!Gaps) return widened;
-      return std::bit_cast<double>(std::bit_cast<std::uint64_t>(widened) & sources_->keep[Axis]);
+      return bit_cast<double>(bit_cast<std::uint64_t>(widened) & sources_->keep[Axis]);
     }
   }
   template <std::size_t... Axis>

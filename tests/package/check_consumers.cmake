@@ -27,7 +27,7 @@ foreach(shared ON OFF)
   run(${CMAKE_COMMAND} -S ${ZELK_SOURCE_DIR} -B ${build} -G Ninja -DCMAKE_BUILD_TYPE=Release
       ${toolchain} -DBUILD_SHARED_LIBS=${shared}
       -DZELK_BUILD_TESTS=OFF -DZELK_BUILD_EXAMPLES=OFF -DZELK_BUILD_BENCH=OFF
-      -DZELK_BUILD_TOOLS=OFF -DZELK_BUILD_DOTNET=OFF)
+      -DZELK_BUILD_TOOLS=OFF -DZELK_BUILD_DOTNET=OFF -DZELK_BUILD_WEB=OFF)
   run(${CMAKE_COMMAND} --build ${build})
   run(${CMAKE_COMMAND} --install ${build} --prefix ${prefix})
   # Internals stay out of the installed headers.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <type_traits>
 #include <variant>
+#include <zelk/number_text.hpp>
 #include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
@@ -28,9 +29,7 @@ void append_shortest(std::string& out, F value) {
     out += "-0.0";
     return;
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out += zelk::number_text(value);
 }
 
 }  // namespace
@@ -50,11 +49,7 @@ std::string number_text(double value) {
   return out;
 }
 
-std::string general_number(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
+std::string general_number(double value) { return zelk::rounded_number_text(value, 6); }
 
 void append_byte_string(std::string& out, std::span<const std::uint8_t> bytes) {
   out += '"';

@@ -1,0 +1,370 @@
+// The viewer and editor: opens images (kind by length), draws the floor and
+// the motion tables with the library's own pictures, lists the check's
+// findings, edits the system and mover settings through the library's
+// Updates, finalizes, saves and compares. Every text from an image reaches
+// the page through textContent, descriptions through the library's escaping.
+"use strict";
+
+(async function viewer() {
+  const $ = (id) => document.getElementById(id);
+  const messages = $("messages");
+  const say = (text) => {
+    const p = document.createElement("p");
+    p.textContent = text;
+    messages.append(p);
+  };
+
+  let zelk;
+  try {
+    const wasmBinary = Uint8Array.from(atob(globalThis.zelkWasm), (c) => c.charCodeAt(0));
+    const core = await globalThis.createZelkCore({ wasmBinary });
+    zelk = globalThis.zelkPackage.makeApi(core);
+  } catch (e) {
+    say(`The library could not start in this browser: ${e.message}`);
+    return;
+  }
+  const { records } = zelk;
+
+  // The images opened, newest last; the one of each kind that the page shows.
+  const opened = [];
+  const current = {};
+  const blobUrls = new Map();
+
+  function el(tag, attributes = {}, ...children) {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attributes)) e.setAttribute(k, v);
+    for (const c of children) e.append(c);
+    return e;
+  }
+
+  // A picture as an image of its own SVG document, whose style the page's
+  // policy does not govern; its summary is the image's text alternative.
+  function picture(container, key, svg) {
+    if (blobUrls.has(key)) URL.revokeObjectURL(blobUrls.get(key));
+    const url = URL.createObjectURL(new Blob([svg], { type: "image/svg+xml" }));
+    blobUrls.set(key, url);
+    const root = /<svg\b[^>]*>/.exec(svg)?.[0] ?? "";
+    const attribute = (name) => new RegExp(`\\s${name}="([^"]*)"`).exec(root)?.[1];
+    const unescape = (t) => (t ?? "").replace(/&lt;/g, "<").replace(/&gt;/g, ">").replace(/&quot;/g, '"')
+      .replace(/&apos;/g, "'").replace(/&amp;/g, "&");
+    const img = el("img", { src: url, alt: unescape(attribute("aria-label")) || "picture" });
+    for (const name of ["data-tiles", "data-movers", "data-warnings", "data-points", "data-entry"]) {
+      if (attribute(name) !== undefined) img.setAttribute(name, attribute(name));
+    }
+    container.replaceChildren(img);
+    return img;
+  }
+
+  async function open(files) {
+    messages.replaceChildren();
+    for (const file of files) {
+      const kind = zelk.detectKind(file.size);
+      if (kind === null) {
+        say(`${file.name}: ${file.size} bytes is the length of no kind of image ` +
+          `(user ${zelk.imageSize("user")}, factory ${zelk.imageSize("factory")}, trajectory ` +
+          `${zelk.imageSize("trajectory")}, cam ${zelk.imageSize("cam")}, v1.13 ${zelk.imageSize("v113")})`);
+        continue;
+      }
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      const image = { name: file.name, kind, bytes };
+      opened.push(image);
+      current[kind] = image;
+    }
+    render();
+  }
+
+  const factoryBytes = () => current.factory?.bytes ?? new Uint8Array(zelk.imageSize("factory"));
+
+  function render() {
+    renderOpened();
+    renderFloor();
+    renderFindings();
+    renderSettings();
+    renderTables();
+    renderCompareChoice();
+  }
+
+  function renderOpened() {
+    $("opened").replaceChildren(...opened.map((image) => el("li", {},
+      `${image.name}: ${zelk.imageKinds.find((k) => k.kind === image.kind).summary}`,
+      current[image.kind] === image ? " (shown)" : "")));
+  }
+
+  // A failure of the library on one part of the page, told without stopping the others.
+  function guarded(what, body) {
+    try {
+      return body();
+    } catch (e) {
+      say(`${what}: ${e.message}`);
+      return undefined;
+    }
+  }
+
+  function renderFloor() {
+    const user = current.user;
+    $("floor").hidden = !user;
+    if (!user) return;
+    guarded(user.name, () => {
+      const svg = zelk.plotPicture(user, { factory: current.factory ?? null });
+      picture($("floor-map"), "floor", svg);
+    });
+  }
+
+  function renderFindings() {
+    const given = {};
+    for (const kind of ["user", "factory", "trajectory", "cam", "v113"]) if (current[kind]) given[kind] = current[kind].bytes;
+    const shown = Object.keys(given).some((k) => k !== "factory");
+    $("findings").hidden = !shown;
+    if (!shown) return;
+    const result = guarded("the check", () => zelk.checkConfiguration(given));
+    if (!result) return;
+    const list = result.findings.map((f) => el("li", { "data-rule": f.rule, "data-severity": f.severity },
+      el("span", { class: `severity-${f.severity}` }, f.severity), " ", el("code", {}, f.rule),
+      ` (${current[f.image]?.name ?? f.image}${f.field ? `, ${f.field}` : ""}): ${f.message}`));
+    for (const s of result.skipped) {
+      list.push(el("li", { "data-rule": s.rule, "data-skipped": "" }, "not checked ", el("code", {}, s.rule),
+        `: ${s.reason}`));
+    }
+    $("findings-summary").textContent = `${result.findings.length} ${result.findings.length === 1 ? "finding" : "findings"}` +
+      `, ${result.skipped.length} ${result.skipped.length === 1 ? "rule" : "rules"} not checked.`;
+    $("finding-list").replaceChildren(...list);
+  }
+
+  // The settings forms, one input per field that the Update stores, with the
+  // declaration's summary as the input's description.
+  const editable = new Set(["both", "per_mille", "float32", "update_only"]);
+  function settingsForm(form, recordName, values, update) {
+    const fields = form.querySelector(".fields");
+    fields.replaceChildren();
+    for (const field of records[recordName].fields) {
+      const id = `${form.id}-${field.name}`;
+      const label = el("label", { for: id, title: field.summary }, field.name);
+      const help = el("span", { id: `${id}-help`, class: "visually-hidden", hidden: "" }, field.summary);
+      const input = (suffix, value, integer) => el("input", {
+        id: suffix === "" ? id : `${id}-${suffix}`, type: "number", value: String(value),
+        step: integer ? "1" : "any", ...(integer ? { min: "-2147483648", max: "2147483647" } : {}),
+        "aria-describedby": `${id}-help`, "data-field": field.name,
+        ...(editable.has(field.transfer) ? {} : { readonly: "", class: "readonly" }),
+        ...(suffix === "" ? {} : { "aria-label": `${field.name} ${suffix}` }),
+      });
+      let control;
+      if (field.type === "int32" || field.type === "float64") {
+        control = input("", values[field.name], field.type === "int32");
+      } else if (field.type === "int32_list") {
+        control = el("span", { class: "address", role: "group", "aria-labelledby": `${id}-label` },
+          ...values[field.name].map((v, i) => input(String(i + 1), v, true)));
+        label.id = `${id}-label`;
+        label.removeAttribute("for");
+      } else {
+        continue;
+      }
+      fields.append(label, el("span", {}, control, help));
+    }
+    form.onchange = (event) => {
+      const changed = event.target;
+      const record = { ...values };
+      for (const field of records[recordName].fields) {
+        const inputs = [...form.querySelectorAll(`input[data-field="${field.name}"]`)];
+        if (inputs.length === 0) continue;
+        const numbers = inputs.map((i) => Number(i.value));
+        record[field.name] = field.type === "int32_list" ? numbers : numbers[0];
+      }
+      try {
+        update(record);
+        messages.replaceChildren();
+      } catch (e) {
+        say(`${changed.dataset.field}: ${e.message}`);
+      }
+      render();
+    };
+  }
+
+  function renderSettings() {
+    const user = current.user;
+    $("settings").hidden = !user;
+    if (!user) return;
+    guarded(user.name, () => {
+      settingsForm($("system-form"), "ZelkSysConfig", zelk.getSystemSettings(user.bytes),
+        (record) => zelk.updateSystemSettings(user.bytes, record));
+      settingsForm($("mover-form"), "ZelkGlidonConfig", zelk.getGlidonSettings(user.bytes, factoryBytes()),
+        (record) => zelk.updateGlidonSettings(user.bytes, record));
+      renderTiles(user);
+    });
+  }
+
+  // The link records as the image holds them, read at the field catalogue's
+  // places, so that an edit of the tiles keeps every word it does not change.
+  function linkRecords(bytes, count) {
+    const at = (i, name) => zelk.findField("user", `tavel_link[${i}].${name}`).offset;
+    const first = at(0, "tvl_id");
+    const stride = at(1, "tvl_id") - first;
+    const member = { tvlID: 0, clusterID: at(0, "cluster_id") - first, nodeID: at(0, "node_id") - first,
+      stepNum: at(0, "step_num") - first };
+    const words = at(0, "config_words[0]") - first;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    return Array.from({ length: count }, (_, i) => {
+      const base = first + stride * i;
+      const link = {};
+      for (const [name, offset] of Object.entries(member)) link[name] = view.getInt32(base + offset, true);
+      link.data = Array.from({ length: zelk.constants.MAXTVLCONFIGSTEPS }, (_, w) => view.getInt32(base + words + 4 * w, true));
+      return link;
+    });
+  }
+
+  // The tiles: grid position and zone as numbers, the master node as one
+  // choice of all; each change goes through UpdateTavelLayout.
+  function renderTiles(user) {
+    const { basicInfo, layoutInfo } = zelk.getTavelLayout(user.bytes);
+    const edited = { TavelXGridPosition: true, TavelYGridPosition: true, ZoneXID: true };
+    const columns = records.ZelkTavelGridPosition.fields.map((f) => f.name);
+    const cell = (tile, i, c) => {
+      const name = `tile ${tile.Logic_ID} ${c}`;
+      if (edited[c]) {
+        return el("td", {}, el("input", { type: "number", step: "1", value: String(tile[c]), "aria-label": name,
+          "data-tile": String(i), "data-field": c }));
+      }
+      if (c === "IsMasterNode") {
+        return el("td", {}, el("input", { type: "radio", name: "master", "aria-label": `tile ${tile.Logic_ID} master node`,
+          "data-tile": String(i), ...(tile.IsMasterNode ? { checked: "" } : {}) }));
+      }
+      return el("td", {}, String(tile[c]));
+    };
+    const table = $("tiles");
+    table.replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
+      el("tbody", {}, ...layoutInfo.map((tile, i) => el("tr", {}, ...columns.map((c) => cell(tile, i, c))))));
+    table.onchange = (event) => {
+      const input = event.target;
+      const i = Number(input.dataset.tile);
+      const tiles = layoutInfo.map((t) => ({ ...t }));
+      const links = linkRecords(user.bytes, basicInfo.tavelCount);
+      const linkOf = (tile) => links.find((l) => l.tvlID === tile.Logic_ID);
+      if (input.type === "radio") {
+        // The new master takes node id 0; the old one takes the new one's id.
+        const from = linkOf(tiles.find((t) => t.IsMasterNode) ?? {});
+        const to = linkOf(tiles[i]);
+        if (to && from && from !== to) [from.nodeID, to.nodeID] = [to.nodeID, 0];
+      } else {
+        tiles[i][input.dataset.field] = Number(input.value);
+        const link = linkOf(tiles[i]);
+        if (input.dataset.field === "ZoneXID" && link) link.data[link.data.length - 1] = Number(input.value);
+      }
+      try {
+        zelk.updateTavelLayout(user.bytes, basicInfo, tiles, links);
+        messages.replaceChildren();
+      } catch (e) {
+        say(`tile ${tiles[i].Logic_ID}: ${e.message}`);
+      }
+      render();
+    };
+  }
+
+  $("finalize").onclick = () => {
+    const user = current.user;
+    if (!user) return;
+    messages.replaceChildren();
+    if (!current.factory) {
+      say("Finalize needs the factory image, whose tile size places the movers: open it too.");
+      return;
+    }
+    guarded("finalize", () => zelk.finalizeUserSettings(user.bytes, zelk.getExtVars(user.bytes, current.factory.bytes).tavelSize));
+    render();
+  };
+
+  $("save").onclick = () => {
+    const user = current.user;
+    if (!user) return;
+    const url = URL.createObjectURL(new Blob([user.bytes], { type: "application/octet-stream" }));
+    const a = el("a", { href: url, download: user.name });
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  };
+
+  // A description without the zero bytes that pad it.
+  const withoutPadding = (bytes) => {
+    const end = bytes.indexOf(0);
+    return end < 0 ? bytes : bytes.subarray(0, end);
+  };
+
+  function renderTables() {
+    const plots = [];
+    for (const kind of ["trajectory", "cam", "v113"]) {
+      const image = current[kind];
+      if (!image) continue;
+      const tables = kind === "v113" ? [["trajectory", zelk.getTrajectorySettingsV113], ["cam", zelk.getCamSettingsV113]]
+        : kind === "trajectory" ? [["trajectory", zelk.getTrajectorySettings]] : [["cam", zelk.getCamSettings]];
+      for (const [table, get] of tables) {
+        const entries = guarded(image.name, () => get(image.bytes)) ?? [];
+        entries.forEach((entry, i) => {
+          const figure = el("figure", { "data-table": table, "data-entry": String(i) });
+          const caption = el("figcaption", {},
+            `${image.name}, ${table} ${i} (id ${entry.trajID ?? entry.camID}): `,
+            zelk.shownText(withoutPadding(entry.description)));
+          const holder = el("div", { class: "picture" });
+          guarded(image.name, () => picture(holder, `${kind}-${table}-${i}`,
+            zelk.plotPicture(image, { entry: i, table: kind === "v113" ? table : "" })));
+          figure.append(holder, caption);
+          plots.push(figure);
+        });
+      }
+    }
+    $("tables").hidden = plots.length === 0;
+    $("plots").replaceChildren(...plots);
+  }
+
+  // Compare: two opened images of one kind, record by record and field by field.
+  function renderCompareChoice() {
+    const options = () => opened.map((image, i) => el("option", { value: String(i) }, `${image.name} (${image.kind})`));
+    $("compare").hidden = opened.length < 2;
+    const [a, b] = [$("compare-a"), $("compare-b")];
+    const [va, vb] = [a.value, b.value];
+    a.replaceChildren(...options());
+    b.replaceChildren(...options());
+    a.value = va || "0";
+    b.value = vb || String(opened.length - 1);
+  }
+
+  $("compare-run").onclick = () => {
+    const [a, b] = [opened[Number($("compare-a").value)], opened[Number($("compare-b").value)]];
+    if (!a || !b) return;
+    if (a.kind !== b.kind) {
+      $("compare-summary").textContent = `${a.name} is a ${a.kind} image and ${b.name} a ${b.kind} image: only images of one kind compare.`;
+      $("differences").replaceChildren();
+      return;
+    }
+    const found = guarded("compare", () => zelk.differences(a.bytes, b.bytes, 500));
+    if (!found) return;
+    $("compare-summary").textContent = found.count === 0 ? `${a.name} and ${b.name} are the same.`
+      : `${found.count} ${found.count === 1 ? "field differs" : "fields differ"}` +
+        `${found.count > found.fields.length ? `; the first ${found.fields.length} are shown` : ""}.`;
+    $("differences").replaceChildren(
+      el("thead", {}, el("tr", {}, el("th", { scope: "col" }, "field"), el("th", { scope: "col" }, a.name),
+        el("th", { scope: "col" }, b.name))),
+      el("tbody", {}, ...found.fields.map((f) => el("tr", { "data-field": f.name }, el("td", {}, f.name),
+        el("td", {}, f.a), el("td", {}, f.b)))));
+  };
+
+  // Opening: the picker, and files dropped on the drop area (or anywhere on the page).
+  $("files").onchange = (event) => open([...event.target.files]);
+  const drop = $("drop");
+  for (const target of [drop, document.body]) {
+    target.addEventListener("dragover", (event) => {
+      event.preventDefault();
+      drop.classList.add("over");
+    });
+    target.addEventListener("dragleave", () => drop.classList.remove("over"));
+    target.addEventListener("drop", (event) => {
+      event.preventDefault();
+      drop.classList.remove("over");
+      open([...event.dataTransfer.files]);
+    });
+  }
+  drop.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      $("files").click();
+    }
+  });
+  document.body.dataset.ready = "true";
+})();

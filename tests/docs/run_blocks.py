@@ -21,6 +21,8 @@ By its info string a block is:
            by `zelk build`
   text     shown, not run: output, a layout, an example of a message
   cmake, xml  a file that later blocks use: only with file: (below)
+  js       JavaScript, which needs the npm package installed into a folder: run
+           by the web layer's test, which the block names (run-by, below)
 A comment on the lines just before a block's fence changes what is done with it:
   <!-- fragment: NAME -->  the block is put in place of the line holding
                             @BLOCK@ in tests/docs/harnesses/NAME, and that is run
@@ -63,6 +65,9 @@ MARKER = re.compile(r"^\s*<!--\s*(?P<key>[a-z-]+)(?::\s*(?P<value>.*?))?\s*-->\s
 KINDS = {"cpp", "c", "csharp", "python", "sh", "console", "json", "text"}
 # Files that other blocks use (a CMakeLists.txt, a project file): with file: only.
 DATA_KINDS = {"cmake", "xml"}
+# Blocks that only the test of their own layer can run (JavaScript needs the
+# npm package installed into a folder): they must name that test.
+RUN_BY_KINDS = {"js"}
 MARKERS = {"fragment", "file", "output", "exit", "append", "run-by", "in"}
 TIMEOUT = 600
 # A program of the pages is one that a reader copies: its own code runs under the sanitizers.
@@ -173,9 +178,11 @@ class Page:
             raise BlockFailure(f"unknown marker {', '.join(sorted(unknown))}")
         if block.info in DATA_KINDS and "file" not in block.markers:
             raise BlockFailure(f"a ```{block.info} block is a file: mark it <!-- file: NAME -->")
-        if block.info not in KINDS | DATA_KINDS:
+        if block.info not in KINDS | DATA_KINDS | RUN_BY_KINDS:
             raise BlockFailure(f"unknown info string \"{block.info}\": one of "
-                               + ", ".join(sorted(KINDS | DATA_KINDS)))
+                               + ", ".join(sorted(KINDS | DATA_KINDS | RUN_BY_KINDS)))
+        if block.info in RUN_BY_KINDS and "run-by" not in block.markers:
+            raise BlockFailure(f"a ```{block.info} block is run by its layer's test: mark it <!-- run-by: TEST -->")
         if block.markers.get("in", "repository") != "repository":
             raise BlockFailure(f"in: \"{block.markers['in']}\": only in: repository")
         if "run-by" in block.markers:

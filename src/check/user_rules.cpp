@@ -17,9 +17,9 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
+#include "image/byte_io.hpp"
 #include "image/image_layouts.hpp"
 #include "user_image/rules.hpp"
-#include "image/byte_io.hpp"
 #include "zelk/check.hpp"
 #include "zelk/constants.hpp"
 #include "zelk/facade/logic.hpp"

@@ -40,13 +40,13 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
   std::int64_t filled = 0;  // blocks before this one hold what this Update stored
 
   for (std::size_t i = 0; i < n; ++i) {
-    const Record& record = records[i];
+    const auto& record = fields_of(records[i]);
     const std::size_t descriptor = table.descriptor(i);
-    const std::span<const double> values = cam_points_of(record);
+    const std::span<const double> values = cam_points_of(records[i]);
     const auto point_count = static_cast<std::int32_t>(values.size());
     plain_fields::store<ZelkCamData>(image, descriptor, record);
     put(image, in(descriptor, cam_desc::point_count), point_count);
-    store_description(image, in(descriptor, cam_desc::description), description_of(record));
+    store_description(image, in(descriptor, cam_desc::description), description_of(records[i]));
 
     const std::optional<std::int32_t> start = blocks.take(blocks_for(point_count));
     if (!start) {
@@ -87,6 +87,6 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
 template void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
                           std::span<const ZelkCamData>);
 template void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
-                          std::span<const zelk_cam_data>);
+                          std::span<const CamParts>);
 
 }  // namespace zelk::detail::motion_tables

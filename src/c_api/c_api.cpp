@@ -240,7 +240,8 @@ std::int32_t list_items(const char* operation, const List* list, const Item** it
 template <class Points, class PointsOf>
 std::span<const zelk::detail::TrajectoryParts<Points>> trajectory_parts(
     const HeldRecords<zelk::ZelkTrajectoryData>& held,
-    std::array<zelk::detail::TrajectoryParts<Points>, zelk::detail::kMaxTables>& parts, PointsOf&& points_of) {
+    std::array<zelk::detail::TrajectoryParts<Points>, zelk::detail::kMaxTables>& parts,
+    PointsOf&& points_of) {
   for (std::size_t i = 0; i < held.size(); ++i) {
     const zelk_trajectory_data& record = held.record(i);
     parts[i] = {&held.fields(i), record.description, record.descriptionLength, points_of(i, record)};
@@ -248,8 +249,8 @@ std::span<const zelk::detail::TrajectoryParts<Points>> trajectory_parts(
   return {parts.data(), held.size()};
 }
 
-std::int32_t update_trajectories(const facade::TableOperations& table, std::uint8_t* image, std::size_t length,
-                                 std::int32_t count, const zelk_trajectory_data* records,
+std::int32_t update_trajectories(const facade::TableOperations& table, std::uint8_t* image,
+                                 std::size_t length, std::int32_t count, const zelk_trajectory_data* records,
                                  std::size_t records_length) {
   return guarded(table.update, [&] {
     const auto buffer = needed(table.update, kImageParameter, image, length);
@@ -314,15 +315,16 @@ std::int32_t update_cams(const facade::TableOperations& table, std::uint8_t* ima
                          std::int32_t count, const zelk_cam_data* records, std::size_t records_length) {
   return guarded(table.update, [&] {
     const auto buffer = needed(table.update, kImageParameter, image, length);
-    const HeldRecords<zelk::ZelkCamData> held(counted(table.update, "camData", records, records_length, count),
-                                              count);
+    const HeldRecords<zelk::ZelkCamData> held(
+        counted(table.update, "camData", records, records_length, count), count);
     std::array<zelk::detail::CamParts, zelk::detail::kMaxTables> parts{};
     for (std::size_t i = 0; i < held.size(); ++i) {
       const zelk_cam_data& record = held.record(i);
       parts[i] = {&held.fields(i), record.description, record.descriptionLength, record.camPoints,
                   record.camPointsLength};
     }
-    facade::update_cams(table, buffer, count, std::span<const zelk::detail::CamParts>(parts.data(), held.size()));
+    facade::update_cams(table, buffer, count,
+                        std::span<const zelk::detail::CamParts>(parts.data(), held.size()));
   });
 }
 
@@ -452,8 +454,9 @@ int32_t zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConf
     const zelk_sys_config settings = needed(op, "sysSettings", sysSettings);  // read once
     zelk::ZelkSysConfig fields;
     from_c(settings, fields);
-    const std::span<const std::int32_t> address = std::span(settings.EIPAddress)
-        .first(std::min<std::size_t>(settings.EIPAddressLength, ZELK_EIP_ADDRESS_ENTRIES));
+    const std::span<const std::int32_t> address =
+        std::span(settings.EIPAddress)
+            .first(std::min<std::size_t>(settings.EIPAddressLength, ZELK_EIP_ADDRESS_ENTRIES));
     facade::update_system_settings(image, fields, address);
   });
 }

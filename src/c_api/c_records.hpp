@@ -138,7 +138,8 @@ void move_field(const From& from, To& to) {
 template <class Record>
 void from_c(const typename c_record_of<Record>::type& c, Record& record) {
   using CRecord = typename c_record_of<Record>::type;
-  [[maybe_unused]] static constexpr auto c_members = record_members_of(std::type_identity<Record>{}, std::type_identity<CRecord>{});
+  [[maybe_unused]] static constexpr auto c_members =
+      record_members_of(std::type_identity<Record>{}, std::type_identity<CRecord>{});
   const auto& members = record_traits<Record>::members();
   for_each_fixed_field<Record, false>([&]<std::size_t i>(std::integral_constant<std::size_t, i>) {
     move_field(c.*std::get<i>(c_members), record.*std::get<i>(members));
@@ -150,7 +151,8 @@ void from_c(const typename c_record_of<Record>::type& c, Record& record) {
 template <class Record>
 void to_c(const Record& record, typename c_record_of<Record>::type& c) {
   using CRecord = typename c_record_of<Record>::type;
-  [[maybe_unused]] static constexpr auto c_members = record_members_of(std::type_identity<Record>{}, std::type_identity<CRecord>{});
+  [[maybe_unused]] static constexpr auto c_members =
+      record_members_of(std::type_identity<Record>{}, std::type_identity<CRecord>{});
   const auto& members = record_traits<Record>::members();
   for_each_fixed_field<Record, true>([&]<std::size_t i>(std::integral_constant<std::size_t, i>) {
     move_field(record.*std::get<i>(members), c.*std::get<i>(c_members));

@@ -103,7 +103,8 @@ template <class Record, class Points>
          source_views_image(image, trajectory.source);
 }
 template <class Points>
-[[nodiscard]] bool views_image(std::span<const std::uint8_t> image, const TrajectoryParts<Points>& trajectory) {
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image,
+                               const TrajectoryParts<Points>& trajectory) {
   return shares_bytes(image, *trajectory.record) ||
          shares_bytes(image, trajectory.description, trajectory.description_length, kAnyLength,
                       kDescriptionBytes) ||

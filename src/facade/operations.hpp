@@ -66,10 +66,9 @@ template <class... Inputs>
 inline void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings,
                                    std::span<const std::int32_t> address) {
   require_user_image("UpdateSystemSettings", image);
-  update_apart_from_inputs(image, user_config::size, any_views_image(image, user_config::size, settings, address),
-                           [&](std::span<std::uint8_t> target) {
-                             user_image::update_system_settings(target, settings, address);
-                           });
+  update_apart_from_inputs(
+      image, user_config::size, any_views_image(image, user_config::size, settings, address),
+      [&](std::span<std::uint8_t> target) { user_image::update_system_settings(target, settings, address); });
 }
 
 inline void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings) {
@@ -104,7 +103,8 @@ inline void get_ext_vars(std::span<const std::uint8_t> image, std::span<const st
 }
 
 inline void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBase& basic,
-                                std::span<const ZelkTavelGridPosition> tiles, const user_image::TileLinks& links) {
+                                std::span<const ZelkTavelGridPosition> tiles,
+                                const user_image::TileLinks& links) {
   require_user_image("UpdateTavelLayout", image);
   const std::size_t read_links = read_by_count(links.size(), basic.tavelCount, user_config::tavel_link.count);
   update_apart_from_inputs(
@@ -198,8 +198,8 @@ inline constexpr const char* kGetAxes = "GetTrajectoryAxes";
 // pool before any array is looked at.
 template <class Trajectory>
 void update_trajectory_axes_as(std::span<std::uint8_t> image, const ZelkTrajectoryData& record,
-                               const std::array<std::span<const double>, kAxes>& axes, std::size_t point_count,
-                               Trajectory&& trajectory_of) {
+                               const std::array<std::span<const double>, kAxes>& axes,
+                               std::size_t point_count, Trajectory&& trajectory_of) {
   require_table(kUpdateAxes, kTrajectories, image);
   require_at_most(kUpdateAxes, "pointCount", "pointCount", point_count, kAcceptedTrajectoryPoints,
                   "values of point_pool");

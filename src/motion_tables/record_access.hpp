@@ -158,9 +158,8 @@ template <class Points>
 }
 template <class Points>
 [[nodiscard]] std::span<const std::uint8_t> description_of(const TrajectoryParts<Points>& trajectory) {
-  return trajectory.description == nullptr
-             ? std::span<const std::uint8_t>()
-             : std::span(trajectory.description, trajectory.description_length);
+  return trajectory.description == nullptr ? std::span<const std::uint8_t>()
+                                           : std::span(trajectory.description, trajectory.description_length);
 }
 template <class Points>
 [[nodiscard]] Points points_of(const TrajectoryParts<Points>& trajectory) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the module as the README says, into a new virtual environment, from
+# Installs the module as docs/python.md says, into a new virtual environment, from
 # the source tree itself, and checks that the install left nothing in the tree;
 # then builds an sdist and installs that into a second environment. Each
 # installed module runs a round trip from outside the source tree.
@@ -33,8 +33,15 @@ PY
   )
 }
 
-"$python" -m venv --system-site-packages "$work/venv"
-(cd "$root" && "$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index ./python)
+# The commands as docs/python.md gives them (the block that it leaves to this
+# test), run from the root, with the environment in WORK_DIR and this PYTHON.
+install=$(awk '/^<!-- run-by: python_install -->$/ { found = 1; next }
+               found && /^```/ { if (open) exit; open = 1; next }
+               open { print }' "$root/docs/python.md")
+[ -n "$install" ] || { echo "docs/python.md gives no install commands for python_install" >&2; exit 1; }
+install=${install//\/usr\/bin\/python3/$python}
+install=${install//.venv/$work/venv}
+(cd "$root" && PIP_QUIET=1 PIP_NO_INDEX=1 bash -euo pipefail -c "$install")
 round_trip "$work/venv/bin/python"
 after=$(leftovers)
 if [ "$before" != "$after" ]; then

@@ -29,6 +29,8 @@ project+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nuget mono-xbuild)
 # its pip install and its sdist, for Debian's python3.
 project+=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
           python3-pip python3-venv python3-setuptools python3-wheel python3-build python3-mypy python3-pandas)
+# The docstrings' sections, checked by numpydoc's own validation.
+project+=(python3-numpydoc)
 
 if [ $# -gt 0 ]; then packages=("$@"); else packages=("${project[@]}"); fi
 

@@ -19,7 +19,7 @@
 ///     std::printf("%s: %s: %s\n", f.rule.data(), f.place.field.c_str(), f.message.c_str());
 /// @endcode
 ///
-/// Every rule, with what breaks it, is listed in the README, under "Checking a configuration".
+/// Every rule, with an image that breaks it, is listed in docs/check-rules.md.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 
 #include "zelk/export.h"
 #include "zelk/fields.hpp"
+#include "zelk/motion_tables/records.hpp"
 #include "zelk/table_entries.hpp"
 
 namespace zelk {
@@ -72,5 +73,42 @@ ZELK_API TableRuns read_table_runs(ImageKind kind, std::span<const std::uint8_t>
 /// @return its tables, in image order; empty for a kind without tables
 /// @throws zelk::out_of_range for a short buffer
 ZELK_API std::vector<TableRuns> read_stored_runs(ImageKind kind, std::span<const std::uint8_t> image);
+
+/// The blocks of a point pool that one run of `point_count` values takes, as
+/// the Updates hand runs out and the Gets check them: ((point_count - 1) div
+/// 1024) + 1, so that a run of no values still takes one block. A count below
+/// 0 counts as none.
+/// @param point_count the run's values
+/// @return its blocks, at least 1
+ZELK_API std::int64_t run_blocks(std::int64_t point_count) noexcept;
+
+/// How far an Update of a motion table gets with `records` before its pool is
+/// full: the Update hands each record's runs out in order (a trajectory a run
+/// per active axis, a cam one) and stores only the records before the first
+/// whose runs would reach past the pool's last block. That stop is not an
+/// error: the stored count is the only trace of it.
+struct PoolFill {
+  std::size_t stored;       ///< the records that fit: the count the Update stores
+  std::int64_t used;        ///< the blocks that they take
+  std::int64_t refused;     ///< the blocks that the first record past them needs; 0 when all fit
+  std::size_t pool_blocks;  ///< the blocks of the pool
+};
+
+/// Where an Update of the trajectory table of an image of `kind` (trajectory
+/// or v113) stops for a full pool with these records. The records are not
+/// checked otherwise; a kind without a trajectory table raises
+/// zelk::out_of_range naming kind.
+/// @param kind the image's kind: trajectory or v113
+/// @param records the records, in the order the Update stores them
+/// @return how many fit, and the blocks they and the first one past them take
+/// @throws zelk::out_of_range for a kind without a trajectory table
+ZELK_API PoolFill pool_fill(ImageKind kind, std::span<const ZelkTrajectoryData> records);
+
+/// The same for the cam table of an image of `kind` (cam or v113).
+/// @param kind the image's kind: cam or v113
+/// @param records the records, in the order the Update stores them
+/// @return how many fit, and the blocks they and the first one past them take
+/// @throws zelk::out_of_range for a kind without a cam table
+ZELK_API PoolFill pool_fill(ImageKind kind, std::span<const ZelkCamData> records);
 
 }  // namespace zelk

@@ -46,37 +46,93 @@ buffer may share it. Records and arrays that a Get returns are new and belong
 to the caller. Each record's arrays are the memory that the library filled
 for that record, without a copy: a slice kept of one record keeps only that
 record's memory alive.
+
+help() shows each function's typed signature and numpydoc docstring; their
+examples assume ``import numpy as np`` and ``import zelk``, and close what they
+open (``with zelk.open(...) as image:``).
 """
+
+from __future__ import annotations
 
 from . import _zelk
 from ._types import *  # noqa: F401,F403  records, failures, kinds, declaration
 from ._types import ImageKind
-from ._zelk import *  # noqa: F401,F403  the operations and the constants
+from ._operations import *  # noqa: F401,F403  the operations
 from ._image import Entries, Image, buffer_view as _buffer_view, open  # noqa: A004  zelk.open opens an image
 from ._check import (CheckFinding, CheckResult, CheckRule, CheckSeverity, SkippedCheck, check_configuration,
                      check_rules)
 from ._frames import AXIS_NAMES, from_frame, summary, to_frame
+import types as _pytypes
 import typing as _typing
+
+# Any C-contiguous buffer: bytearray, memoryview, numpy array, mmap (and, for
+# the Gets, bytes); for annotations, as the stub has it.
+Buffer = _typing.Any
 
 __version__: str = _zelk.__version__
 
-# The library's constants, by name, in its order: (name, value, summary).
+# The library's constants, by name, in its order: (name, value, summary); each
+# also a module constant.
 published_constants: tuple[tuple[str, int, str], ...] = _zelk._constants
+globals().update({name: value for name, value, _ in published_constants})
+# The trajectory operations need the combined image up to its cam block.
+V113_TRAJ_SIZE: int = _zelk.V113_TRAJ_SIZE
+V113_SIZE: int = _zelk.V113_SIZE
 
 _KINDS_BY_LENGTH = {size: ImageKind(name) for name, size in _zelk._kinds}
 
 
-def detect_kind(buffer: _typing.Any) -> ImageKind | None:
+def detect_kind(buffer: Buffer) -> ImageKind | None:
     """The kind of image that a buffer of exactly this length holds, or None.
 
-    Only the length is looked at: the images carry no mark of their kind."""
+    Only the length is looked at: the images carry no mark of their kind.
+
+    Parameters
+    ----------
+    buffer : Buffer
+        Any buffer (bytes, bytearray, memoryview, numpy array, mmap).
+
+    Returns
+    -------
+    ImageKind or None
+        The kind whose images have the buffer's length in bytes, else None.
+
+    Raises
+    ------
+    MissingArgumentError
+        `buffer` is None.
+    ArgumentTypeError
+        `buffer` is no buffer.
+
+    Examples
+    --------
+    >>> zelk.detect_kind(bytearray(zelk.ZelkCamSize))
+    <ImageKind.CAM: 'cam'>
+    >>> zelk.detect_kind(b"short") is None
+    True
+    """
     return _KINDS_BY_LENGTH.get(_buffer_view("detect_kind", "buffer", buffer).nbytes)
 
 
 class Field(_typing.NamedTuple):
-    """Where one field of an image lies: its first byte, its length in bytes,
-    its type ("int32", "float32", "float64" or "bytes") and whether any
-    operation reads or writes it."""
+    """Where one field of an image lies, as ``find_field`` gives it.
+
+    Parameters
+    ----------
+    offset : int
+        Its first byte.
+    size : int
+        Its length in bytes.
+    type : str
+        How its bytes are read: "int32", "float32", "float64" or "bytes".
+    interpreted : bool
+        Whether any operation reads or writes it.
+
+    Examples
+    --------
+    >>> zelk.find_field("trajectory", "traj_count")
+    Field(offset=0, size=4, type='int32', interpreted=True)
+    """
 
     offset: int
     size: int
@@ -89,13 +145,36 @@ _FIELD_TYPES = ("int32", "float32", "float64", "bytes")
 
 
 def find_field(kind: ImageKind | str, name: str) -> Field:
-    """The field that ``name`` names in the layout of ``kind``, by the layout
-    table's name: "glidon_type[3]", "tavel_link[3].config_words[127]",
-    "traj_desc[2].point_count", "point_pool[block][slot]".
+    """The field that `name` names in the layout of `kind`, from the library's field catalogue.
 
-    An unknown name, or an index beyond its array, raises OutOfRangeError;
-    so does a kind that names no image. None is a MissingArgumentError, and
-    what is not a kind or a str an ArgumentTypeError."""
+    Parameters
+    ----------
+    kind : ImageKind or str
+        The image's kind, or its name ("user", "v113").
+    name : str
+        The layout table's name of the field: "glidon_type[3]",
+        "tavel_link[3].config_words[127]", "traj_desc[2].point_count",
+        "point_pool[block][slot]".
+
+    Returns
+    -------
+    Field
+        Its offset, size, type and whether an operation interprets it.
+
+    Raises
+    ------
+    MissingArgumentError
+        An argument is None.
+    ArgumentTypeError
+        An argument is no str.
+    OutOfRangeError
+        The kind names no image, the name no field, or an index is beyond its array.
+
+    Examples
+    --------
+    >>> zelk.find_field("v113", "cam_block.cam_count")
+    Field(offset=7478768, size=4, type='int32', interpreted=True)
+    """
     for parameter, value in (("kind", kind), ("name", name)):
         if value is None:
             raise MissingArgumentError(f"find_field: {parameter} is absent (None)", parameter)  # noqa: F405
@@ -112,6 +191,19 @@ def find_field(kind: ImageKind | str, name: str) -> Field:
     return Field(offset, size, _FIELD_TYPES[type_code], interpreted)
 
 
-# A trajectory's DataFrame, also as its methods.
-ZelkTrajectoryData.to_frame = to_frame  # type: ignore[name-defined]  # noqa: F405
-ZelkTrajectoryData.from_frame = staticmethod(from_frame)  # type: ignore[name-defined]  # noqa: F405
+# A record of points has their DataFrame, also as its methods (as the stub,
+# written from the declaration, gives them).
+for _record in declared_records:  # noqa: F405
+    if any(field.type == "points" for field in _record.fields):
+        globals()[_record.python].to_frame = to_frame
+        globals()[_record.python].from_frame = staticmethod(from_frame)
+del _record
+
+# Every public function and class is zelk's own to help(), pydoc and reprs,
+# wherever in the package it is written (each is also reachable as zelk.NAME,
+# so that pickling finds it there).
+for _name, _value in list(globals().items()):
+    if (not _name.startswith("_") and isinstance(_value, (type, _pytypes.FunctionType))
+            and getattr(_value, "__module__", "").startswith("zelk.")):
+        _value.__module__ = "zelk"
+del _name, _value

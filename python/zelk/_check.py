@@ -3,7 +3,7 @@ before they go to a controller, for what the Updates accept silently but the
 machine cannot use. The library does the check (zelk/check.hpp); this module
 gives its results as frozen records.
 
-Every rule, with what breaks it, is listed in the README's "Checking a configuration" and by
+Every rule, with what breaks it, is listed in docs/check.md and by
 ``check_rules()``.
 """
 
@@ -21,7 +21,13 @@ __all__ = ["CheckSeverity", "CheckFinding", "SkippedCheck", "CheckResult", "Chec
 
 
 class CheckSeverity(str, enum.Enum):
-    """How serious a finding is."""
+    """How serious a finding is: a ``str`` enumeration of "error" and "warning".
+
+    Examples
+    --------
+    >>> zelk.CheckSeverity("error") is zelk.CheckSeverity.ERROR
+    True
+    """
 
     # The controller would get a configuration that contradicts itself or breaks a limit.
     ERROR = "error"
@@ -43,7 +49,33 @@ class CheckFinding:
     other entries, counted as ``entry`` is, that share the finding's cause:
     the earlier movers a mover overlaps, the tile on whose cell a tile lies,
     the earlier record, trajectory or cam with the same id, the entries whose
-    runs share blocks with this one; empty for the other rules."""
+    runs share blocks with this one; empty for the other rules.
+
+    Parameters
+    ----------
+    rule : str
+        The rule's stable id ("not-finalized").
+    severity : CheckSeverity
+        How serious it is.
+    image : ImageKind
+        The image at fault.
+    field : str
+        The field at fault, as ``find_field`` takes it, or "".
+    entry : int or None
+        The entry at fault, from 0, or None.
+    id : int or None
+        The entry's id, or None.
+    message : str
+        What is wrong, with the values and the limit.
+    related : tuple of int, optional
+        The other entries that share the finding's cause.
+
+    Examples
+    --------
+    >>> finding = zelk.check_configuration(user=bytes(zelk.ZelkUCSize)).findings[0]
+    >>> finding.rule, finding.severity.value, finding.image.value
+    ('not-finalized', 'error', 'user')
+    """
 
     rule: str
     severity: CheckSeverity
@@ -59,7 +91,23 @@ class CheckFinding:
 class SkippedCheck:
     """A rule that could not run for want of an input (no factory image for
     the tile and mover sizes, no user image for the mover limits, a limit of
-    0), and why."""
+    0), and why.
+
+    Parameters
+    ----------
+    rule : str
+        The rule's id.
+    image : ImageKind
+        The image it would have looked at.
+    reason : str
+        What it lacked.
+
+    Examples
+    --------
+    >>> skipped = zelk.check_configuration(user=bytes(zelk.ZelkUCSize)).skipped
+    >>> all(s.image is zelk.ImageKind.USER for s in skipped)
+    True
+    """
 
     rule: str
     image: ImageKind
@@ -69,7 +117,21 @@ class SkippedCheck:
 @dataclasses.dataclass(frozen=True, slots=True)
 class CheckResult:
     """The findings, in the order of the images and then of the rules, and
-    the rules that could not run."""
+    the rules that could not run.
+
+    Parameters
+    ----------
+    findings : tuple of CheckFinding
+        What the images break.
+    skipped : tuple of SkippedCheck
+        The rules that could not run.
+
+    Examples
+    --------
+    >>> result = zelk.check_configuration(cam=bytes(zelk.ZelkCamSize))
+    >>> result.findings
+    ()
+    """
 
     findings: tuple[CheckFinding, ...]
     skipped: tuple[SkippedCheck, ...]
@@ -77,24 +139,73 @@ class CheckResult:
 
 class CheckRule(NamedTuple):
     """One rule: its stable id, which tools and scripts match on, its
-    severity and what breaking it means."""
+    severity and what breaking it means.
+
+    Parameters
+    ----------
+    id : str
+        The stable id.
+    severity : CheckSeverity
+        The severity of its findings.
+    summary : str
+        What breaking it means.
+
+    Examples
+    --------
+    >>> rule = next(r for r in zelk.check_rules() if r.id == "not-finalized")
+    >>> rule.severity
+    <CheckSeverity.ERROR: 'error'>
+    """
 
     id: str
     severity: CheckSeverity
     summary: str
 
 
-def check_configuration(user: Any = None, factory: Any = None, trajectory: Any = None, cam: Any = None,
-                        v113: Any = None) -> CheckResult:
-    """Checks the images given (each optional, each any C-contiguous buffer,
-    read in place and never written) against every rule.
+Buffer = Any
+
+
+def check_configuration(user: Buffer | None = None, factory: Buffer | None = None,
+                        trajectory: Buffer | None = None, cam: Buffer | None = None,
+                        v113: Buffer | None = None) -> CheckResult:
+    """Check the images given against every rule, reading each in place and writing none.
 
     The factory image lends the user image its tile and mover sizes and
     MaxXYSpeedRO; the user image lends the motion tables its mover limits.
-    Content that the Gets refuse is a finding, never an exception. An image
-    of another length than its kind's raises OutOfRangeError, with
-    ``.parameter`` the keyword ("user", "factory", "trajectory", "cam",
-    "v113"); what is not a buffer raises ArgumentTypeError."""
+    Content that the Gets refuse is a finding, never an exception.
+
+    Parameters
+    ----------
+    user : Buffer, optional
+        A user configuration image.
+    factory : Buffer, optional
+        A factory configuration image.
+    trajectory : Buffer, optional
+        A trajectory table image.
+    cam : Buffer, optional
+        A cam table image.
+    v113 : Buffer, optional
+        A v1.13 combined image.
+
+    Returns
+    -------
+    CheckResult
+        The findings and the rules that could not run.
+
+    Raises
+    ------
+    OutOfRangeError
+        An image of another length than its kind's, with ``.parameter`` the
+        keyword ("user", "factory", "trajectory", "cam", "v113").
+    ArgumentTypeError
+        What is given is no buffer.
+
+    Examples
+    --------
+    >>> result = zelk.check_configuration(user=bytes(zelk.ZelkUCSize))
+    >>> [f.rule for f in result.findings]
+    ['not-finalized']
+    """
     findings, skipped = _zelk._check_configuration(user, factory, trajectory, cam, v113)
     return CheckResult(
         tuple(CheckFinding(rule, CheckSeverity(severity), ImageKind(image), field, entry, id_, message, related)
@@ -106,5 +217,16 @@ _RULES = tuple(CheckRule(rule, CheckSeverity(severity), summary) for rule, sever
 
 
 def check_rules() -> tuple[CheckRule, ...]:
-    """Every rule, in the order in which findings are given."""
+    """Every rule, in the order in which findings are given.
+
+    Returns
+    -------
+    tuple of CheckRule
+        Each rule's id, severity and summary.
+
+    Examples
+    --------
+    >>> "not-finalized" in [rule.id for rule in zelk.check_rules()]
+    True
+    """
     return _RULES

@@ -8,10 +8,15 @@ from typing import TYPE_CHECKING, Any
 import numpy as np
 
 from . import _zelk
-from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text, quoted
+from ._types import ArgumentTypeError, MissingArgumentError, OutOfRangeError, _as_text, declared_records, quoted
 
 if TYPE_CHECKING:
+    from collections.abc import Sequence
+
     import pandas
+
+    from ._image import Image
+    from ._types import ZelkCamData, ZelkTrajectoryData  # noqa: F401
 
 # The axes by number, as the tool's plots name them.
 AXIS_NAMES = ("X", "Y", "Z", "RX", "RY", "RZ", "7th")
@@ -32,8 +37,10 @@ def _trajectory_fields(operation: str, parameter: str, trajectory: Any, index: i
     return tuple(_zelk._record_values("trajectory", operation, parameter, index, trajectory))
 
 
-def to_frame(trajectory: Any) -> pandas.DataFrame:
-    """The points of a trajectory as a DataFrame: one float64 column per
+def to_frame(trajectory: ZelkTrajectoryData) -> pandas.DataFrame:
+    """The points of a trajectory as a DataFrame, one column per active axis.
+
+    One float64 column per
     active axis, named X, Y, Z, RX, RY, RZ, 7th, and an index of the points'
     times, i × time_interval_secs ("time_s"), or their numbers ("point") when
     the interval is not positive. The record's other fields are kept in
@@ -41,7 +48,38 @@ def to_frame(trajectory: Any) -> pandas.DataFrame:
     inactive axes as 0.0, its description as the Update stores it: the first
     200 bytes). Its fields are checked as an Update checks them:
     what is not a ZelkTrajectoryData, or a field it would refuse, raises the
-    zelk.Error that it would raise, with ``.parameter`` "trajectory"."""
+    zelk.Error that it would raise, with ``.parameter`` "trajectory".
+
+    Parameters
+    ----------
+    trajectory : ZelkTrajectoryData
+        The trajectory.
+
+    Returns
+    -------
+    pandas.DataFrame
+        Its points, the other fields in ``attrs``.
+
+    Raises
+    ------
+    ArgumentTypeError
+        `trajectory` is no ZelkTrajectoryData, or a field holds the wrong kind of value.
+    MissingArgumentError
+        `trajectory` is None.
+    ShapeError
+        Its points are of the wrong shape.
+
+    Examples
+    --------
+    >>> line = zelk.ZelkTrajectoryData(time_interval_secs=0.5, active_axis=[True, True] + [False] * 5,
+    ...                                traj_points=np.arange(21.0).reshape(3, 7))
+    >>> zelk.to_frame(line)
+               X    Y
+    time_s
+    0.0      0.0  1.0
+    0.5      7.0  8.0
+    1.0     14.0 15.0
+    """
     pd = _pandas()
     traj_id, interval, mode, flags, description, points = _trajectory_fields("to_frame", "trajectory", trajectory)
     active = [a for a in range(len(AXIS_NAMES)) if flags[a]]
@@ -53,16 +91,50 @@ def to_frame(trajectory: Any) -> pandas.DataFrame:
     return frame
 
 
-_FRAME_FIELDS = ("traj_id", "time_interval_secs", "motion_axis_mode", "description")
+# The fields that a frame's attrs or from_frame's keywords give: all but the
+# axes' flags and the points, which the columns give.
+_FRAME_FIELDS = tuple(f.python for record in declared_records if record.python == "ZelkTrajectoryData"
+                      for f in record.fields if f.type not in ("booleans", "points"))
 
 
-def from_frame(frame: pandas.DataFrame, **fields: Any) -> Any:
-    """A trajectory of the columns of `frame` named as axes (see to_frame),
-    those axes active. The other fields come from `fields`, else from
+def from_frame(frame: pandas.DataFrame, **fields: Any) -> ZelkTrajectoryData:
+    """A trajectory of the columns of a DataFrame named as axes (see ``to_frame``), those axes active.
+ The other fields come from `fields`, else from
     ``frame.attrs``, else for the interval from a "time_s" index's step, else
     the record's defaults. A column that names no axis is refused, and so is
     what is not a DataFrame (a Series: ``series.to_frame()``) and a field that
-    the columns give or that the record lacks."""
+    the columns give or that the record lacks.
+
+    Parameters
+    ----------
+    frame : pandas.DataFrame
+        Columns named X, Y, Z, RX, RY, RZ, 7th, one row per point.
+    **fields
+        The record's other fields: traj_id, time_interval_secs,
+        motion_axis_mode, description.
+
+    Returns
+    -------
+    ZelkTrajectoryData
+        A new trajectory.
+
+    Raises
+    ------
+    MissingArgumentError
+        `frame` is None.
+    ArgumentTypeError
+        `frame` is no DataFrame, a column holds no numbers, or a field is one
+        that the columns give or the record lacks.
+    OutOfRangeError
+        A column names no axis, or an axis twice.
+
+    Examples
+    --------
+    >>> import pandas
+    >>> trajectory = zelk.from_frame(pandas.DataFrame({"Z": [0.0, 0.1]}), traj_id=3)
+    >>> trajectory.traj_id, trajectory.active_axis[:3]
+    (3, [False, False, True])
+    """
     from ._types import ZelkTrajectoryData  # type: ignore[attr-defined]
 
     pd = _pandas()
@@ -109,8 +181,10 @@ def _blocks(points: int) -> int:
 
 
 
-def summary(source: Any) -> pandas.DataFrame:
-    """One row per entry of a table: of an image (``zelk.open``; a v1.13
+def summary(source: Image | Sequence[ZelkTrajectoryData] | Sequence[ZelkCamData]) -> pandas.DataFrame:
+    """One row per entry of a table of an image, or of a sequence of records.
+
+    Of an image (``zelk.open``; a v1.13
     image gives its trajectories and then its cams, told by the "table"
     column) or of a sequence of records, all trajectories or all cams. Columns:
     table, id, description (text: each byte its character, trailing zeros left
@@ -119,7 +193,34 @@ def summary(source: Any) -> pandas.DataFrame:
     trajectory) and blocks (of the point pool, as the Update hands them out).
     Each record is read as an Update reads it, and refused as it refuses it,
     with ``.parameter`` "source"; an image's entries are read from their
-    descriptors as its Gets read them, without building their points."""
+    descriptors as its Gets read them, without building their points.
+
+    Parameters
+    ----------
+    source : Image or sequence of ZelkTrajectoryData or sequence of ZelkCamData
+        The table's image, or its records.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per entry.
+
+    Raises
+    ------
+    MissingArgumentError
+        `source` is None.
+    ArgumentTypeError
+        `source` is no Image or sequence of records, or a record holds the
+        wrong kind of value.
+    OutOfRangeError
+        An image's stored counts break its layout.
+
+    Examples
+    --------
+    >>> zelk.summary([zelk.ZelkCamData(cam_id=7, pos_interval_m=0.5, cam_points=[0.0, 1.0, 2.0])])
+       table  id description  points  interval  duration axes  blocks
+    0   cams   7                   3       0.5       1.0            1
+    """
     pd = _pandas()
     from ._image import Image
     from ._types import ZelkCamData, ZelkTrajectoryData  # type: ignore[attr-defined]

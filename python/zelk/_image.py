@@ -24,6 +24,7 @@ if TYPE_CHECKING:
     from ._types import ZelkCamData, ZelkTrajectoryData  # noqa: F401
 
 PathLike = Union[str, "os.PathLike[str]"]
+Buffer = Any  # any C-contiguous buffer
 
 _SIZES = {name: size for name, size in _zelk._kinds}
 _KINDS_BY_LENGTH = {size: name for name, size in _zelk._kinds}
@@ -38,10 +39,26 @@ _TABLES = {
 
 
 class Entries(Sequence[Any]):
-    """The records of one table of an image, read by its Get when first
-    needed and again after each change through the image: ``len``, indexing,
-    slicing and iteration. The records are new and the caller's; changing one
-    changes the image only when it is written back (``Image.update_*``)."""
+    """The records of one table of an image, as ``Image.trajectories`` and ``Image.cams`` give them.
+
+    Read by the table's Get when first needed and again after each change
+    through the image: ``len``, indexing, slicing and iteration. The records
+    are new and the caller's; changing one changes the image only when it is
+    written back (``Image.update_*``).
+
+    Parameters
+    ----------
+    image : Image
+        The image whose table it is.
+    table : str
+        "trajectories" or "cams".
+
+    Examples
+    --------
+    >>> with zelk.open(bytes(zelk.ZelkCamSize)) as image:
+    ...     len(image.cams)
+    0
+    """
 
     def __init__(self, image: Image, table: str) -> None:
         self._image = image
@@ -76,10 +93,29 @@ class Entries(Sequence[Any]):
 
 
 class Image:
-    """One image in memory of its own (read from its file) or in a caller's
-    buffer; see ``zelk.open``."""
+    """One image in memory of its own (read from its file) or in a caller's buffer, as ``zelk.open`` gives it.
 
-    def __init__(self, buffer: Any, kind: ImageKind, path: Path | None, writable: bool) -> None:
+    Parameters
+    ----------
+    buffer : Buffer
+        The image's bytes, used in place.
+    kind : ImageKind
+        What it holds.
+    path : pathlib.Path or None
+        The file it was read from, if any.
+    writable : bool
+        Whether the operations may change it.
+
+    Examples
+    --------
+    >>> with zelk.open(bytearray(zelk.ZelkTrajSize), writable=True) as image:
+    ...     image.update_trajectories([zelk.ZelkTrajectoryData(traj_id=5)])
+    ...     [t.traj_id for t in image.trajectories]
+    1
+    [5]
+    """
+
+    def __init__(self, buffer: Buffer, kind: ImageKind, path: Path | None, writable: bool) -> None:
         self.kind = kind
         self.path = path
         self.writable = writable
@@ -155,19 +191,105 @@ class Image:
             self._generation += 1
 
     def update_trajectories(self, records: Sequence[ZelkTrajectoryData]) -> int:
-        """Rebuilds the trajectory table from `records` and returns the count
-        stored (fewer, with a PoolFullWarning, when the pool fills up)."""
+        """Rebuild the trajectory table from records, through ``update_trajectory_settings``.
+
+        Parameters
+        ----------
+        records : sequence of ZelkTrajectoryData
+            At most ``MAXTRAJNUM`` trajectories.
+
+        Returns
+        -------
+        int
+            The count stored: fewer, with a ``PoolFullWarning``, when the pool fills up.
+
+        Raises
+        ------
+        ArgumentTypeError
+            The image is read-only or holds no trajectories, or `records` is no
+            sequence of records.
+        MissingArgumentError
+            `records` is None.
+        OutOfRangeError
+            More records than ``MAXTRAJNUM``, or a value outside its type.
+
+        Examples
+        --------
+        >>> with zelk.open(bytearray(zelk.V113_SIZE), writable=True) as image:
+        ...     image.update_trajectories([zelk.ZelkTrajectoryData(traj_id=1)] * 2)
+        2
+        """
         return self._update("trajectories", records)
 
     def update_cams(self, records: Sequence[ZelkCamData]) -> int:
-        """Rebuilds the cam table from `records`; as update_trajectories."""
+        """Rebuild the cam table from records, through ``update_cam_settings``.
+
+        Parameters
+        ----------
+        records : sequence of ZelkCamData
+            At most ``MAXTRAJNUM`` cams.
+
+        Returns
+        -------
+        int
+            The count stored: fewer, with a ``PoolFullWarning``, when the pool fills up.
+
+        Raises
+        ------
+        ArgumentTypeError
+            The image is read-only or holds no cams, or `records` is no
+            sequence of records.
+        MissingArgumentError
+            `records` is None.
+        OutOfRangeError
+            More records than ``MAXTRAJNUM``, or a value outside its type.
+
+        Examples
+        --------
+        >>> with zelk.open(bytearray(zelk.ZelkCamSize), writable=True) as image:
+        ...     image.update_cams([zelk.ZelkCamData(cam_id=1, cam_points=[0.5])])
+        1
+        """
         return self._update("cams", records)
 
-    def check(self, *, user: Any = None, factory: Any = None, trajectory: Any = None, cam: Any = None,
-              v113: Any = None) -> CheckResult:
-        """``check_configuration`` of this image, as its kind, with the other
-        images of its machine (Images or buffers): ``user.check(factory=f)``,
-        ``table.check(user=u)`` for the speed rules."""
+    def check(self, *, user: Image | Buffer | None = None, factory: Image | Buffer | None = None,
+              trajectory: Image | Buffer | None = None, cam: Image | Buffer | None = None,
+              v113: Image | Buffer | None = None) -> CheckResult:
+        """Check this image, as its kind, with the other images of its machine (``check_configuration``).
+
+        ``user.check(factory=f)``; ``table.check(user=u)`` for the speed rules.
+
+        Parameters
+        ----------
+        user : Image or Buffer, optional
+            The user configuration image.
+        factory : Image or Buffer, optional
+            The factory configuration image.
+        trajectory : Image or Buffer, optional
+            The trajectory table image.
+        cam : Image or Buffer, optional
+            The cam table image.
+        v113 : Image or Buffer, optional
+            The v1.13 combined image.
+
+        Returns
+        -------
+        CheckResult
+            The findings and the rules that could not run.
+
+        Raises
+        ------
+        ArgumentTypeError
+            The keyword of this image's own kind is given, or what is given is no buffer.
+        OutOfRangeError
+            An image of another length than its kind's.
+
+        Examples
+        --------
+        >>> with zelk.open(bytes(zelk.ZelkUCSize)) as image:
+        ...     [f.rule for f in image.check().findings]
+        ['not-finalized']
+        """
         images = {"user": user, "factory": factory, "trajectory": trajectory, "cam": cam, "v113": v113}
         if images[self.kind.value] is not None:
             raise ArgumentTypeError(f"check: this image is the {self.kind.value} image; {self.kind.value}= gives "
@@ -177,14 +299,28 @@ class Image:
                                       for name, image in images.items()})
 
     def summary(self) -> pandas.DataFrame:
-        """One row per entry of each table (see ``zelk.summary``)."""
+        """One row per entry of each table, as ``zelk.summary`` gives it.
+
+        Returns
+        -------
+        pandas.DataFrame
+            The table, id, description, points, interval, duration, axes and
+            blocks of each entry.
+
+        Examples
+        --------
+        >>> with zelk.open(bytes(zelk.ZelkCamSize)) as image:
+        ...     len(image.summary())
+        0
+        """
         from ._frames import summary
 
         return summary(self)
 
     def save(self, path: PathLike | None = None) -> Path:
-        """Writes the image to `path` (by default the file it was opened
-        from), as the zelk tool writes its outputs; returns the path.
+        """Write the image to a file, as the zelk tool writes its outputs.
+
+        By default the file is the one the image was opened from.
 
         A regular file, or a path where nothing is yet, is replaced
         atomically: the bytes go to a hidden temporary file beside it
@@ -208,7 +344,34 @@ class Image:
         next save of the same target knows the ones that no running save
         holds and removes them. An application that wants SIGTERM to unwind
         gives it a handler that raises (``signal.signal``), and save() stops
-        on it as on KeyboardInterrupt."""
+        on it as on KeyboardInterrupt.
+
+        Parameters
+        ----------
+        path : str or os.PathLike, optional
+            Where to write; by default the file the image was opened from.
+
+        Returns
+        -------
+        pathlib.Path
+            The path written.
+
+        Raises
+        ------
+        ArgumentTypeError
+            `path` is no path.
+        MissingArgumentError
+            No `path`, and the image was opened from no file.
+        OSError
+            The file could not be written (``IsADirectoryError`` for a directory).
+
+        Examples
+        --------
+        >>> import pathlib, tempfile
+        >>> with tempfile.TemporaryDirectory() as directory, zelk.open(bytes(zelk.ZelkCamSize)) as image:
+        ...     image.save(pathlib.Path(directory) / "cams.img").stat().st_size == zelk.ZelkCamSize
+        True
+        """
         if path is not None and not isinstance(path, (str, os.PathLike)):
             raise ArgumentTypeError(f"save: path is a {type(path).__name__}, not a path (str or os.PathLike)",
                                     "path")
@@ -219,7 +382,18 @@ class Image:
         return target
 
     def close(self) -> None:
-        """Releases the image's view of its memory; the image is unusable afterwards."""
+        """Release the image's view of its memory; the image is unusable afterwards.
+
+        ``with zelk.open(...) as image:`` closes it at the end of the block.
+
+        Examples
+        --------
+        >>> image = zelk.open(bytes(zelk.ZelkCamSize))
+        >>> image.close()
+        >>> image.buffer.nbytes
+        Traceback (most recent call last):
+        ValueError: operation forbidden on released memoryview object
+        """
         self._view.release()
 
     def __enter__(self) -> Image:
@@ -229,7 +403,7 @@ class Image:
         self.close()
 
 
-def open(source: PathLike | Any, *, writable: bool = False) -> Image:  # noqa: A001
+def open(source: str | os.PathLike[str] | Buffer, *, writable: bool = False) -> Image:  # noqa: A001
     """An image from a file path or a buffer, its kind told by its length.
 
     A path: the file is read whole into memory of the image's own (no image
@@ -241,7 +415,38 @@ def open(source: PathLike | Any, *, writable: bool = False) -> Image:  # noqa: A
     memory and the file itself changes only through ``save()``.
     A buffer (bytes, bytearray, memoryview, numpy array, mmap) is used in
     place; ``writable=True`` needs a writable one, whose changes are the
-    caller's at once. A length that is no image's is an OutOfRangeError."""
+    caller's at once. Use it in a ``with`` block, which closes it.
+
+    Parameters
+    ----------
+    source : str, os.PathLike or Buffer
+        An image file's path, or an image's bytes.
+    writable : bool, default False
+        Whether the image may be changed (in memory, for a file).
+
+    Returns
+    -------
+    Image
+        The image, its kind told by its length.
+
+    Raises
+    ------
+    MissingArgumentError
+        `source` is None.
+    ArgumentTypeError
+        `source` is no path or buffer, a path that is no regular file, or a
+        read-only buffer with ``writable=True``.
+    OutOfRangeError
+        A length that is no image's.
+    OSError
+        The file could not be read.
+
+    Examples
+    --------
+    >>> with zelk.open(bytes(zelk.ZelkTrajSize)) as image:
+    ...     image.kind, len(image.trajectories)
+    (<ImageKind.TRAJECTORY: 'trajectory'>, 0)
+    """
     if source is None:
         raise MissingArgumentError("open: source is absent (None)", "source")
     if not isinstance(writable, (bool, np.bool_)):

@@ -17,8 +17,9 @@ import dataclasses
 import enum
 import inspect
 import math
+import textwrap
 import warnings
-from typing import Any, NamedTuple
+from typing import Any, NamedTuple, TypeVar
 
 import numpy as np
 
@@ -46,9 +47,29 @@ __all__ = [
 # Failures.
 
 class Error(Exception):
-    """Every failure that the zelk library reports. ``parameter`` names the
-    operation's parameter at fault, by the library's name ("VornUserConfig"
-    for a short image or a stored value that breaks a layout)."""
+    """Every failure that the zelk library reports.
+
+    Its message names the operation, the parameter, the value and the limit.
+    Each failure class below derives from this one and also from the Python
+    exception of its kind (ValueError, TypeError, ...).
+
+    Parameters
+    ----------
+    message : str
+        What went wrong.
+    parameter : str, optional
+        The operation's parameter at fault, by the library's name
+        ("VornUserConfig" for a short image or a stored value that breaks a
+        layout); also the ``parameter`` attribute.
+
+    Examples
+    --------
+    >>> try:
+    ...     zelk.get_system_settings(bytes(10))
+    ... except zelk.Error as error:
+    ...     print(error.parameter)
+    VornUserConfig
+    """
 
     def __init__(self, message: str, parameter: str = "") -> None:
         super().__init__(message)
@@ -56,37 +77,111 @@ class Error(Exception):
 
 
 class OutOfRangeError(Error, ValueError, IndexError):
-    """A buffer shorter than its image, a count above a layout's slots, a
+    """A value beyond its limit.
+
+    A buffer shorter than its image, a count above a layout's slots, a
     sequence shorter than the count given with it, a value outside its type,
-    or a stored value that breaks a layout."""
+    or a stored value that breaks a layout.
+
+    Examples
+    --------
+    >>> image = bytearray(zelk.ZelkCamSize)
+    >>> try:
+    ...     zelk.update_cam_settings(image, zelk.MAXTRAJNUM + 1, [])
+    ... except zelk.OutOfRangeError as error:
+    ...     print(error.parameter)
+    camCount
+    """
 
 
 class NegativeLengthError(Error, ValueError):
-    """A count read from an image is below 0 where a sequence of that length
-    would be created."""
+    """A count read from an image is below 0.
+
+    Raised where a sequence of that length would be created.
+
+    Examples
+    --------
+    >>> image = bytearray(zelk.ZelkUCSize)
+    >>> offset = zelk.find_field("user", "tavel_count").offset
+    >>> image[offset:offset + 4] = (-1).to_bytes(4, "little", signed=True)
+    >>> try:
+    ...     zelk.get_tavel_layout(image)
+    ... except zelk.NegativeLengthError as error:
+    ...     print(error.parameter)
+    VornUserConfig
+    """
 
 
 class ArgumentTypeError(Error, TypeError):
-    """An argument of the wrong kind: not a buffer, not a record of the
-    expected class, a float where an integer field needs an integer, a
-    read-only buffer given to an Update."""
+    """An argument of the wrong kind.
+
+    Not a buffer, not a record of the expected class, a float where an
+    integer field needs an integer, a read-only buffer given to an Update.
+
+    Examples
+    --------
+    >>> try:
+    ...     zelk.update_feedback_settings(bytes(zelk.ZelkUCSize), [1])
+    ... except zelk.ArgumentTypeError as error:
+    ...     print(error.parameter)
+    VornUserConfig
+    """
 
 
 class MissingArgumentError(ArgumentTypeError):
-    """None where a buffer, record or sequence is needed."""
+    """None where a buffer, record or sequence is needed.
+
+    Examples
+    --------
+    >>> try:
+    ...     zelk.get_cam_settings(None)
+    ... except zelk.MissingArgumentError as error:
+    ...     print(error.parameter)
+    VornUserConfig
+    """
 
 
 class ShapeError(ArgumentTypeError, ValueError):
-    """An array or a row of the wrong shape: a ValueError, as numpy has it,
-    and (as before there was this class) a TypeError."""
+    """An array or a row of the wrong shape.
+
+    A ValueError, as numpy has it, and (as before there was this class) a
+    TypeError.
+
+    Examples
+    --------
+    >>> wrong = zelk.ZelkTrajectoryData(traj_points=np.zeros((3, 6)))
+    >>> try:
+    ...     zelk.update_trajectory_settings(bytearray(zelk.ZelkTrajSize), 1, [wrong])
+    ... except zelk.ShapeError as error:
+    ...     print(error.parameter)
+    trajectoryData
+    """
 
 
 class OutOfMemoryError(Error, MemoryError):
-    """Out of memory while a Get builds its results."""
+    """Out of memory while a Get builds its results.
+
+    Examples
+    --------
+    >>> issubclass(zelk.OutOfMemoryError, MemoryError)
+    True
+    """
 
 
 class PoolFullWarning(UserWarning):
-    """An Update stored fewer records than it was given: the point pool was full."""
+    """An Update stored fewer records than it was given: the point pool was full.
+
+    Examples
+    --------
+    >>> import warnings
+    >>> big = zelk.ZelkCamData(cam_points=np.zeros(zelk.MAXCAMTRAJBUF * zelk.MAXTRAJLEN))
+    >>> with warnings.catch_warnings(record=True) as caught:
+    ...     warnings.simplefilter("always")
+    ...     zelk.update_cam_settings(bytearray(zelk.ZelkCamSize), 2, [big, big])
+    1
+    >>> caught[0].category.__name__
+    'PoolFullWarning'
+    """
 
 
 # ---------------------------------------------------------------------------
@@ -114,14 +209,57 @@ ImageKind = enum.Enum(  # type: ignore[misc]  # the stub declares the members
     # The former member names, as aliases (deprecated).
     [(former.upper(), name) for former, name in _KindName._FORMER.items()],
     type=_KindName, module="zelk")
-ImageKind.__doc__ = "What a buffer holds, told by its length (see ``detect_kind``): the library's kind names."
+ImageKind.__doc__ = """What a buffer holds, told by its length (see ``detect_kind``): the library's kind names.
+
+A ``str`` enumeration: each member is its name, as the zelk tool and the
+check name the kind.
+
+Examples
+--------
+>>> zelk.ImageKind("cam") is zelk.ImageKind.CAM
+True
+>>> zelk.detect_kind(bytes(zelk.ZelkUCSize)).value
+'user'
+"""
 
 
 # ---------------------------------------------------------------------------
 # The records' declaration.
 
 class FieldDeclaration(NamedTuple):
-    """One field as the library declares it (zelk/records.def)."""
+    """One field as the library declares it (zelk/records.def).
+
+    Each record class's ``dataclasses.fields`` carry it as their metadata.
+
+    Parameters
+    ----------
+    name : str
+        The C++ and C member, also the key of the tool's documents.
+    python : str
+        The attribute.
+    type : str
+        int32, float64, boolean, int32s, booleans, int32_list, float64_list,
+        bytes or points.
+    extent : int
+        Of an array, its length; of a sequence, the elements used (0: all).
+    extent_name : str
+        The limit that gives the extent ("MAXDOF"; "none").
+    transfer : str
+        What an Update and a Get do with it: both, float32, per_mille,
+        read_only, get_constant, never, derived, update_only or truncated.
+    stored : str
+        The layout fields it is stored in, space-separated.
+    summary : str
+        What it is.
+    default : object
+        Its value in a default-constructed record, as a Get gives it.
+
+    Examples
+    --------
+    >>> field = zelk.declared_records[0].fields[0]
+    >>> field.python, field.type, field.transfer
+    ('operation_mode', 'int32', 'both')
+    """
 
     name: str  # the C++ and C member, also the key of the tool's documents
     python: str  # the attribute
@@ -135,6 +273,27 @@ class FieldDeclaration(NamedTuple):
 
 
 class RecordDeclaration(NamedTuple):
+    """One record as the library declares it, with its fields.
+
+    Parameters
+    ----------
+    name : str
+        The C++ record.
+    c_name : str
+        The C ABI's struct.
+    python : str
+        The class of this module.
+    summary : str
+        What the record holds.
+    fields : tuple of FieldDeclaration
+        Its fields, in order.
+
+    Examples
+    --------
+    >>> [record.python for record in zelk.declared_records][:2]
+    ['ZelkSysConfig', 'ZelkGlidonConfig']
+    """
+
     name: str  # the C++ record
     c_name: str  # the C ABI's struct
     python: str  # the class
@@ -156,6 +315,21 @@ _ANNOTATIONS = {
     "float64_list": "npt.NDArray[np.float64]",
     "bytes": "bytes",
     "points": "npt.NDArray[np.float64]",
+}
+
+
+# What each kind of field takes as a keyword (an array: anything numpy converts).
+# Both lists are the typing stub's, which a test holds them to.
+_KEYWORD_ANNOTATIONS = {
+    "int32": "int",
+    "float64": "float",
+    "boolean": "bool",
+    "int32s": "npt.ArrayLike",
+    "booleans": "Sequence[bool] | npt.NDArray[np.bool_]",
+    "int32_list": "Sequence[int] | npt.NDArray[np.integer[Any]]",
+    "float64_list": "npt.ArrayLike",
+    "bytes": "bytes",
+    "points": "npt.ArrayLike",
 }
 
 
@@ -259,10 +433,47 @@ def _description_text(self: Any) -> str:
     return _as_text(self.description)
 
 
+# How a record's docstring names the type of each kind of field.
+_DOC_TYPES = {
+    "int32": "int",
+    "float64": "float",
+    "boolean": "bool",
+    "int32s": "array_like of int32",
+    "booleans": "sequence of bool",
+    "int32_list": "sequence of int",
+    "float64_list": "array_like of float64",
+    "bytes": "bytes",
+    "points": "array_like of float64, shape (n, MAXDOF)",
+}
+_EXAMPLE_VALUES = {"int32": 1, "float64": 0.5, "boolean": True}
+
+
+def _record_doc(record: RecordDeclaration) -> str:
+    """The numpydoc docstring of a record class, from its declaration: its
+    summary, each field (a keyword of the constructor and an attribute) with
+    its type and summary, and an example."""
+    lines = [record.summary, "", *textwrap.wrap(
+        f"A dataclass, constructed by keyword; a field left out takes its default, as a Get gives it of an "
+        f"empty image. The library's {record.name} (C: {record.c_name}).", 76), "", "Parameters", "----------"]
+    for f in record.fields:
+        type_text = _DOC_TYPES[f.type]
+        if f.extent_name != "none":
+            type_text += f", {f.extent_name} entries" if f.type != "bytes" else f", at most {f.extent_name} stored"
+        if f.type in _EXAMPLE_VALUES:
+            type_text += f", default {_default_of(f)()!r}"
+        lines += [f"{f.python} : {type_text}", f"    {f.summary[:1].upper()}{f.summary[1:]} ({f.name})."]
+    example = next(f for f in record.fields if f.type in _EXAMPLE_VALUES)
+    value = _EXAMPLE_VALUES[example.type]
+    lines += ["", "Examples", "--------",
+              f">>> record = zelk.{record.python}({example.python}={value!r})",
+              f">>> record.{example.python}", repr(value)]
+    return "\n".join(lines) + "\n"
+
+
 def _record_class(record: RecordDeclaration) -> type:
     fields = [(f.python, _ANNOTATIONS[f.type], dataclasses.field(
         default_factory=_default_of(f), metadata=f._asdict())) for f in record.fields]
-    doc = record.summary + "\n\n" + "\n".join(f"{f.python} ({f.name}): {f.summary}" for f in record.fields)
+    doc = _record_doc(record)
     namespace: dict[str, Any] = {"__doc__": doc, "__module__": "zelk"}
     if any(f.python == "description" for f in record.fields):
         namespace["description_text"] = property(_description_text, doc=_description_text.__doc__)
@@ -278,7 +489,9 @@ def _record_class(record: RecordDeclaration) -> type:
 
     __init__.__signature__ = inspect.Signature(  # type: ignore[attr-defined]
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] +
-        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=_default_of(f)()) for f in record.fields])
+        [inspect.Parameter(f.python, inspect.Parameter.KEYWORD_ONLY, default=_default_of(f)(),
+                           annotation=_KEYWORD_ANNOTATIONS[f.type]) for f in record.fields],
+        return_annotation="None")
     __init__.__qualname__ = f"{record.python}.__init__"
     cls.__init__ = __init__
     return cls
@@ -297,6 +510,8 @@ _zelk._register(
 
 # ---------------------------------------------------------------------------
 # Records as the image holds them.
+
+_RecordT = TypeVar("_RecordT")
 
 def _stored_form(record: Any, field: FieldDeclaration) -> Any:
     """What a Get gives back of `field` after an Update stored `record`."""
@@ -324,13 +539,39 @@ def _stored_form(record: Any, field: FieldDeclaration) -> Any:
     return value
 
 
-def differences_as_stored(written: Any, read: Any) -> list[str]:
-    """The fields in which two records differ as the image stores them: of
-    the fields that an Update stores and a Get reads back, each compared in
-    its stored form (float32 fields through float32, a description cut or
+def differences_as_stored(written: _RecordT, read: _RecordT) -> list[str]:
+    """The fields in which two records differ as the image stores them.
+
+    Of the fields that an Update stores and a Get reads back, each is compared
+    in its stored form (float32 fields through float32, a description cut or
     padded to its 200 bytes, the points of inactive axes as 0.0, the default
     pose through its division by 1000). Fields that no Update stores or no Get
-    reads are not compared."""
+    reads are not compared.
+
+    Parameters
+    ----------
+    written : record
+        The record as it was given to an Update.
+    read : record
+        A record of the same class, as a Get gave it back.
+
+    Returns
+    -------
+    list of str
+        The differing fields' names, in the record's order.
+
+    Raises
+    ------
+    ArgumentTypeError
+        The two are not records of one class, or a field holds what no Update
+        could store.
+
+    Examples
+    --------
+    >>> written = zelk.ZelkCamData(cam_id=1, pos_interval_m=0.1, cam_points=[0.1])
+    >>> zelk.differences_as_stored(written, zelk.ZelkCamData(cam_id=2, pos_interval_m=0.1, cam_points=[0.1]))
+    ['cam_id']
+    """
     if type(written) is not type(read) or not isinstance(written, _Record):
         raise ArgumentTypeError(f"differences_as_stored: {type(written).__name__} and {type(read).__name__} are "
                                 "not records of one class", "read" if isinstance(written, _Record) else "written")
@@ -350,8 +591,39 @@ def _checked_stored_form(record: Any, field: FieldDeclaration, parameter: str) -
                                 f"{field.type} field ({error})", parameter) from None
 
 
-def equal_as_stored(written: Any, read: Any) -> bool:
-    """Whether two records are the same as the image stores them: a round trip
-    through an Update and a Get is ``assert zelk.equal_as_stored(record, back)``
-    (see differences_as_stored for what is compared, and how)."""
+def equal_as_stored(written: _RecordT, read: _RecordT) -> bool:
+    """Whether two records are the same as the image stores them.
+
+    A round trip through an Update and a Get is ``assert
+    zelk.equal_as_stored(record, back)``; ``differences_as_stored`` says what
+    is compared, and how.
+
+    Parameters
+    ----------
+    written : record
+        The record as it was given to an Update.
+    read : record
+        A record of the same class, as a Get gave it back.
+
+    Returns
+    -------
+    bool
+        True when no stored field differs.
+
+    Raises
+    ------
+    ArgumentTypeError
+        The two are not records of one class, or a field holds what no Update
+        could store.
+
+    Examples
+    --------
+    >>> image = bytearray(zelk.ZelkCamSize)
+    >>> ramp = zelk.ZelkCamData(cam_id=1, pos_interval_m=0.1, cam_points=[0.1, 0.2])
+    >>> zelk.update_cam_settings(image, 1, [ramp])
+    1
+    >>> back = zelk.get_cam_settings(image)[0]
+    >>> back == ramp, zelk.equal_as_stored(ramp, back)
+    (False, True)
+    """
     return not differences_as_stored(written, read)

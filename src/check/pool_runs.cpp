@@ -10,6 +10,7 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
+#include "motion_tables/block_run.hpp"
 #include "zelk/image_queries.hpp"
 
 namespace zelk::detail::check {
@@ -43,7 +44,7 @@ bool check_pool_runs(const ImageFields& table, bool trajectories, Findings& find
     const TableEntry& e = stored.entries[i];
     for (std::size_t j = 0; j < e.runs.size(); ++j) {
       const PoolRun& r = e.runs[j];
-      runs.push_back({i, e.id, j, r, r.start_block >= 0 && last_block(r) < pool_blocks});
+      runs.push_back({i, e.id, j, r, motion_tables::run_in_pool(r.start_block, r.blocks, pool_blocks)});
     }
   }
   // "trajectory 3 (traj_desc[2]) axis RZ", the axis as stored when it names none.
@@ -78,7 +79,8 @@ bool check_pool_runs(const ImageFields& table, bool trajectories, Findings& find
     std::vector<std::size_t> shared;
     for (std::size_t m = 0; m < k; ++m) {
       const Run& o = runs[m];
-      if (o.in_pool && o.run.start_block <= last_block(r.run) && r.run.start_block <= last_block(o.run)) {
+      if (o.in_pool &&
+          motion_tables::runs_share_block(o.run.start_block, o.run.blocks, r.run.start_block, r.run.blocks)) {
         shared.push_back(m);
       }
     }

@@ -17,6 +17,8 @@
 
 #include "check/findings.hpp"
 #include "check/rules.hpp"
+#include "image/image_layouts.hpp"
+#include "user_image/rules.hpp"
 #include "zelk/check.hpp"
 #include "zelk/constants.hpp"
 #include "zelk/facade/logic.hpp"
@@ -26,6 +28,8 @@ namespace zelk::detail::check {
 namespace {
 
 using C = Vorn_Constants;
+using user_image::kMasterNodeId;
+using user_image::names_tile;
 
 constexpr ImageKind kUser = ImageKind::user;
 constexpr ImageKind kFactory = ImageKind::factory;
@@ -33,11 +37,6 @@ constexpr ImageKind kFactory = ImageKind::factory;
 // Movers that only touch do not overlap, and a centre on a tile's edge lies
 // on the tile: products and sums of metres carry rounding of far less.
 constexpr double kTouching = 1e-9;
-
-constexpr std::int32_t kMasterNodeId = 0;  // node_id that marks the master node
-constexpr std::int32_t kOctetMax = 255;
-constexpr std::size_t kZoneWord = C::MAXTVLCONFIGSTEPS - 1;  // the link record's word that holds the zone id
-constexpr std::size_t kMoversPerTile = 4;
 
 std::string link_field(std::size_t r, std::string_view member) {
   return indexed("tavel_link", r) + "." + std::string(member);
@@ -63,14 +62,9 @@ Floor read_floor(const Logic& logic, const ImageFields& user) {
   for (std::size_t r = 0; r < floor.tiles.size(); ++r) {
     floor.tvl_id.push_back(user.i32(link_field(r, "tvl_id")));
     floor.node_id.push_back(user.i32(link_field(r, "node_id")));
-    floor.zone.push_back(user.i32(link_field(r, indexed("config_words", kZoneWord))));
+    floor.zone.push_back(user.i32(link_field(r, indexed("config_words", tile_link::kZoneWord))));
   }
   return floor;
-}
-
-// Read-back numbers the tiles from 1 in slot order.
-bool names_tile(std::int32_t id, std::size_t tiles) {
-  return id >= 1 && static_cast<std::size_t>(id) <= tiles;
 }
 
 std::string none_of_the_tiles(std::size_t tiles) {
@@ -78,12 +72,15 @@ std::string none_of_the_tiles(std::size_t tiles) {
 }
 
 void check_address(const ZelkSysConfig& system, Findings& findings) {
+  using user_image::kOctetMax;
+  using user_image::kOctetMin;
   for (std::size_t k = 0; k < system.EIPAddress.size(); ++k) {
     const std::int32_t octet = system.EIPAddress[k];
-    if (octet >= 0 && octet <= kOctetMax) continue;
+    if (octet >= kOctetMin && octet <= kOctetMax) continue;
     findings.add(Rule::address_octet, at(kUser, indexed("eip_address", k), k),
                  "EIPAddress entry " + std::to_string(k) + " is " + std::to_string(octet) +
-                     ", outside the octet's 0 to 255");
+                     ", outside the octet's " + std::to_string(kOctetMin) + " to " +
+                     std::to_string(kOctetMax));
   }
 }
 
@@ -147,7 +144,8 @@ void check_links(const Floor& floor, Findings& findings) {
     if (read_back == zone) continue;
     std::size_t last = r;
     for (std::size_t later = r + 1; later < n; ++later) last = floor.tvl_id[later] == id ? later : last;
-    findings.add(Rule::zone_id_mismatch, at(kUser, link_field(r, indexed("config_words", kZoneWord)), r, id),
+    findings.add(Rule::zone_id_mismatch,
+                 at(kUser, link_field(r, indexed("config_words", tile_link::kZoneWord)), r, id),
                  record + " gives tile " + std::to_string(id) + " zone " + std::to_string(zone) +
                      ", but tile " + std::to_string(id) + " reads back zone " + std::to_string(read_back) +
                      " from " + indexed("tavel_link", last));
@@ -192,17 +190,18 @@ void check_master_node(const Floor& floor, Findings& findings) {
                    ", which " + none_of_the_tiles(n) + ": no tile is the master node");
 }
 
-// Whether FinalizeUserSettings finds a tile for every mover: one to a tile,
-// or four.
-void check_placement(bool one_per_tile, std::size_t movers, std::size_t tiles, Findings& findings) {
-  const std::size_t needed = one_per_tile ? movers : (movers + kMoversPerTile - 1) / kMoversPerTile;
+// Whether FinalizeUserSettings finds a tile for every mover.
+void check_placement(user_image::Placement placement, std::size_t movers, std::size_t tiles,
+                     Findings& findings) {
+  const std::size_t needed = placement.tiles_for(movers);
   if (needed <= tiles) return;
-  const std::size_t placed = one_per_tile ? tiles : tiles * kMoversPerTile;
+  const bool one_per_tile = placement.one_per_tile();
+  const std::size_t placed = tiles * placement.movers_per_tile;
+  static_assert(user_image::kMoversPerSharedTile == 4, "the message says four");
+  const char* to_a_tile = one_per_tile ? " movers, one to a tile, need " : " movers, four to a tile, need ";
   findings.add(Rule::movers_exceed_tiles, whole(kUser, "glidon_count"),
-               std::to_string(movers) +
-                   (one_per_tile ? " movers, one to a tile," : " movers, four to a tile,") + " need " +
-                   std::to_string(needed) + " tiles, and tavel_count is " + std::to_string(tiles) +
-                   ": the movers from " + std::to_string(placed + 1) +
+               std::to_string(movers) + to_a_tile + std::to_string(needed) + " tiles, and tavel_count is " +
+                   std::to_string(tiles) + ": the movers from " + std::to_string(placed + 1) +
                    (one_per_tile ? " on get no tile and stay at (0, 0)"
                                  : " on are placed on tile slots past tavel_count"));
 }
@@ -393,7 +392,7 @@ MoverLimits check_user_image(Bytes bytes, std::optional<Bytes> factory, const Ze
   const auto tile_count = tiles_ok ? static_cast<std::size_t>(tiles) : 0;
   if (movers_ok && tiles_ok) {
     // The placement as FinalizeUserSettings chooses it.
-    check_placement(shape != 0 && system.OperationMode != 0, mover_count, tile_count, findings);
+    check_placement(user_image::placement(shape, system.OperationMode), mover_count, tile_count, findings);
   }
 
   // The movers on the floor need the sizes of the factory image and the

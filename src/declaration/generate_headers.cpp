@@ -9,6 +9,10 @@
 //                                   types (zelk.h includes it)
 //
 //   docs/records.md                 the reference of every record's fields
+//   docs/check-rules.md             the configuration check's rules, from
+//                                   src/check/rules.def
+//   python/zelk/_declaration.pyi    the Python records, constants, image kinds and field types,
+//                                   for type checkers and IDEs (zelk/__init__.pyi re-exports them)
 //
 //   zelk_generate_headers SOURCE_DIRECTORY
 //
@@ -21,10 +25,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "user_image/rules.hpp"
 
 namespace {
 
@@ -92,6 +100,14 @@ std::vector<Constant> read_constants() {
 #define ZELK_IMAGE_SIZE(name, value, summary)
 #include "zelk/constants.def"
   return constants;
+}
+
+std::vector<Constant> read_image_sizes() {
+  std::vector<Constant> sizes;
+#define ZELK_CONSTANT(name, value, summary)
+#define ZELK_IMAGE_SIZE(name, value, summary) sizes.push_back({#name, #value, summary});
+#include "zelk/constants.def"
+  return sizes;
 }
 
 // `text` as comment lines that start with `lead` and fit the line length.
@@ -339,6 +355,206 @@ std::string fields_page(const Declaration& d) {
   return out.str();
 }
 
+struct CheckRule {
+  std::string_view id;
+  std::string_view severity;
+  std::string_view summary;
+  std::string_view details;
+  std::string_view example;
+};
+
+std::vector<CheckRule> read_check_rules() {
+  std::vector<CheckRule> rules;
+#define ZELK_CHECK_RULE(name, id, severity, summary) rules.push_back({id, #severity, summary, "", ""});
+#define ZELK_CHECK_RULE_DOC(name, more, image) \
+  rules.back().details = more;                 \
+  rules.back().example = image;
+#include "check/rules.def"
+  return rules;
+}
+
+// `text` with each {NAME}, {NAME+1} and {NAME-1} replaced by the value of the
+// published limit NAME or of one of the user image's reading rules, plus or
+// minus one.
+std::string with_values(std::string_view text, const std::vector<Constant>& constants) {
+  namespace rules = zelk::detail::user_image;
+  const std::vector<std::pair<std::string_view, long long>> reading_rules{
+      {"octet_min", rules::kOctetMin},
+      {"octet_max", rules::kOctetMax},
+      {"movers_per_shared_tile", static_cast<long long>(rules::kMoversPerSharedTile)},
+  };
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t open = text.find('{', at);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = text.find('}', open);
+    std::string_view name = text.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1);
+    long long offset = 0;
+    if (name.ends_with("+1") || name.ends_with("-1")) {
+      offset = name.ends_with("+1") ? 1 : -1;
+      name.remove_suffix(2);
+    }
+    std::optional<long long> value;
+    for (const Constant& c : constants) {
+      if (c.name == name) value = std::stoll(std::string(c.value));
+    }
+    for (const auto& [rule, v] : reading_rules) {
+      if (rule == name) value = v;
+    }
+    if (close == std::string_view::npos || !value) {
+      std::cerr << "zelk_generate_headers: rules.def names no limit " << text.substr(open) << "\n";
+      std::exit(EXIT_FAILURE);
+    }
+    out.append(text.substr(at, open - at)).append(std::to_string(*value + offset));
+    at = close + 1;
+  }
+  return out.append(text.substr(at));
+}
+
+// The configuration check's rules, for the documentation.
+std::string check_rules_page(const std::vector<Constant>& constants) {
+  std::ostringstream out;
+  out << "# The configuration check's rules\n\n"
+         "Every rule of `zelk::check_configuration` (`zelk check`, `zelk.check_configuration`,\n"
+         "`ConfigurationCheck.Run`), in the order in which findings are given, as\n"
+         "`src/check/rules.def` declares it: its id, which tools and scripts match on, its severity, what\n"
+         "breaking it means (the first sentence is the summary that `check_rules()` gives), and an image\n"
+         "that breaks it. The tests in `tests/check/` build each of those images and check that it gives\n"
+         "exactly its findings.\n\n"
+         "<!-- Written by zelk_generate_headers from src/check/rules.def: edit that and regenerate\n"
+         "(cmake --build --preset default --target zelk_regenerate_headers), never this file. -->\n\n"
+         "| Rule | Severity | What it means | An image that breaks it |\n|---|---|---|---|\n";
+  for (const CheckRule& rule : read_check_rules()) {
+    std::string meaning(rule.summary);
+    if (!rule.details.empty()) meaning.append(" ").append(rule.details);
+    out << "| `" << rule.id << "` | " << rule.severity << " | " << with_values(meaning, constants) << " | "
+        << with_values(rule.example, constants) << " |\n";
+  }
+  return out.str();
+}
+
+// `text` as a docstring at `indent` that fits the line length; the
+// declaration's texts are printable ASCII, of which a backslash and a quote
+// are escaped.
+std::string docstring(std::string_view indent, std::string_view text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return comment(indent, "", "\"\"\"" + escaped + "\"\"\"");
+}
+
+// A Python line at `indent`: `head`, the `items` separated by commas and
+// `tail`, broken between items where it passes the line length, the next
+// lines indented once more.
+std::string python_line(std::string_view indent, const std::string& head,
+                        const std::vector<std::string>& items, std::string_view tail) {
+  std::string out;
+  std::string line = std::string(indent) + head;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string item = items[i] + (i + 1 < items.size() ? "," : std::string(tail));
+    if (i > 0 && line.size() + 1 + item.size() > kColumns) {
+      out += line + "\n";
+      line = std::string(indent) + "    " + item;
+    } else {
+      line += (i > 0 ? " " : "") + item;
+    }
+  }
+  return out + line + "\n";
+}
+
+// How the stub types a field: as a Get gives it, and as a record's keyword
+// takes it (an array field takes anything numpy converts).
+struct PythonType {
+  std::string_view attribute;
+  std::string_view keyword;
+};
+
+PythonType python_type(const Field& f) {
+  if (f.type == "int32") return {"int", "int"};
+  if (f.type == "float64") return {"float", "float"};
+  if (f.type == "boolean") return {"bool", "bool"};
+  if (f.type == "int32s") return {"npt.NDArray[np.int32]", "npt.ArrayLike"};
+  if (f.type == "booleans") return {"list[bool]", "Sequence[bool] | npt.NDArray[np.bool_]"};
+  if (f.type == "int32_list") return {"list[int]", "Sequence[int] | npt.NDArray[np.integer[Any]]"};
+  if (f.type == "float64_list") return {"npt.NDArray[np.float64]", "npt.ArrayLike"};
+  if (f.type == "bytes") return {"bytes", "bytes"};
+  if (f.type == "points") return {"npt.NDArray[np.float64]", "npt.ArrayLike"};
+  std::cerr << "zelk_generate_headers: " << f.member << " has the unknown type " << f.type << "\n";
+  std::exit(EXIT_FAILURE);
+}
+
+// The typing stub of what the Python module builds from the declaration at
+// import: the image kinds, the field types, the constants and the record
+// classes, each with its summary as its docstring.
+std::string python_stub(const Declaration& d) {
+  std::ostringstream out;
+  out << "\"\"\"The records, constants, image kinds and field types of zelk, as the library declares them,\n"
+         "for type checkers and IDEs; zelk/__init__.pyi re-exports them. At run time the module builds\n"
+         "them from the same declaration.\n\n"
+      << kGenerated << "\n\"\"\"\n\n"
+      << "from __future__ import annotations\n\nimport enum\nimport typing\nfrom typing import Any, "
+         "Sequence\n\nimport pandas\n\nimport numpy as np\nimport numpy.typing as npt\n\n"
+         "class ImageKind(str, enum.Enum):\n"
+         "    \"\"\"What a buffer holds, told by its length (see ``detect_kind``): the library's kind "
+         "names.\"\"\"\n";
+  for (const Constant& kind : read_image_kinds()) {
+    out << "    " << upper(kind.name) << " = \"" << kind.name << "\"\n" << docstring("    ", kind.summary);
+  }
+  out << "\n# The types of the field catalogue's fields (Field.type):\n";
+  std::string types;
+  for (const Constant& type : read_field_types()) {
+    out << comment("", "#   ", std::string(type.name) + ": " + std::string(type.summary));
+    types.append(types.empty() ? "\"" : ", \"").append(type.name).append("\"");
+  }
+  out << "_FieldType = typing.Literal[" << types
+      << "]\n\n# The image sizes in bytes, and the controller's limits.\n";
+  for (const Constant& c : read_image_sizes()) {
+    out << c.name << ": typing.Final[int]\n"
+        << docstring("", std::string(c.value) + ": the bytes of the " + std::string(c.summary));
+  }
+  for (const Constant& c : read_constants()) {
+    const std::string summary = c.summary.empty() ? "published limit " + std::string(c.name) +
+                                                        "; no layout of this library has it as a dimension"
+                                                  : std::string(c.summary);
+    out << c.name << ": typing.Final[int]\n" << docstring("", std::string(c.value) + ": " + summary);
+  }
+  for (const Record& record : d.records) {
+    std::vector<std::string> names;
+    std::vector<std::string> keywords{"self", "*"};
+    for (const Field& f : record.fields) {
+      names.push_back(std::string("\"").append(f.python).append("\""));
+      keywords.push_back(std::string(f.python) + ": " + std::string(python_type(f).keyword) + " = ...");
+    }
+    out << "\nclass " << record.python << ":\n"
+        << docstring("    ", record.summary)
+        << python_line("    ", "__match_args__ = (", names, names.size() == 1 ? ",)" : ")");
+    bool points = false;
+    for (const Field& f : record.fields) {
+      out << "    " << f.python << ": " << python_type(f).attribute << "\n"
+          << docstring("    ", field_summary(f, f.extent));
+      // A description has a text view beside its exact bytes.
+      if (f.python == "description") {
+        out << "    @property\n    def description_text(self) -> str:\n"
+            << docstring("        ",
+                         "The description as text: its bytes up to the first zero byte, each byte the "
+                         "character of that number; ``description`` keeps the exact bytes.");
+      }
+      points = points || f.type == "points";
+    }
+    out << python_line("    ", "def __init__(", keywords, ") -> None: ...")
+        << "    def __eq__(self, other: object) -> bool: ...\n";
+    // Points have a DataFrame view (zelk.to_frame, zelk.from_frame).
+    if (points) {
+      out << "    def to_frame(self) -> pandas.DataFrame: ...\n    @staticmethod\n"
+          << "    def from_frame(frame: pandas.DataFrame, **fields: Any) -> " << record.python << ": ...\n";
+    }
+  }
+  return out.str();
+}
+
 bool write(const std::string& path, const std::string& text) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -371,5 +587,7 @@ int main(int argc, char** argv) {
   }
   ok = write(root + "zelk_records.h", c_header(d, read_constants())) && ok;
   ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d)) && ok;
+  ok = write(std::string(argv[1]) + "/docs/check-rules.md", check_rules_page(read_constants())) && ok;
+  ok = write(std::string(argv[1]) + "/python/zelk/_declaration.pyi", python_stub(d)) && ok;
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

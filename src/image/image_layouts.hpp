@@ -42,7 +42,8 @@ inline constexpr Scalar<i32> cluster_id{4};
 inline constexpr Scalar<i32> node_id{8};
 inline constexpr Scalar<i32> step_num{12};
 inline constexpr Array<i32, kConfigWords> config_words{16};
-inline constexpr Scalar<i32> zone_id = config_words[kConfigWords - 1];  // the last config word
+inline constexpr std::size_t kZoneWord = kConfigWords - 1;  // the config word that holds the zone id
+inline constexpr Scalar<i32> zone_id = config_words[kZoneWord];
 inline constexpr std::size_t size = 528;
 
 inline constexpr std::array catalogue{ZELK_LAYOUT_FIELD(tvl_id), ZELK_LAYOUT_FIELD(cluster_id),

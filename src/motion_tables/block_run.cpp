@@ -26,10 +26,13 @@ void StoredRuns::require_disjoint(const char* operation) {
   std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
     return std::tie(a.first, a.entry, a.axis) < std::tie(b.first, b.entry, b.axis);
   });
-  // Sorted by first block, two runs share a block only if some run reaches
-  // into the one after it.
+  // Sorted by first block, two runs share a block only if some run shares one
+  // with the run after it.
+  const auto share = [](const Run& a, const Run& b) {
+    return runs_share_block(a.first, a.end - a.first, b.first, b.end - b.first);
+  };
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    if (runs[i - 1].end > runs[i].first) refuse(operation, runs[i - 1], runs[i]);
+    if (share(runs[i - 1], runs[i])) refuse(operation, runs[i - 1], runs[i]);
   }
 }
 

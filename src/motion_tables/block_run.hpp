@@ -25,13 +25,34 @@ namespace zelk::detail::motion_tables {
 constexpr auto kValuesPerBlock = static_cast<std::int64_t>(kBlockValues);
 
 // ((points - 1) div 1024) + 1, the division truncating toward zero: a run of
-// no values still takes one block.
+// no values still takes one block. A count below 0, which no Get accepts,
+// counts as none, so that a reader of the runs as the descriptors store them
+// gets a run of one block.
 [[nodiscard]] constexpr std::int64_t blocks_for(std::int64_t points) {
-  return (points - 1) / kValuesPerBlock + 1;
+  return (std::max<std::int64_t>(points, 0) - 1) / kValuesPerBlock + 1;
 }
 
 static_assert(blocks_for(0) == 1 && blocks_for(1) == 1 && blocks_for(1024) == 1 && blocks_for(1025) == 2 &&
-              blocks_for(2048) == 2 && blocks_for(2049) == 3);
+              blocks_for(2048) == 2 && blocks_for(2049) == 3 && blocks_for(-1025) == 1 &&
+              blocks_for(INT64_MIN) == 1);
+
+// Whether a run of `blocks` blocks from block `start` lies inside a pool of
+// `pool_blocks` blocks. A run that ends exactly at the end of the pool does.
+[[nodiscard]] constexpr bool run_in_pool(std::int64_t start, std::int64_t blocks, std::int64_t pool_blocks) {
+  return start >= 0 && blocks >= 0 && start <= pool_blocks - blocks;
+}
+
+// Whether two runs, each from its first block for its number of blocks,
+// share a block. Runs that only meet do not.
+[[nodiscard]] constexpr bool runs_share_block(std::int64_t first_a, std::int64_t blocks_a,
+                                              std::int64_t first_b, std::int64_t blocks_b) {
+  return first_a < first_b + blocks_b && first_b < first_a + blocks_a;
+}
+
+static_assert(run_in_pool(0, 256, 256) && run_in_pool(255, 1, 256) && !run_in_pool(256, 1, 256) &&
+              !run_in_pool(255, 2, 256) && !run_in_pool(-1, 1, 256));
+static_assert(runs_share_block(0, 2, 1, 1) && runs_share_block(1, 1, 0, 2) && !runs_share_block(0, 1, 1, 1) &&
+              !runs_share_block(1, 1, 0, 1));
 
 // The most values one run can hold: the whole pool.
 [[nodiscard]] constexpr std::int64_t pool_values(const MotionTableLayout& table) {
@@ -63,6 +84,31 @@ class BlockCounter {
   std::int64_t pool_blocks_;
   std::int64_t next_ = 0;
 };
+
+// How far an Update's block counter gets with a table's records: each record
+// i takes runs_of(i) runs (a trajectory's active axes, a cam's one) of
+// blocks_for(points_of(i)) blocks, in order, and the Update stores only the
+// records before the first that reaches past the pool (the pool-full stop).
+struct PoolFill {
+  std::size_t stored;    // the records that fit
+  std::int64_t used;     // the blocks that they take
+  std::int64_t refused;  // the blocks that the first record past them needs; 0 when all fit
+};
+
+template <class RunsOf, class PointsOf>
+[[nodiscard]] constexpr PoolFill fill_pool(const MotionTableLayout& table, std::size_t records,
+                                           RunsOf runs_of, PointsOf points_of) {
+  BlockCounter blocks(table);
+  for (std::size_t i = 0; i < records; ++i) {
+    const std::int64_t used = blocks.next();
+    const std::int64_t runs = runs_of(i);
+    const std::int64_t run_blocks = blocks_for(points_of(i));
+    for (std::int64_t j = 0; j < runs; ++j) {
+      if (!blocks.take(run_blocks)) return {i, used, runs * run_blocks};
+    }
+  }
+  return {records, blocks.next(), 0};
+}
 
 // Absolute byte of value p of the run that starts at block `start`.
 [[nodiscard]] constexpr std::size_t value_offset(const MotionTableLayout& table, std::int32_t start,
@@ -112,9 +158,11 @@ inline void require_point_count(const char* operation, const char* field, const 
 inline void require_run_in_pool(const char* operation, const char* start_field, const char* run_end,
                                 const MotionTableLayout& table, std::int32_t start, std::int32_t points) {
   const auto pool_blocks = static_cast<std::int64_t>(table.pool_blocks);
+  const std::int64_t blocks = blocks_for(points);
+  if (run_in_pool(start, blocks, pool_blocks)) return;
+  // The message names the one bound that the run breaks.
   require_within(operation, kImageParameter, start_field, start, 0, pool_blocks - 1);
-  require_at_most(operation, kImageParameter, run_end, start + blocks_for(points), pool_blocks,
-                  "blocks of point_pool");
+  require_at_most(operation, kImageParameter, run_end, start + blocks, pool_blocks, "blocks of point_pool");
 }
 
 // The runs a Get has checked one by one, which it then checks against each

@@ -4,8 +4,6 @@
 
 #include "motion_tables/table_runs.hpp"
 
-#include <algorithm>
-
 #include "image/byte_io.hpp"
 #include "motion_tables/block_run.hpp"
 
@@ -22,10 +20,7 @@ TableEntry entry_of(std::span<const std::uint8_t> image, std::size_t descriptor,
   return {id, points, get(image, in(descriptor, interval)), bytes_at(image, bytes.offset, bytes.size), {}};
 }
 
-// A run of a point count that the Get would refuse as negative counts as one of no values.
-std::int32_t run_blocks(std::int32_t points) {
-  return static_cast<std::int32_t>(blocks_for(std::max<std::int32_t>(points, 0)));
-}
+std::int32_t run_blocks(std::int32_t points) { return static_cast<std::int32_t>(blocks_for(points)); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
+#include "user_image/rules.hpp"
 #include "user_image/user_image.hpp"
 
 namespace zelk::detail::user_image {
@@ -14,7 +15,6 @@ using layout::put;
 
 constexpr double kFinalizeScalar = 10.0;
 constexpr std::int32_t kFinalizeWord = 0;
-constexpr std::size_t kMoversPerTile = 4;
 
 // A coordinate is the grid index times the tile size plus an offset inside the
 // tile, in binary64 in exactly this order: a product, then a sum.
@@ -36,7 +36,7 @@ void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size) {
   require_at_most(op, kImageParameter, "stored glidon_count", movers,
                   static_cast<std::int64_t>(glidon_init_x.count), "mover slots");
   const std::int32_t tiles = get(image, tavel_count);
-  const bool one_per_tile = get(image, glidon_type[0]) != 0 && get(image, operation_mode) != 0;
+  const bool one_per_tile = placement(get(image, glidon_type[0]), get(image, operation_mode)).one_per_tile();
 
   put(image, finalize_scalar, kFinalizeScalar);
   clear(image, glidon_init_block);
@@ -54,11 +54,11 @@ void finalize_user_settings(std::span<std::uint8_t> image, double tavel_size) {
     // two on one diagonal, the last two on the other. The tile count is not consulted.
     const double near = tavel_size * 0.25;
     const double far = (tavel_size * 0.25) * 3.0;
-    const double dx[kMoversPerTile] = {near, far, far, near};
-    const double dy[kMoversPerTile] = {near, far, near, far};
+    const double dx[kMoversPerSharedTile] = {near, far, far, near};
+    const double dy[kMoversPerSharedTile] = {near, far, near, far};
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t t = i / kMoversPerTile;
-      const std::size_t q = i % kMoversPerTile;
+      const std::size_t t = i / kMoversPerSharedTile;
+      const std::size_t q = i % kMoversPerSharedTile;
       put(image, glidon_init_x[i], coordinate(get(image, tavel_grid_x[t]), tavel_size, dx[q]));
       put(image, glidon_init_y[i], coordinate(get(image, tavel_grid_y[t]), tavel_size, dy[q]));
     }

@@ -6,6 +6,7 @@
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
 #include "image/plain_fields.hpp"
+#include "user_image/rules.hpp"
 #include "user_image/user_image.hpp"
 
 namespace zelk::detail::user_image {
@@ -19,15 +20,9 @@ using layout::put;
 
 constexpr std::int64_t kTileLimit = static_cast<std::int64_t>(tavel_link.count);
 constexpr const char* kTileSlots = "tile slots";
-constexpr std::int32_t kMasterNodeId = 0;  // node_id that marks the master node
-constexpr std::int32_t kClusterId = 1;     // reported for every tile
+constexpr std::int32_t kClusterId = 1;  // reported for every tile
 
-// Read-back numbers the tiles from 1 in slot order, so the tile that an id
-// names lies in slot id - 1, if that is one of the first `count` slots.
-bool names_tile(std::int32_t id, std::size_t count) {
-  return id >= 1 && static_cast<std::size_t>(id) <= count;
-}
-
+// The slot of the tile that a tvl_id names (names_tile).
 std::size_t slot_of(std::int32_t id) { return static_cast<std::size_t>(id) - 1; }
 
 }  // namespace

@@ -290,17 +290,21 @@ TEST(Check, HostileImagesGiveFindingsNotExceptions) {
   std::printf("configuration check: %zu corruptions tried\n", tried);
 }
 
-// The README's table under "Checking a configuration": one row per rule,
-// with its severity.
+// The rules' page of the documentation, written from the rules' declaration:
+// one row per rule that the library gives, with its severity and its summary.
 TEST(Check, EveryRuleIsDocumentedWithItsSeverity) {
   std::ifstream doc(ZELK_CHECK_RULES_DOC);
   ASSERT_TRUE(doc) << ZELK_CHECK_RULES_DOC;
   std::vector<std::string> documented;
   std::string row;
-  bool in_section = false;
+  std::size_t summaries = 0;
   while (std::getline(doc, row)) {
-    if (row.rfind("## ", 0) == 0) in_section = row == "## Checking a configuration";
-    if (!in_section || row.rfind("| `", 0) != 0) continue;
+    if (row.rfind("| `", 0) != 0) continue;
+    for (const zelk::CheckRule& r : zelk::check_rules()) {
+      if (row.rfind("| `" + std::string(r.id) + "` | ", 0) == 0 && row.find(r.summary) != std::string::npos) {
+        ++summaries;
+      }
+    }
     const std::size_t id_end = row.find('`', 3);
     const std::size_t severity = row.find("| ", id_end) + 2;
     documented.push_back(row.substr(3, id_end - 3) + " " +
@@ -316,6 +320,7 @@ TEST(Check, EveryRuleIsDocumentedWithItsSeverity) {
     EXPECT_FALSE(r.summary.empty()) << r.id;
   }
   EXPECT_EQ(documented, rules);
+  EXPECT_EQ(summaries, rules.size());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ZelkCheck, CannotRunIsStatusTwo) {
   }
 }
 
-// The pool-run rules' examples of the README's rule table, each named at the
+// The pool-run rules' examples of the check page's rule table, each named at the
 // field that holds the run's first block.
 TEST_F(ZelkCheck, FindsRunsThatShareABlockOrLeaveThePool) {
   const std::array<bool, 7> x{true, false, false, false, false, false, false};

@@ -10,7 +10,8 @@
 # check (src/check) on the facade; the facade (src/facade) on the user image
 # and the motion tables, which know nothing of each other; both on the image
 # layer (src/image); everything on the vocabulary (records, constants, kinds,
-# errors, the motion tables' entries). A public header belongs to the layer
+# errors, the motion tables' entries); the generator of the committed files
+# reads the library's declarations. A public header belongs to the layer
 # that implements it. Every file of the scanned folders must belong to a
 # layer, so a new folder or public header is placed here before it builds.
 
@@ -52,8 +53,11 @@ set(layer_c_front_end_below vocabulary image user_image motion_tables facade che
 
 set(public_headers vocabulary image facade check cxx_api c_front_end)
 
+# The generator of the committed files: a program of the build, above the
+# library, that reads the declarations wherever they live (the check's rules
+# and the limits they name among them).
 set(layer_declaration_files src/declaration/)
-set(layer_declaration_below vocabulary)
+set(layer_declaration_below vocabulary image user_image motion_tables facade check)
 
 set(layer_support_files support/)
 set(layer_support_below ${public_headers})

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 #include <zelk/zelk.hpp>
@@ -24,6 +25,7 @@ using zelk::test::kTrajCurrent;
 using zelk::test::kTrajV113;
 using zelk::test::message_of;
 using zelk::test::read_f32;
+using zelk::test::read_i32;
 using zelk::test::trajectory;
 using zelk::test::write_i32;
 namespace traj = zelk::test::traj;
@@ -171,6 +173,88 @@ TEST(TableRuns, OtherKindsHaveNoTablesAndAShortBufferIsRefused) {
   EXPECT_THAT(
       message_of<zelk::out_of_range>([&] { (void)zelk::read_table_runs(zelk::ImageKind::cam, short_cam); }),
       ::testing::HasSubstr("GetCamSettings"));
+}
+
+// The blocks of one run, as the Updates and the Gets count them, for any
+// count a caller can pass.
+TEST(PoolBlocks, ARunTakesABlockForEach1024ValuesBegun) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  const std::pair<std::int64_t, std::int64_t> cases[] = {
+      {std::numeric_limits<std::int64_t>::min(), 1},
+      {-1025, 1},
+      {-1, 1},
+      {0, 1},
+      {1, 1},
+      {1024, 1},
+      {1025, 2},
+      {2048, 2},
+      {2049, 3},
+      {1835008, 1792},
+      {kMost, kMost / 1024 + 1},
+  };
+  for (const auto& [points, blocks] : cases) EXPECT_EQ(zelk::run_blocks(points), blocks) << points;
+}
+
+// Where pool_fill says the Update stops is where it stops: the count that the
+// Update stores, read at its offset, is the records that fit.
+template <class Record>
+void expect_the_updates_stop(const zelk::test::Table<Record>& table, zelk::ImageKind kind,
+                             const std::vector<Record>& records, zelk::PoolFill expected) {
+  const zelk::PoolFill fill = zelk::pool_fill(kind, std::span<const Record>(records));
+  EXPECT_EQ(fill.stored, expected.stored);
+  EXPECT_EQ(fill.used, expected.used);
+  EXPECT_EQ(fill.refused, expected.refused);
+  EXPECT_EQ(fill.pool_blocks, table.pool_blocks);
+  Image image(table.image_size, 0);
+  ASSERT_EQ(table.run_update(image, static_cast<std::int32_t>(records.size()), records), 0);
+  EXPECT_EQ(read_i32(image, table.count), static_cast<std::int32_t>(fill.stored));
+}
+
+constexpr std::size_t kBlock = 1024;
+
+TEST(PoolFill, CamsStopAtTheFirstThatReachesPastThePool) {
+  // A run that ends exactly at the pool's end fits; one block more does not.
+  const std::vector<ZelkCamData> fits{cam_record(1, 255 * kBlock), cam_record(2, 0)};
+  const std::vector<ZelkCamData> stops{cam_record(1, 255 * kBlock + 1), cam_record(2, 0), cam_record(3, 1)};
+  for (const auto* table : {&zelk::test::kCamCurrent, &kCamV113}) {
+    const zelk::ImageKind kind = table == &kCamV113 ? zelk::ImageKind::v113 : zelk::ImageKind::cam;
+    expect_the_updates_stop(*table, kind, fits, {2, 256, 0, 256});
+    expect_the_updates_stop(*table, kind, stops, {1, 256, 1, 256});
+  }
+}
+
+TEST(PoolFill, ATrajectoryTakesARunPerActiveAxisAndStopsWithinItsAxes) {
+  // Trajectory 1 takes 7 runs of 255 blocks; of trajectory 2's three runs of
+  // 3 blocks two fit, the third would end at block 1794.
+  const std::vector<ZelkTrajectoryData> stops{trajectory(1, {0, 1, 2, 3, 4, 5, 6}, 255 * kBlock),
+                                              trajectory(2, {0, 3, 6}, 3 * kBlock), trajectory(3, {}, 1)};
+  const std::vector<ZelkTrajectoryData> fits{trajectory(1, {0, 1, 2, 3, 4, 5, 6}, 255 * kBlock),
+                                             trajectory(2, {0, 1, 2, 3, 4, 5, 6}, kBlock)};
+  // A trajectory with no active axis takes no block.
+  const std::vector<ZelkTrajectoryData> no_axis{trajectory(1, {}, 5 * kBlock),
+                                                trajectory(2, {0, 1, 2, 3, 4, 5, 6}, 256 * kBlock)};
+  for (const auto* table : {&kTrajCurrent, &kTrajV113}) {
+    const zelk::ImageKind kind = table == &kTrajV113 ? zelk::ImageKind::v113 : zelk::ImageKind::trajectory;
+    expect_the_updates_stop(*table, kind, stops, {1, 1785, 9, 1792});
+    expect_the_updates_stop(*table, kind, fits, {2, 1792, 0, 1792});
+    expect_the_updates_stop(*table, kind, no_axis, {2, 1792, 0, 1792});
+  }
+}
+
+TEST(PoolFill, AKindWithoutTheTableIsRefusedNamingKind) {
+  const std::vector<ZelkCamData> cams{cam_record(1, 1)};
+  const std::vector<ZelkTrajectoryData> trajectories{trajectory(1, {0}, 1)};
+  for (const zelk::ImageKind kind :
+       {zelk::ImageKind::user, zelk::ImageKind::factory, zelk::ImageKind::trajectory}) {
+    EXPECT_THAT(
+        message_of<zelk::out_of_range>([&] { (void)zelk::pool_fill(kind, std::span(std::as_const(cams))); }),
+        ::testing::StartsWith("pool_fill: a " + std::string(zelk::kind_name(kind)) +
+                              " image holds no cam table"));
+  }
+  EXPECT_THAT(message_of<zelk::out_of_range>([&] {
+                (void)zelk::pool_fill(zelk::ImageKind::cam, std::span(std::as_const(trajectories)));
+              }),
+              ::testing::StartsWith("pool_fill: a cam image holds no trajectory table"));
 }
 
 }  // namespace

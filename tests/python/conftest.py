@@ -1,5 +1,6 @@
 """Shared helpers: fresh images and reads at the layouts' literal offsets."""
 
+import ast
 import struct
 import sys
 from pathlib import Path
@@ -30,6 +31,20 @@ def i32s(buffer, offset, count):
 
 def f32s(buffer, offset, count):
     return list(struct.unpack_from(f"<{count}f", buffer, offset))
+
+
+def package_stub():
+    """The package's typing stub as one module: each star import of a stub of
+    the package (the declaration's records, kinds and constants) replaced by
+    that stub's statements."""
+    package = Path(zelk.__file__).parent
+    body = []
+    for node in ast.parse((package / "__init__.pyi").read_text()).body:
+        if isinstance(node, ast.ImportFrom) and node.level == 1 and [a.name for a in node.names] == ["*"]:
+            body += ast.parse((package / f"{node.module}.pyi").read_text()).body
+        else:
+            body.append(node)
+    return ast.Module(body=body, type_ignores=[])
 
 
 def patterned(size):

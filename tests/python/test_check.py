@@ -1,13 +1,15 @@
 """The configuration check through the module, on the machines of the C++
 suite (tests/check/check_fixtures.hpp) built here through the module's own
-Updates: the same rule ids, places and messages as the C++ operation gives,
-the images untouched, read-only buffers read in place, and wrong lengths
-refused naming the keyword."""
+Updates: the findings, skipped checks and refusals that the C++ operation
+gives on the same images (zelk_check_reference prints those), the images
+untouched, read-only buffers read in place, and wrong lengths refused naming
+the keyword."""
 
 import dataclasses
 import math
-import re
+import os
 import struct
+import subprocess
 from pathlib import Path
 
 import numpy as np
@@ -17,6 +19,57 @@ import zelk
 
 SIZES = {"user": zelk.ZelkUCSize, "factory": zelk.ZelkFCSize, "trajectory": zelk.ZelkTrajSize,
          "cam": zelk.ZelkCamSize, "v113": zelk.V113_SIZE}
+
+
+def reference_program():
+    """zelk_check_reference of the build whose module is tested: named by
+    ZELK_CHECK_REFERENCE, or beside the module (build/<preset>/python/zelk)
+    among the build's test programs."""
+    named = os.environ.get("ZELK_CHECK_REFERENCE")
+    path = Path(named) if named else Path(zelk.__file__).resolve().parents[2] / "tests" / "zelk_check_reference"
+    if not path.is_file():
+        pytest.fail(f"no {path}: build the tests' zelk_check_reference, or name it in ZELK_CHECK_REFERENCE")
+    return path
+
+
+def escaped(text):
+    """A part of a line as zelk_check_reference writes it."""
+    out = []
+    for c in text:
+        if c == "\\":
+            out.append("\\\\")
+        elif c in "\t\n\r":
+            out.append({"\t": "\\t", "\n": "\\n", "\r": "\\r"}[c])
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append(f"\\x{ord(c):02x}")
+        else:
+            out.append(c)
+    return "".join(out)
+
+
+def reference(tmp_path, *arguments, **images):
+    """What the C++ operation gives: the lines of zelk_check_reference on
+    `images` (kind to bytes) written to files; its message when it refuses."""
+    for kind, image in images.items():
+        path = tmp_path / f"{kind}.img"
+        path.write_bytes(bytes(image))
+        arguments += (f"{kind}={path}",)
+    done = subprocess.run([reference_program(), *arguments], capture_output=True, timeout=120)
+    if done.returncode != 0:
+        prefix = b"zelk_check_reference: "
+        assert done.returncode == 2 and done.stderr.startswith(prefix), done.stderr
+        return done.stderr[len(prefix):].decode().rstrip("\n")
+    text = done.stdout.decode()
+    return text.split("\n")[:-1] if text else []
+
+
+def as_reference_lines(result):
+    """The binding's result in the lines of zelk_check_reference."""
+    def joined(*parts):
+        return "\t".join(escaped(str(p)) for p in parts)
+    return ([joined("finding", f.rule, f.severity.value, f.image.value, f.field, "" if f.entry is None else f.entry,
+                    "" if f.id is None else f.id, " ".join(map(str, f.related)), f.message) for f in result.findings]
+            + [joined("skipped", s.rule, s.image.value, s.reason) for s in result.skipped])
 
 
 def put(image, kind, name, value):
@@ -98,6 +151,12 @@ class Machine:
     def check(self):
         return zelk.check_configuration(**{kind: self.images[kind] for kind in self.given})
 
+    def expect_the_cpp_result(self, tmp_path):
+        """The binding's findings and skipped checks on the images given are the C++ operation's."""
+        result = self.check()
+        assert as_reference_lines(result) == reference(tmp_path, **{kind: self.images[kind] for kind in self.given})
+        return result
+
 
 def line(f):
     """A finding in one line: "rule severity image field #entry id N: message",
@@ -111,10 +170,6 @@ def line(f):
 
 def lines(result):
     return [line(f) for f in result.findings]
-
-
-def skipped(result):
-    return [f"{s.rule} {s.image.value}: {s.reason}" for s in result.skipped]
 
 
 def address_octets(m):
@@ -168,59 +223,29 @@ def v113_cam_value_nan(m):
     m.store_tables()
 
 
-# The C++ suite's cases (check_user_image_test.cpp, check_tables_test.cpp)
-# with the whole of each message that the C++ operation gives.
+# The C++ suite's cases (check_user_image_test.cpp, check_tables_test.cpp),
+# each with the rules of the findings it gives; the findings themselves are
+# compared whole with the C++ operation's.
 CASES = [
-    (address_octets, [
-        "address-octet error user eip_address[1] #1: EIPAddress entry 1 is 300, outside the octet's 0 to 255",
-        "address-octet error user eip_address[3] #3: EIPAddress entry 3 is -1, outside the octet's 0 to 255",
-    ]),
-    (two_tiles_on_one_cell, [
-        "tile-cell-taken error user tavel_grid_x[4] #4 id 5: tile 5 at grid (0, 0) lies on the cell of tile 1",
-        "mover-overlap error user glidon_init_x[4] #4: mover 5 at (0.12, 0.12) m overlaps mover 1 at "
-        "(0.12, 0.12) m; movers of shape 1 are 0.12 x 0.12 m",
-    ]),
-    (two_master_nodes, [
-        "master-node-duplicate warning user tavel_link[7].node_id #7 id 8: tavel_link[7] also has node_id 0; "
-        "only the first, tavel_link[2], names the master node",
-    ]),
-    (layout_edited_after_finalizing, [
-        "positions-stale error user glidon_init_x[0] #0: mover 1 stands at (0.12, 0.12) m; "
-        "FinalizeUserSettings computes (0.36, 0.12) m for the current layout and tile size 0.24 m",
-        "positions-stale error user glidon_init_x[1] #1: mover 2 stands at (0.36, 0.12) m; "
-        "FinalizeUserSettings computes (0.12, 0.12) m for the current layout and tile size 0.24 m",
-    ]),
-    (duplicate_trajectory_id, [
-        "trajectory-id-duplicate error trajectory traj_desc[2].traj_id #2 id 1: trajectory 1 (traj_desc[2]) "
-        "carries trajID 1, as traj_desc[0] does",
-    ]),
-    (step_too_fast_in_x, [
-        "step-too-fast error trajectory point_pool[0][4] #0 id 1: trajectory 1 (traj_desc[0]): 1 step moves "
-        "in X-Y faster than MaxXYSpeedRO 2.5 m/s; the fastest, from point 3 to 4, at 4 m/s",
-    ]),
-    (axis_id_outside_the_axes, [
-        "table-unreadable error trajectory: GetTrajectorySettings: stored axis_id 9 lies outside 0 to 6",
-    ]),
-    (runs_that_share_a_block_or_leave_the_pool, [
-        "run-overlap error trajectory traj_desc[1].axis_start_block[0] #1 id 2: trajectory 2 (traj_desc[1]) axis X: "
-        "its run, blocks 0 to 0, shares blocks with the run of trajectory 1 (traj_desc[0]) axis X (blocks 0 to 0)",
-        "run-outside-pool error cam cam_desc[1].start_block #1 id 2: cam 2 (cam_desc[1]): its run of 5 points, "
-        "blocks 256 to 256, reaches outside blocks 0 to 255 of point_pool",
-    ]),
-    (v113_cam_value_nan, [
-        "non-finite error v113 cam_block.point_pool[0][4] #0 id 1: cam 1 (cam_block.cam_desc[0]): 1 value "
-        "not finite, the first NaN at point 4",
-    ]),
+    (address_octets, ["address-octet", "address-octet"]),
+    (two_tiles_on_one_cell, ["tile-cell-taken", "mover-overlap"]),
+    (two_master_nodes, ["master-node-duplicate"]),
+    (layout_edited_after_finalizing, ["positions-stale", "positions-stale"]),
+    (duplicate_trajectory_id, ["trajectory-id-duplicate"]),
+    (step_too_fast_in_x, ["step-too-fast"]),
+    (axis_id_outside_the_axes, ["table-unreadable"]),
+    (runs_that_share_a_block_or_leave_the_pool, ["run-overlap", "run-outside-pool"]),
+    (v113_cam_value_nan, ["non-finite"]),
 ]
 
 
-@pytest.mark.parametrize("break_it, expected", CASES, ids=[case.__name__ for case, _ in CASES])
-def test_gives_the_findings_of_the_cpp_operation(break_it, expected):
+@pytest.mark.parametrize("break_it, rules", CASES, ids=[case.__name__ for case, _ in CASES])
+def test_gives_the_findings_of_the_cpp_operation(break_it, rules, tmp_path):
     m = Machine()
     break_it(m)
-    result = m.check()
-    assert lines(result) == expected
-    assert skipped(result) == []
+    result = m.expect_the_cpp_result(tmp_path)
+    assert [f.rule for f in result.findings] == rules
+    assert result.skipped == ()
 
 
 def test_a_finding_names_the_entries_that_share_its_cause():
@@ -248,31 +273,24 @@ def test_the_samples_machine_breaks_no_rule_and_a_finding_is_a_frozen_record():
     assert isinstance(m.check().findings, tuple)
 
 
-def test_a_never_finalized_image_and_the_checks_that_need_a_factory_image():
+def test_a_never_finalized_image_and_the_checks_that_need_a_factory_image(tmp_path):
     # The C test's images: a user image and a cam table of zeros.
-    result = zelk.check_configuration(user=bytearray(zelk.ZelkUCSize), cam=bytearray(zelk.ZelkCamSize))
-    assert result.findings == (zelk.CheckFinding(
-        "not-finalized", zelk.CheckSeverity.ERROR, zelk.ImageKind.USER, "finalize_scalar", None, None,
-        "finalize_scalar is 0 and finalize_word 0, where FinalizeUserSettings stores 10 and 0: "
-        "the image was never finalized"),)
-    assert skipped(result) == [
-        "positions-stale user: no factory image gives the tile size and the mover sizes",
-        "mover-off-floor user: no factory image gives the tile size and the mover sizes",
-        "mover-overlap user: no factory image gives the tile size and the mover sizes",
-    ]
+    images = {"user": bytearray(zelk.ZelkUCSize), "cam": bytearray(zelk.ZelkCamSize)}
+    result = zelk.check_configuration(**images)
+    assert as_reference_lines(result) == reference(tmp_path, **images)
+    assert [(f.rule, f.image, f.field, f.entry, f.id) for f in result.findings] == [
+        ("not-finalized", zelk.ImageKind.USER, "finalize_scalar", None, None)]
+    assert [(s.rule, s.image) for s in result.skipped] == [
+        (rule, zelk.ImageKind.USER) for rule in ("positions-stale", "mover-off-floor", "mover-overlap")]
 
 
-def test_without_a_user_image_the_speeds_are_skipped():
+def test_without_a_user_image_the_speeds_are_skipped(tmp_path):
     m = Machine()
     m.given = {"factory", "trajectory", "cam"}
     step_too_fast_in_x(m)
-    result = m.check()
-    assert lines(result) == []
-    assert skipped(result) == [
-        "step-too-fast trajectory: no user image gives the mover limits: steps in X-Y are not checked",
-        "step-too-fast trajectory: no user image gives the mover limits: steps along Z are not checked",
-        "step-too-fast trajectory: no user image gives the mover limits: steps about Z are not checked",
-    ]
+    result = m.expect_the_cpp_result(tmp_path)
+    assert result.findings == ()
+    assert [(s.rule, s.image) for s in result.skipped] == [("step-too-fast", zelk.ImageKind.TRAJECTORY)] * 3
 
 
 def test_no_image_no_finding_and_no_image_written():
@@ -307,18 +325,16 @@ def test_read_only_buffers_are_read_in_place():
 
 
 @pytest.mark.parametrize("keyword", list(SIZES))
-def test_an_image_of_another_length_is_refused_naming_its_keyword(keyword):
+def test_an_image_of_another_length_is_refused_naming_its_keyword(keyword, tmp_path):
     # The other images, all of the right length, show that the refusal names
-    # the one at fault; an empty buffer is given, not absent.
-    what = {"user": "a user configuration image", "factory": "a factory configuration image",
-            "trajectory": "a trajectory table image", "cam": "a cam table image", "v113": "a v1.13 combined image"}
+    # the one at fault; an empty buffer is given, not absent. The C++
+    # operation, given the one image, refuses it with the same message.
     images = {kind: bytes(size) for kind, size in SIZES.items()}
     for wrong in (0, SIZES[keyword] - 1, SIZES[keyword] + 1):
         with pytest.raises(zelk.OutOfRangeError) as refused:
             zelk.check_configuration(**{**images, keyword: bytes(wrong)})
         assert refused.value.parameter == keyword
-        assert str(refused.value).startswith(
-            f"check_configuration: {keyword} holds {wrong} bytes, not the {SIZES[keyword]} of {what[keyword]}")
+        assert str(refused.value).startswith(reference(tmp_path, **{keyword: bytes(wrong)}))
 
 
 @pytest.mark.parametrize("value, complaint", [
@@ -344,9 +360,8 @@ def test_an_opened_image_checks_itself_with_the_other_images_of_its_machine(tmp_
             table.check(trajectory=m.images["trajectory"])
 
 
-def test_the_rules_are_the_librarys_in_its_order():
+def test_the_rules_are_the_librarys_in_its_order(tmp_path):
     rules = zelk.check_rules()
-    text = (Path(__file__).resolve().parents[2] / "src" / "check" / "rules.def").read_text()
-    declared = re.findall(r'^ZELK_CHECK_RULE\(\w+, "([\w-]+)", (\w+), "(.*)"\)$', text, re.M)
-    assert [(r.id, r.severity.value, r.summary) for r in rules] == declared
+    assert ["\t".join(escaped(p) for p in ("rule", r.id, r.severity.value, r.summary)) for r in rules] == \
+        reference(tmp_path, "rules")
     assert all(isinstance(r.severity, zelk.CheckSeverity) for r in rules)

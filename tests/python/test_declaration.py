@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import zelk
+from conftest import package_stub
 
 INCLUDE = Path(__file__).resolve().parents[2] / "include" / "zelk"
 
@@ -96,7 +97,7 @@ STUB_TYPES = {
 
 
 def stub():
-    return ast.parse((Path(zelk.__file__).parent / "__init__.pyi").read_text())
+    return package_stub()
 
 
 def test_the_stub_gives_every_record_field_its_declared_type():
@@ -107,8 +108,39 @@ def test_the_stub_gives_every_record_field_its_declared_type():
         assert annotated == [(f.python, STUB_TYPES[f.type]) for f in record.fields], record.python
         init = next(n for n in node.body if isinstance(n, ast.FunctionDef) and n.name == "__init__")
         assert [a.arg for a in init.args.kwonlyargs] == [f.python for f in record.fields]
+        # help() shows the types that the stub gives: of the attributes, and of the keywords.
+        cls = getattr(zelk, record.python)
+        assert [(f.name, f.type) for f in dataclasses.fields(cls)] == annotated, record.python
+        assert [(p.name, p.annotation) for p in inspect.signature(cls).parameters.values()] == [
+            (a.arg, ast.unparse(a.annotation)) for a in init.args.kwonlyargs], record.python
         match_args = next(n for n in node.body if isinstance(n, ast.Assign) and n.targets[0].id == "__match_args__")
         assert ast.literal_eval(match_args.value) == getattr(zelk, record.python).__match_args__
+
+
+def test_the_stub_documents_each_record_and_field_with_its_declared_summary():
+    # What an IDE shows on a record and on each of its attributes.
+    classes = {node.name: node for node in stub().body if isinstance(node, ast.ClassDef)}
+    for record in zelk.declared_records:
+        node = classes[record.python]
+        assert ast.get_docstring(node) == record.summary
+        documented = {}
+        for field, after in zip(node.body, node.body[1:]):
+            if isinstance(field, ast.AnnAssign) and isinstance(after, ast.Expr):
+                documented[field.target.id] = " ".join(after.value.value.split())
+        for f in record.fields:
+            assert documented[f.python].startswith(f.summary), (record.python, f.python)
+    # A stretch of bytes that an Update cuts says how many it keeps.
+    assert documented["description"].endswith("at most MAXTRJLABELSIZE bytes are stored")
+
+
+def test_the_stub_gives_the_declared_field_types_and_image_kinds_their_summaries():
+    text = (INCLUDE / "kinds.def").read_text()
+    body = stub().body
+    alias = next(n for n in body if isinstance(n, ast.Assign) and n.targets[0].id == "_FieldType")
+    assert ast.literal_eval(alias.value.slice) == tuple(re.findall(r"^ZELK_FIELD_TYPE\((\w+),", text, re.M))
+    kind = next(n for n in body if isinstance(n, ast.ClassDef) and n.name == "ImageKind")
+    summaries = [n.value.value for n in kind.body[1:] if isinstance(n, ast.Expr)]
+    assert summaries == re.findall(r'^ZELK_IMAGE_KIND\(\w+, "[^"]*", "([^"]*)"\)', text, re.M)
 
 
 def test_the_stub_declares_every_constant_and_kind_and_the_signature_of_every_function():

@@ -9,6 +9,7 @@ import numpy as np
 import pytest
 
 import zelk
+from conftest import package_stub
 
 
 def test_image_sizes_and_limits_are_the_librarys():
@@ -78,13 +79,15 @@ def test_records_have_readable_reprs():
 
 
 def test_the_stub_declares_every_public_name_and_every_function_has_a_docstring():
-    stub = ast.parse((Path(zelk.__file__).parent / "__init__.pyi").read_text())
+    stub = package_stub()
     declared = set()
     for node in stub.body:
         if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
             declared.add(node.name)
         elif isinstance(node, ast.AnnAssign):
             declared.add(node.target.id)
+        elif isinstance(node, ast.Assign):
+            declared.update(target.id for target in node.targets)
         elif isinstance(node, ast.ImportFrom):
             declared.update(alias.asname or alias.name for alias in node.names)
     public = {name for name in dir(zelk) if not name.startswith("_")}

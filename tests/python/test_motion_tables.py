@@ -149,8 +149,9 @@ def test_cam_update_writes_descriptors_and_runs_at_their_offsets(cam_image):
 def test_a_full_cam_pool_keeps_the_descriptor_of_the_cam_that_did_not_fit(cam_image):
     cams = [zelk.ZelkCamData(cam_points=np.ones(262144)), zelk.ZelkCamData(cam_id=5, description=b"late"),
             zelk.ZelkCamData(cam_id=6)]
-    with pytest.warns(zelk.PoolFullWarning, match="holds 1 of the 3 cams"):
+    with pytest.warns(zelk.PoolFullWarning, match="holds 1 of the 3 cams") as caught:
         assert zelk.update_cam_settings(cam_image, 3, cams) == 1
+    assert caught[0].filename == __file__  # the caller's line, not the package's
     assert i32(cam_image, 0) == 1
     d1 = CAM_DESC + 224
     assert i32s(cam_image, d1, 1) == [0] and i32(cam_image, d1 + 12) == 5

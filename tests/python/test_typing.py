@@ -1,5 +1,6 @@
-"""The README's Python examples and typing/uses_the_api.py under mypy --strict,
-against the package's stub; and the examples run as they are written."""
+"""The Python examples of the README and of docs/python.md and typing/uses_the_api.py
+under mypy --strict, against the package's stub; and the page's examples run as they
+are written."""
 
 import re
 import subprocess
@@ -14,19 +15,19 @@ ROOT = Path(__file__).resolve().parents[2]
 SCRIPT = Path(__file__).resolve().parent / "typing" / "uses_the_api.py"
 
 
-def readme_examples():
-    section = (ROOT / "README.md").read_text().split("\n## Python\n", 1)[1].split("\n## ", 1)[0]
-    return re.findall(r"```python\n(.*?)```", section, re.S)
+def page_examples(page="docs/python.md"):
+    return re.findall(r"^```python\n(.*?)^```", (ROOT / page).read_text(), re.S | re.M)
 
 
-def test_the_readme_has_python_examples():
-    assert len(readme_examples()) >= 2
+def test_the_pages_have_python_examples():
+    assert len(page_examples()) >= 2
+    assert page_examples("README.md")
 
 
 def test_mypy_strict_finds_nothing_in_the_examples_and_the_typed_script(tmp_path):
     files = []
-    for i, example in enumerate(readme_examples()):
-        files.append(tmp_path / f"readme_example_{i}.py")
+    for i, example in enumerate(page_examples() + page_examples("README.md")):
+        files.append(tmp_path / f"page_example_{i}.py")
         files[-1].write_text(example)
     files.append(SCRIPT)
     # python -m zelk is written against the typed API too.
@@ -45,8 +46,8 @@ def test_mypy_strict_finds_nothing_in_the_examples_and_the_typed_script(tmp_path
 
 def test_the_examples_and_the_script_run(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
-    for example in readme_examples():
-        exec(compile(example, "README.md", "exec"), {})
+    for example in page_examples():
+        exec(compile(example, "docs/python.md", "exec"), {})
     assert (tmp_path / "stretched.img").stat().st_size == zelk.ZelkTrajSize
     result = subprocess.run([sys.executable, str(SCRIPT)], capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, result.stderr

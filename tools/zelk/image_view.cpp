@@ -48,11 +48,6 @@ std::size_t TableView::member(std::size_t index, std::string_view name) const {
   return descriptor + index * descriptor_size + entry_named(members, name).offset;
 }
 
-std::int64_t TableView::blocks_for(std::int64_t points) const {
-  const auto values = static_cast<std::int64_t>(block_values);
-  return (points - 1) / values + 1;
-}
-
 std::vector<TableView> tables_of(ImageKind kind) {
   const std::span<const FieldEntry> catalogue = field_catalogue(kind);
   switch (kind) {
@@ -73,12 +68,12 @@ std::vector<TableView> tables_of(ImageKind kind) {
   return {};
 }
 
-namespace {
-
 ImageKind kind_of(const TableView& table) {
   return !table.prefix.empty() ? ImageKind::v113
                                : (table.trajectories ? ImageKind::trajectory : ImageKind::cam);
 }
+
+namespace {
 
 // The entries of `table` among the tables of its image.
 std::vector<StoredEntry> entries_of(const std::vector<TableRuns>& tables, const TableView& table) {
@@ -91,7 +86,7 @@ std::vector<StoredEntry> entries_of(const std::vector<TableRuns>& tables, const 
     e.points = stored.point_count;
     e.interval = static_cast<double>(stored.interval);
     e.description.assign(stored.description.begin(), stored.description.end());
-    e.blocks_per_run = table.blocks_for(stored.point_count);
+    e.blocks_per_run = run_blocks(stored.point_count);
     for (const PoolRun& run : stored.runs) {
       if (table.trajectories) e.axes.push_back(run.axis);
       e.starts.push_back(run.start_block);

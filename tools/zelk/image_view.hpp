@@ -41,12 +41,12 @@ struct TableView {
   // The absolute offset of member `name` of descriptor `index`.
   [[nodiscard]] std::size_t member(std::size_t index, std::string_view name) const;
   [[nodiscard]] std::size_t pool_values() const { return pool_blocks * block_values; }
-  // The blocks of one run of `points` values: at least one.
-  [[nodiscard]] std::int64_t blocks_for(std::int64_t points) const;
 };
 
 // The motion tables of a trajectory, cam or v1.13 image (none for the others).
 std::vector<TableView> tables_of(ImageKind kind);
+// The kind of image that holds `table`.
+ImageKind kind_of(const TableView& table);
 
 // One stored descriptor's identity and its runs of the pool.
 struct StoredEntry {

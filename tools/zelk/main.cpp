@@ -98,7 +98,7 @@ static int run(int argc, char** argv) {
   check->add_option("--error-on", error_on, "error (default) or warning: the least severity that fails");
   check->footer(
       "Exit status: 0 with no error, 1 when a finding fails, 2 when the check cannot run.\n"
-      "Every rule is listed in the README, under \"Checking a configuration\".\nExample:\n"
+      "Every rule is listed in docs/check.md, under \"Rules\".\nExample:\n"
       "  zelk check machine/user.bin machine/trajectory.bin --factory factory.bin");
   check->callback([&] { status = zelk::cli::check(images, factory, json, error_on); });
 

@@ -47,14 +47,6 @@ std::vector<Record> base_records(std::span<const std::uint8_t> image, Get get) {
 std::size_t point_count(const ZelkTrajectoryData& t) { return t.trajPoints.size(); }
 std::size_t point_count(const ZelkCamData& c) { return c.camPoints.size(); }
 
-std::int64_t run_blocks(const TableView& table, const ZelkTrajectoryData& t) {
-  const auto axes = std::count(t.activeAxis.begin(), t.activeAxis.end(), true);
-  return axes * table.blocks_for(static_cast<std::int64_t>(t.trajPoints.size()));
-}
-std::int64_t run_blocks(const TableView& table, const ZelkCamData& c) {
-  return table.blocks_for(static_cast<std::int64_t>(c.camPoints.size()));
-}
-
 template <class Record, class Get, class Update>
 void build_table(const Reader& r, const Path& path, const std::vector<Record>& records, Bytes& image,
                  const TableView& table, Get get, Update update) {
@@ -86,13 +78,11 @@ void build_table(const Reader& r, const Path& path, const std::vector<Record>& r
   }
   // The Update stops, without an error, at the first record that the pool
   // cannot hold; a build refuses that rather than drop records.
-  const auto stored = static_cast<std::size_t>(read_i32(image, table.count));
-  if (stored != records.size()) {
-    std::int64_t used = 0;
-    for (std::size_t i = 0; i < stored; ++i) used += run_blocks(table, records[i]);
-    r.fail(path / stored, "needs " + std::to_string(run_blocks(table, records[stored])) +
-                              " blocks of point_pool, but the records before it take " +
-                              std::to_string(used) + " of its " + std::to_string(table.pool_blocks));
+  const PoolFill fill = pool_fill(kind_of(table), std::span<const Record>(records));
+  if (fill.stored != records.size()) {
+    r.fail(path / fill.stored, "needs " + std::to_string(fill.refused) +
+                                   " blocks of point_pool, but the records before it take " +
+                                   std::to_string(fill.used) + " of its " + std::to_string(fill.pool_blocks));
   }
 }
 

@@ -37,7 +37,7 @@ namespace ZelkLib
         }
 
         /// <summary>The rule's stable id ("mover-overlap", "address-octet"), for tools and scripts to match on;
-        /// the README's "Checking a configuration" lists every rule.</summary>
+        /// docs/check-rules.md lists every rule.</summary>
         public string Rule { get; }
 
         /// <summary>The rule's severity.</summary>

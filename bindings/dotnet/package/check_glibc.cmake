@@ -1,7 +1,8 @@
 # The README's statement of the oldest glibc and libstdc++ that the Linux
 # library runs on ("glibc 2.34 and libstdc++ 3.4.29 or later") holds: they
-# are the newest GLIBC_ and GLIBCXX_ symbol versions that LIBRARY needs.
-#   cmake -DLIBRARY=... -DOBJDUMP=... -DREADME=... -P check_glibc.cmake
+# are the newest GLIBC_ and GLIBCXX_ symbol versions that LIBRARY needs. Every
+# page of DOCS that says it too says the same.
+#   cmake -DLIBRARY=... -DOBJDUMP=... -DREADME=... [-DDOCS=dir] -P check_glibc.cmake
 
 execute_process(COMMAND ${OBJDUMP} -T ${LIBRARY} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 file(READ ${README} readme)
@@ -20,5 +21,17 @@ set(statement "glibc ${newest_GLIBC} and libstdc++ ${newest_GLIBCXX} or later")
 string(FIND "${readme}" "${statement}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "README.md must say \"${statement}\" of ${LIBRARY}")
+endif()
+if(DOCS)
+  file(GLOB pages ${DOCS}/*.md)
+  foreach(page ${README} ${pages})
+    file(READ ${page} text)
+    string(REGEX MATCHALL "glibc [0-9.]+ and libstdc\\+\\+ [0-9.]+ or later" said "${text}")
+    foreach(one ${said})
+      if(NOT one STREQUAL statement)
+        message(FATAL_ERROR "${page} says \"${one}\" where ${LIBRARY} needs \"${statement}\"")
+      endif()
+    endforeach()
+  endforeach()
 endif()
 message(STATUS "${LIBRARY} needs ${statement}")

@@ -1,12 +1,16 @@
 // The configuration check through the managed API, on the machines of the C++
 // suite (tests/check/check_fixtures.hpp) built here through the assembly's
-// own Updates: the same rule ids, places and messages as the C++ operation
-// gives, the images untouched, wrong lengths refused as the assembly refuses
-// them, and the native structs of the findings laid out as C lays them out.
+// own Updates: the findings, skipped checks and refusals that the C++
+// operation gives on the same images (zelk_check_reference prints those), the
+// images untouched, wrong lengths refused as the assembly refuses them, and
+// the native structs of the findings laid out as C lays them out.
 using System;
 using System.Collections.Generic;
+using System.Diagnostics;
+using System.IO;
 using System.Linq;
 using System.Runtime.InteropServices;
+using System.Text;
 using NUnit.Framework;
 using ZelkLib;
 
@@ -155,6 +159,26 @@ namespace ZelkLib.Tests
                                           WithV113 ? V113 : null);
         }
 
+        // The images the check is given, by the names of its parameters.
+        public Dictionary<string, byte[]> Given()
+        {
+            var given = new Dictionary<string, byte[]>();
+            if (WithUser) given["user"] = User;
+            if (WithFactory) given["factory"] = Factory;
+            if (WithTrajectory) given["trajectory"] = Trajectory;
+            if (WithCam) given["cam"] = Cam;
+            if (WithV113) given["v113"] = V113;
+            return given;
+        }
+
+        // The assembly's findings and skipped checks are the C++ operation's on the same images.
+        public CheckResult ExpectTheCppResult()
+        {
+            CheckResult result = Check();
+            Assert.AreEqual(CppReference.Run(Given()), CppReference.Lines(result));
+            return result;
+        }
+
         // Well inside the samples' mover limits (XY 2.5 m/s, Z 0.5 m/s, RZ 1.5
         // rad/s): X at 1 m/s, Z at 0.1 m/s, RZ at 1 rad/s, points 0.01 s apart.
         private static ZelkTrajectoryData SlowTrajectory(int id)
@@ -178,6 +202,87 @@ namespace ZelkLib.Tests
                 camID = id, posIntervalm = 0.001, velFactor = 1.0, accelFactor = 0.5, description = new byte[0],
                 camPoints = new[] { 0.0, 0.1, 0.2, 0.4, 0.8 },
             };
+        }
+    }
+
+    // What the C++ operation gives: zelk_check_reference (ZELK_CHECK_REFERENCE)
+    // run on the images written to files, and the assembly's results in its
+    // lines, so that the two compare without a message written down here.
+    internal static class CppReference
+    {
+        // A part of a line as zelk_check_reference writes it.
+        private static string Escaped(string text)
+        {
+            var out_ = new StringBuilder();
+            foreach (char c in text)
+            {
+                if (c == '\\') out_.Append("\\\\");
+                else if (c == '\t') out_.Append("\\t");
+                else if (c == '\n') out_.Append("\\n");
+                else if (c == '\r') out_.Append("\\r");
+                else if (c < 0x20 || c == 0x7f) out_.AppendFormat("\\x{0:x2}", (int)c);
+                else out_.Append(c);
+            }
+            return out_.ToString();
+        }
+
+        private static string Joined(params object[] parts)
+        {
+            return string.Join("\t", parts.Select(p => Escaped(System.Convert.ToString(p, System.Globalization.CultureInfo.InvariantCulture))));
+        }
+
+        private static string Name(ImageKind kind) { return kind.ToString().ToLowerInvariant(); }
+        private static string Name(CheckSeverity severity) { return severity.ToString().ToLowerInvariant(); }
+
+        public static string[] Lines(CheckResult result)
+        {
+            IEnumerable<string> findings = result.Findings.Select(f => Joined(
+                "finding", f.Rule, Name(f.Severity), Name(f.Image), f.Field, f.Entry >= 0 ? f.Entry.ToString() : "",
+                f.Id.HasValue ? f.Id.Value.ToString() : "", string.Join(" ", f.Related), f.Message));
+            IEnumerable<string> skipped = result.Skipped.Select(s => Joined("skipped", s.Rule, Name(s.Image), s.Reason));
+            return findings.Concat(skipped).ToArray();
+        }
+
+        // The program's lines; its message (without its name) when it refuses.
+        public static string[] Run(Dictionary<string, byte[]> images, params string[] arguments)
+        {
+            string program = Environment.GetEnvironmentVariable("ZELK_CHECK_REFERENCE");
+            Assert.IsNotNull(program, "zelk_check_reference's path comes in ZELK_CHECK_REFERENCE");
+            string folder = Path.Combine(Path.GetTempPath(), "zelk-check-" + Guid.NewGuid().ToString("N"));
+            Directory.CreateDirectory(folder);
+            try
+            {
+                var all = new List<string>(arguments);
+                foreach (KeyValuePair<string, byte[]> image in images)
+                {
+                    string file = Path.Combine(folder, image.Key + ".img");
+                    File.WriteAllBytes(file, image.Value);
+                    all.Add(image.Key + "=" + file);
+                }
+                var start = new ProcessStartInfo(program, string.Join(" ", all.Select(a => "\"" + a + "\"")))
+                {
+                    UseShellExecute = false, RedirectStandardOutput = true, RedirectStandardError = true,
+                    StandardOutputEncoding = new UTF8Encoding(false), StandardErrorEncoding = new UTF8Encoding(false),
+                };
+                using (Process process = Process.Start(start))
+                {
+                    string error = process.StandardError.ReadToEndAsync().Result;
+                    string output = process.StandardOutput.ReadToEnd();
+                    process.WaitForExit();
+                    if (process.ExitCode != 0)
+                    {
+                        const string prefix = "zelk_check_reference: ";
+                        Assert.AreEqual(2, process.ExitCode, error);
+                        StringAssert.StartsWith(prefix, error);
+                        return new[] { error.Substring(prefix.Length).TrimEnd('\n') };
+                    }
+                    return output.Length == 0 ? new string[0] : output.TrimEnd('\n').Split('\n');
+                }
+            }
+            finally
+            {
+                Directory.Delete(folder, true);
+            }
         }
     }
 
@@ -211,12 +316,13 @@ namespace ZelkLib.Tests
         {
             public string Name;
             public Action<CheckMachine> BreakIt;
-            public string[] Expected;
+            public string[] Rules;
             public override string ToString() { return Name; }
         }
 
-        // The C++ suite's cases (check_user_image_test.cpp, check_tables_test.cpp)
-        // with the whole of each message that the C++ operation gives.
+        // The C++ suite's cases (check_user_image_test.cpp, check_tables_test.cpp),
+        // each with the rules of the findings it gives; the findings themselves
+        // are compared whole with the C++ operation's.
         public static readonly Case[] Cases =
         {
             new Case
@@ -228,11 +334,7 @@ namespace ZelkLib.Tests
                     s.EIPAddress = new[] { 192, 300, 1, -1 };
                     m.Store(s);
                 },
-                Expected = new[]
-                {
-                    "address-octet Error User eip_address[1] #1: EIPAddress entry 1 is 300, outside the octet's 0 to 255",
-                    "address-octet Error User eip_address[3] #3: EIPAddress entry 3 is -1, outside the octet's 0 to 255",
-                },
+                Rules = new[] { "address-octet", "address-octet" },
             },
             new Case
             {
@@ -244,12 +346,7 @@ namespace ZelkLib.Tests
                     m.Store(f);
                     m.FinalizeUser();
                 },
-                Expected = new[]
-                {
-                    "tile-cell-taken Error User tavel_grid_x[4] #4 id 5: tile 5 at grid (0, 0) lies on the cell of tile 1",
-                    "mover-overlap Error User glidon_init_x[4] #4: mover 5 at (0.12, 0.12) m overlaps mover 1 at " +
-                        "(0.12, 0.12) m; movers of shape 1 are 0.12 x 0.12 m",
-                },
+                Rules = new[] { "tile-cell-taken", "mover-overlap" },
             },
             new Case
             {
@@ -261,11 +358,7 @@ namespace ZelkLib.Tests
                     m.Store(f);
                     m.FinalizeUser();
                 },
-                Expected = new[]
-                {
-                    "master-node-duplicate Warning User tavel_link[7].node_id #7 id 8: tavel_link[7] also has node_id 0; " +
-                        "only the first, tavel_link[2], names the master node",
-                },
+                Rules = new[] { "master-node-duplicate" },
             },
             new Case
             {
@@ -277,13 +370,7 @@ namespace ZelkLib.Tests
                     f.Tiles[1].TavelXGridPosition = 0;
                     m.Store(f);
                 },
-                Expected = new[]
-                {
-                    "positions-stale Error User glidon_init_x[0] #0: mover 1 stands at (0.12, 0.12) m; " +
-                        "FinalizeUserSettings computes (0.36, 0.12) m for the current layout and tile size 0.24 m",
-                    "positions-stale Error User glidon_init_x[1] #1: mover 2 stands at (0.36, 0.12) m; " +
-                        "FinalizeUserSettings computes (0.12, 0.12) m for the current layout and tile size 0.24 m",
-                },
+                Rules = new[] { "positions-stale", "positions-stale" },
             },
             new Case
             {
@@ -293,11 +380,7 @@ namespace ZelkLib.Tests
                     m.Trajectories[2].trajID = 1;
                     m.StoreTables();
                 },
-                Expected = new[]
-                {
-                    "trajectory-id-duplicate Error Trajectory traj_desc[2].traj_id #2 id 1: trajectory 1 (traj_desc[2]) " +
-                        "carries trajID 1, as traj_desc[0] does",
-                },
+                Rules = new[] { "trajectory-id-duplicate" },
             },
             new Case
             {
@@ -307,20 +390,13 @@ namespace ZelkLib.Tests
                     m.Trajectories[0].trajPoints[4].posData[0] += 0.03;
                     m.StoreTables();
                 },
-                Expected = new[]
-                {
-                    "step-too-fast Error Trajectory point_pool[0][4] #0 id 1: trajectory 1 (traj_desc[0]): 1 step moves " +
-                        "in X-Y faster than MaxXYSpeedRO 2.5 m/s; the fastest, from point 3 to 4, at 4 m/s",
-                },
+                Rules = new[] { "step-too-fast" },
             },
             new Case
             {
                 Name = "AxisIdOutsideTheAxes",
                 BreakIt = m => CheckMachine.Set(m.Trajectory, ImageKind.Trajectory, "traj_desc[0].axis_id[1]", 9),
-                Expected = new[]
-                {
-                    "table-unreadable Error Trajectory: GetTrajectorySettings: stored axis_id 9 lies outside 0 to 6",
-                },
+                Rules = new[] { "table-unreadable" },
             },
             new Case
             {
@@ -330,14 +406,7 @@ namespace ZelkLib.Tests
                     CheckMachine.Set(m.Trajectory, ImageKind.Trajectory, "traj_desc[1].axis_start_block[0]", 0);
                     CheckMachine.Set(m.Cam, ImageKind.Cam, "cam_desc[1].start_block", 256);
                 },
-                Expected = new[]
-                {
-                    "run-overlap Error Trajectory traj_desc[1].axis_start_block[0] #1 id 2: trajectory 2 (traj_desc[1]) " +
-                        "axis X: its run, blocks 0 to 0, shares blocks with the run of trajectory 1 (traj_desc[0]) axis X " +
-                        "(blocks 0 to 0)",
-                    "run-outside-pool Error Cam cam_desc[1].start_block #1 id 2: cam 2 (cam_desc[1]): its run of 5 points, " +
-                        "blocks 256 to 256, reaches outside blocks 0 to 255 of point_pool",
-                },
+                Rules = new[] { "run-overlap", "run-outside-pool" },
             },
             new Case
             {
@@ -350,11 +419,7 @@ namespace ZelkLib.Tests
                     m.Cams[0].camPoints[4] = double.NaN;
                     m.StoreTables();
                 },
-                Expected = new[]
-                {
-                    "non-finite Error V113 cam_block.point_pool[0][4] #0 id 1: cam 1 (cam_block.cam_desc[0]): 1 value " +
-                        "not finite, the first NaN at point 4",
-                },
+                Rules = new[] { "non-finite" },
             },
         };
 
@@ -363,8 +428,8 @@ namespace ZelkLib.Tests
         {
             var m = new CheckMachine();
             c.BreakIt(m);
-            CheckResult result = m.Check();
-            Assert.AreEqual(c.Expected, Lines(result));
+            CheckResult result = m.ExpectTheCppResult();
+            Assert.AreEqual(c.Rules, result.Findings.Select(f => f.Rule).ToArray());
             Assert.AreEqual(new string[0], Skipped(result));
         }
 
@@ -388,35 +453,32 @@ namespace ZelkLib.Tests
             Assert.AreEqual(new string[0], Skipped(samples));
 
             // The example machine's factory image and movers set no XY and no RZ limit.
-            CheckResult example = ExampleMachine.Check();
+            Dictionary<string, byte[]> images = ExampleMachine.Images();
+            CheckResult example = ExampleMachine.Check(images);
             Assert.AreEqual(new string[0], Lines(example));
             Assert.AreEqual(new[]
             {
-                "step-too-fast Trajectory: MaxXYSpeedRO is 0 (not set): steps in X-Y are not checked",
-                "step-too-fast Trajectory: MaxRzSpeed is 0 (not set): steps about Z are not checked",
-                "step-too-fast V113: MaxXYSpeedRO is 0 (not set): steps in X-Y are not checked",
-                "step-too-fast V113: MaxRzSpeed is 0 (not set): steps about Z are not checked",
-            }, Skipped(example));
+                "step-too-fast Trajectory", "step-too-fast Trajectory", "step-too-fast V113", "step-too-fast V113",
+            }, example.Skipped.Select(s => s.Rule + " " + s.Image));
+            Assert.AreEqual(CppReference.Run(images), CppReference.Lines(example));
         }
 
         [Test]
         public void ANeverFinalizedImageAndTheChecksThatNeedAFactoryImage()
         {
             // The C test's images: a user image and a cam table of zeros.
-            CheckResult result = ConfigurationCheck.Run(user: new byte[Vorn_Constants.ZelkUCSize],
-                                                        cam: new byte[Vorn_Constants.ZelkCamSize]);
+            var images = new Dictionary<string, byte[]>
+            {
+                { "user", new byte[Vorn_Constants.ZelkUCSize] }, { "cam", new byte[Vorn_Constants.ZelkCamSize] },
+            };
+            CheckResult result = ConfigurationCheck.Run(user: images["user"], cam: images["cam"]);
+            Assert.AreEqual(CppReference.Run(images), CppReference.Lines(result));
             Assert.AreEqual(1, result.Findings.Count);
             CheckFinding f = result.Findings[0];
             Assert.AreEqual(new object[] { "not-finalized", CheckSeverity.Error, ImageKind.User, "finalize_scalar", -1, null },
                             new object[] { f.Rule, f.Severity, f.Image, f.Field, f.Entry, f.Id });
-            Assert.AreEqual("finalize_scalar is 0 and finalize_word 0, where FinalizeUserSettings stores 10 and 0: " +
-                            "the image was never finalized", f.Message);
-            Assert.AreEqual(new[]
-            {
-                "positions-stale User: no factory image gives the tile size and the mover sizes",
-                "mover-off-floor User: no factory image gives the tile size and the mover sizes",
-                "mover-overlap User: no factory image gives the tile size and the mover sizes",
-            }, Skipped(result));
+            Assert.AreEqual(new[] { "positions-stale User", "mover-off-floor User", "mover-overlap User" },
+                            result.Skipped.Select(s => s.Rule + " " + s.Image));
         }
 
         [Test]
@@ -425,14 +487,9 @@ namespace ZelkLib.Tests
             var m = new CheckMachine { WithUser = false };
             m.Trajectories[0].trajPoints[4].posData[0] += 0.03;  // too fast for the samples' limits
             m.StoreTables();
-            CheckResult result = m.Check();
+            CheckResult result = m.ExpectTheCppResult();
             Assert.AreEqual(new string[0], Lines(result));
-            Assert.AreEqual(new[]
-            {
-                "step-too-fast Trajectory: no user image gives the mover limits: steps in X-Y are not checked",
-                "step-too-fast Trajectory: no user image gives the mover limits: steps along Z are not checked",
-                "step-too-fast Trajectory: no user image gives the mover limits: steps about Z are not checked",
-            }, Skipped(result));
+            Assert.AreEqual(Enumerable.Repeat("step-too-fast Trajectory", 3), result.Skipped.Select(s => s.Rule + " " + s.Image));
         }
 
         [Test]
@@ -478,16 +535,15 @@ namespace ZelkLib.Tests
         {
             public string Name;
             public int Size;
-            public string What;
         }
 
         private static readonly Member[] Members =
         {
-            new Member { Name = "user", Size = Vorn_Constants.ZelkUCSize, What = "a user configuration image" },
-            new Member { Name = "factory", Size = Vorn_Constants.ZelkFCSize, What = "a factory configuration image" },
-            new Member { Name = "trajectory", Size = Vorn_Constants.ZelkTrajSize, What = "a trajectory table image" },
-            new Member { Name = "cam", Size = Vorn_Constants.ZelkCamSize, What = "a cam table image" },
-            new Member { Name = "v113", Size = CheckMachine.V113Size, What = "a v1.13 combined image" },
+            new Member { Name = "user", Size = Vorn_Constants.ZelkUCSize },
+            new Member { Name = "factory", Size = Vorn_Constants.ZelkFCSize },
+            new Member { Name = "trajectory", Size = Vorn_Constants.ZelkTrajSize },
+            new Member { Name = "cam", Size = Vorn_Constants.ZelkCamSize },
+            new Member { Name = "v113", Size = CheckMachine.V113Size },
         };
 
         [Test]
@@ -504,9 +560,10 @@ namespace ZelkLib.Tests
                     images[k] = new byte[wrong];
                     var e = Refused.With<ArgumentOutOfRangeException>(Members[k].Name,
                         () => ConfigurationCheck.Run(images[0], images[1], images[2], images[3], images[4]));
-                    StringAssert.StartsWith(string.Format("check_configuration: {0} holds {1} bytes, not the {2} of {3}",
-                                                          Members[k].Name, wrong, Members[k].Size, Members[k].What),
-                                            e.Message);
+                    // The C++ operation, given the one image, refuses it with the same message.
+                    string[] refusal = CppReference.Run(new Dictionary<string, byte[]> { { Members[k].Name, images[k] } });
+                    Assert.AreEqual(1, refusal.Length);
+                    StringAssert.StartsWith(refusal[0], e.Message);
                 }
             }
         }
@@ -546,7 +603,13 @@ namespace ZelkLib.Tests
     // examples/save_user_image.cpp saves, made from the same records.
     internal static class ExampleMachine
     {
-        public static CheckResult Check()
+        public static CheckResult Check(Dictionary<string, byte[]> images)
+        {
+            return ConfigurationCheck.Run(images["user"], images["factory"], images["trajectory"], images["cam"],
+                                          images["v113"]);
+        }
+
+        public static Dictionary<string, byte[]> Images()
         {
             var logic = new Logic();
             byte[] user = new byte[Vorn_Constants.ZelkUCSize];
@@ -581,7 +644,10 @@ namespace ZelkLib.Tests
             logic.UpdateCamSettings(cam, 2, ramps);
             logic.UpdateTrajectorySettingsV113(v113, 2, circles);
             logic.UpdateCamSettingsV113(v113, 2, ramps);
-            return ConfigurationCheck.Run(user, factory, trajectory, cam, v113);
+            return new Dictionary<string, byte[]>
+            {
+                { "user", user }, { "factory", factory }, { "trajectory", trajectory }, { "cam", cam }, { "v113", v113 },
+            };
         }
 
         // A circle of radius 0.1 m turning once about Z.

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "document.hpp"
+#include "documents/document.hpp"
 #include "zelk/zelk.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document.hpp"
+#include "documents/document.hpp"
 #include "fuzz_input.hpp"
 #include "support/promise.hpp"
 

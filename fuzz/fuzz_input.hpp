@@ -214,6 +214,7 @@ class Patcher {
     log_.push_back(saved);
     std::memcpy(image_.data() + offset, value, size);
   }
+  void i16(std::size_t offset, std::int16_t value) { le(offset, static_cast<std::uint16_t>(value), 2); }
   void i32(std::size_t offset, std::int32_t value) { le(offset, static_cast<std::uint32_t>(value), 4); }
   void f32(std::size_t offset, float value) { le(offset, std::bit_cast<std::uint32_t>(value), 4); }
   void f64(std::size_t offset, double value) { le(offset, std::bit_cast<std::uint64_t>(value), 8); }
@@ -248,7 +249,7 @@ struct Slot {
   FieldType type;
 };
 
-// Every int32, float32 and float64 slot of `entries` placed at `base`,
+// Every number slot of `entries` placed at `base`,
 // records expanded; `bytes` collects the byte stretches that are interpreted.
 inline void collect_slots(std::span<const FieldEntry> entries, std::size_t base, std::vector<Slot>& slots,
                           std::vector<Slot>* bytes = nullptr) {
@@ -269,6 +270,10 @@ inline void collect_slots(std::span<const FieldEntry> entries, std::size_t base,
 // Writes a value drawn from the input into `slot`.
 inline void scatter_into(Input& in, Patcher& patch, const Slot& slot) {
   switch (slot.type) {
+    case FieldType::int16:
+      // The low half of a drawn word: its small and extreme values alike.
+      patch.i16(slot.offset, static_cast<std::int16_t>(static_cast<std::uint16_t>(in.word())));
+      break;
     case FieldType::int32:
       patch.i32(slot.offset, in.word());
       break;

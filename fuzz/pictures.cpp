@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "machine_images.hpp"
-#include "report.hpp"
+#include "report_page.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zelk;
@@ -25,15 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.scatter(in, patches);
     const auto image = [&](std::size_t i) {
       const std::span<const std::uint8_t> bytes = machine.view(i);
-      return cli::Image{"image.bin", fuzz::MachineScatter::kinds()[i],
-                        cli::Bytes(bytes.begin(), bytes.end())};
+      return cli::PageImage{"image.bin", fuzz::MachineScatter::kinds()[i], bytes};
     };
-    const std::optional<cli::Image> factory = image(1);
+    const std::optional<cli::PageImage> factory = image(1);
     try {
       if ((choice & 1U) != 0) {
         // One image's page: its kind by the next bits, checked with the user image.
         const std::size_t i = std::array<std::size_t, 4>{0, 2, 3, 4}[(choice >> 1) % 4];
-        std::vector<cli::Image> images{image(i)};
+        std::vector<cli::PageImage> images{image(i)};
         if (i != 0) images.push_back(image(0));
         (void)cli::report_page(images, factory);
       } else {
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)cli::plot_picture(image(i), i == 0 ? std::nullopt : std::optional<long long>(choice >> 4),
                                 table, factory);
       }
-    } catch (const cli::Error& e) {
+    } catch (const cli::PictureError& e) {
       // An entry the table does not hold is refused; running out of memory,
       // which the tool reports as an error too, is a fault.
       const std::string message = e.what();

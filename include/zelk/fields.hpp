@@ -33,7 +33,7 @@ enum class ImageKind {
 
 /// The type of a catalogue field's value, as it lies in the image.
 enum class FieldType {
-#define ZELK_FIELD_TYPE(type, width, summary) type,
+#define ZELK_FIELD_TYPE(type, width, minimum, maximum, unit, summary) type,
 #include "zelk/kinds.def"
   record,  ///< a record (or block) whose members are listed in the entry
 };
@@ -50,8 +50,14 @@ struct ImageKindInfo {
 struct FieldTypeInfo {
   FieldType type;            ///< the type
   std::string_view name;     ///< "int32"
-  std::size_t width;         ///< bytes of one value; 1 for a byte stretch
+  std::size_t width;         ///< bytes of one value, also its alignment; 1 for a byte stretch
+  double minimum;            ///< the least value; of a real type the least finite one; of bytes, of one byte
+  double maximum;            ///< the greatest value, as `minimum`
+  std::string_view unit;     ///< what one value is: "whole number", "number", "byte"
   std::string_view summary;  ///< what a value of the type is
+
+  /// @return whether a value is a whole number (int16, int32)
+  [[nodiscard]] constexpr bool is_integer() const { return unit == "whole number"; }
 };
 
 /// Every kind of image and every type of field, in declaration order.
@@ -61,7 +67,8 @@ inline constexpr std::array image_kinds{
 };
 /// @copydoc image_kinds
 inline constexpr std::array field_types{
-#define ZELK_FIELD_TYPE(type, width, summary) FieldTypeInfo{FieldType::type, #type, width, summary},
+#define ZELK_FIELD_TYPE(type, width, minimum, maximum, unit, summary) \
+  FieldTypeInfo{FieldType::type, #type, width, minimum, maximum, unit, summary},
 #include "zelk/kinds.def"
 };
 
@@ -83,7 +90,13 @@ struct FieldEntry {
   [[nodiscard]] constexpr std::size_t size() const { return count * stride; }
 };
 
-/// One field down to a value: an int32, float32 or float64 slot, or a byte stretch.
+/// @param type a field type other than FieldType::record
+/// @return its entry of field_types
+[[nodiscard]] constexpr const FieldTypeInfo& field_type_info(FieldType type) {
+  return field_types[static_cast<std::size_t>(type)];
+}
+
+/// One field down to a value: a number of one of the field types, or a byte stretch.
 struct Field {
   std::string name;                   ///< as the catalogue spells it: "tavel_link[3].config_words[127]"
   std::size_t offset = 0;             ///< from byte 0 of the image
@@ -92,7 +105,8 @@ struct Field {
   bool interpreted = false;           ///< false for a stretch that no operation reads or writes
 };
 
-/// A field's value: int32, float32 and float64 fields as numbers, a byte stretch as its bytes.
+/// A field's value: the whole-number fields (int16, int32) as std::int32_t,
+/// float32 and float64 fields as float and double, a byte stretch as its bytes.
 using FieldValue = std::variant<std::int32_t, float, double, std::vector<std::uint8_t>>;
 
 /// @param kind an image kind
@@ -113,6 +127,14 @@ ZELK_API ImageKind image_kind_of_size(std::size_t size);
 /// @param kind an image kind
 /// @return its entries in offset order, in static storage
 ZELK_API std::span<const FieldEntry> field_catalogue(ImageKind kind) noexcept;
+
+/// The catalogue entry that a record field's `stored` name names (records.def):
+/// a top-level field of the user, trajectory or cam image ("operation_mode"),
+/// one of the factory image ("factory:tavel_size"), or a member of a record
+/// entry ("traj_desc.traj_id", its offset relative to the record).
+/// @param stored one layout name, as a record field's `stored` spells it
+/// @return the entry, in static storage; nullptr when no layout holds the name
+ZELK_API const FieldEntry* stored_entry(std::string_view stored) noexcept;
 
 /// The field that `name` names. An unknown name, a missing or surplus index,
 /// or an index beyond its array raises zelk::out_of_range.
@@ -136,8 +158,9 @@ ZELK_API void for_each_field(ImageKind kind, const std::function<void(const Fiel
 
 /// Typed access through the library's byte layer. The image must hold the
 /// field (zelk::out_of_range otherwise). A written value must have the field's
-/// type (std::invalid_argument otherwise); bytes may be fewer than the field
-/// holds, and the rest of the field is then cleared, but not more.
+/// type (std::invalid_argument otherwise), a whole number within the field
+/// type's range (zelk::out_of_range otherwise); bytes may be fewer than the
+/// field holds, and the rest of the field is then cleared, but not more.
 /// @param image the image that holds the field
 /// @param field a field of the image's kind, from find_field() or field_at()
 /// @return the value: a number of the field's type, or the stretch's bytes
@@ -146,7 +169,8 @@ ZELK_API FieldValue read_field(std::span<const std::uint8_t> image, const Field&
 /// @param image the image that holds the field; written only when the call succeeds
 /// @param field a field of the image's kind, from find_field() or field_at()
 /// @param value the value, of the field's type; for bytes, at most the field's size
-/// @throws zelk::out_of_range when the image does not hold the field, or for too many bytes
+/// @throws zelk::out_of_range when the image does not hold the field, for too many bytes, or for a
+///         whole number beyond the field type's range
 /// @throws std::invalid_argument for a value of another type
 ZELK_API void write_field(std::span<std::uint8_t> image, const Field& field, const FieldValue& value);
 

@@ -74,6 +74,8 @@ struct RecordField {
   std::string_view stored;   ///< the layout fields it lives in, space-separated; "" for none
   std::string_view summary;  ///< what the field holds, in a few words
 
+  /// @return whether the field lives in the factory image, not the user image
+  [[nodiscard]] constexpr bool from_factory() const { return stored.starts_with("factory:"); }
   /// @return whether the field is a sequence whose length the caller chooses
   [[nodiscard]] constexpr bool is_sequence() const {
     return type == RecordFieldType::int32_list || type == RecordFieldType::float64_list ||

@@ -99,6 +99,8 @@
 #define ZELK_MAXLANEMOVERS 128
 /** published limit MAXROADMOVERS; no layout of this library has it as a dimension */
 #define ZELK_MAXROADMOVERS 128
+/** How many constants zelk_constant_at() numbers: the limits above, then the image sizes. */
+#define ZELK_CONSTANT_COUNT 48
 /** entries of an IPv4 address */
 #define ZELK_EIP_ADDRESS_ENTRIES 4
 
@@ -113,6 +115,8 @@
 #define ZELK_IMAGE_CAM 3
 /** v1.13 combined image: a leading block, a trajectory table and a cam table */
 #define ZELK_IMAGE_V113 4
+/** How many kinds of image there are, coded from 0. */
+#define ZELK_IMAGE_KIND_COUNT 5
 
 /* The types of the catalogue's fields (ZELK_FIELD_...). */
 /** a little-endian 32-bit signed integer */
@@ -123,6 +127,10 @@
 #define ZELK_FIELD_FLOAT64 2
 /** raw bytes: a description, or a stretch that no operation interprets */
 #define ZELK_FIELD_BYTES 3
+/** a little-endian 16-bit signed integer */
+#define ZELK_FIELD_INT16 4
+/** How many types of field there are, coded from 0. */
+#define ZELK_FIELD_TYPE_COUNT 5
 
 /* Records. Field names are those of the C++ records; a std::vector there is a pointer and a
  * length here (an array where its use fixes its length), a fixed-size std::array a C

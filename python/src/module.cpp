@@ -45,6 +45,11 @@ void define_library_facts(py::module_& m) {
   }
   m.attr("_kinds") = py::tuple(kinds);
 
+  // The field types' names in the order of zelk::FieldType, which the C ABI numbers.
+  py::list field_types;
+  for (const zelk::FieldTypeInfo& type : zelk::field_types) field_types.append(std::string(type.name));
+  m.attr("_field_types") = py::tuple(field_types);
+
   m.def(
       "_find_field",
       [](std::int32_t kind, const std::string& name) {

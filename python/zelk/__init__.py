@@ -124,7 +124,8 @@ class Field(_typing.NamedTuple):
     size : int
         Its length in bytes.
     type : str
-        How its bytes are read: "int32", "float32", "float64" or "bytes".
+        How its bytes are read, as the library names the type ("int32",
+        "int16", "float32", "float64", "bytes", ...).
     interpreted : bool
         Whether any operation reads or writes it.
 
@@ -141,7 +142,7 @@ class Field(_typing.NamedTuple):
 
 
 _CATALOGUES = {kind: index for index, kind in enumerate(ImageKind)}
-_FIELD_TYPES = ("int32", "float32", "float64", "bytes")
+_FIELD_TYPES: tuple[str, ...] = _zelk._field_types
 
 
 def find_field(kind: ImageKind | str, name: str) -> Field:

@@ -35,7 +35,8 @@ class ImageKind(str, enum.Enum):
 #   float32: a little-endian IEEE 754 binary32 value
 #   float64: a little-endian IEEE 754 binary64 value
 #   bytes: raw bytes: a description, or a stretch that no operation interprets
-_FieldType = typing.Literal["int32", "float32", "float64", "bytes"]
+#   int16: a little-endian 16-bit signed integer
+_FieldType = typing.Literal["int32", "float32", "float64", "bytes", "int16"]
 
 # The image sizes in bytes, and the controller's limits.
 ZelkUCSize: typing.Final[int]

@@ -371,7 +371,11 @@ static_assert(static_cast<int>(zelk::ImageKind::user) == ZELK_IMAGE_USER &&
 static_assert(static_cast<int>(zelk::FieldType::int32) == ZELK_FIELD_INT32 &&
               static_cast<int>(zelk::FieldType::float32) == ZELK_FIELD_FLOAT32 &&
               static_cast<int>(zelk::FieldType::float64) == ZELK_FIELD_FLOAT64 &&
-              static_cast<int>(zelk::FieldType::bytes) == ZELK_FIELD_BYTES);
+              static_cast<int>(zelk::FieldType::bytes) == ZELK_FIELD_BYTES &&
+              static_cast<int>(zelk::FieldType::int16) == ZELK_FIELD_INT16);
+static_assert(ZELK_CONSTANT_COUNT == zelk::published_constants.size() &&
+              ZELK_IMAGE_KIND_COUNT == zelk::image_kinds.size() &&
+              ZELK_FIELD_TYPE_COUNT == zelk::field_types.size());
 
 int32_t zelk_find_field(int32_t kind, const char* name, zelk_field* field) {
   constexpr const char* op = "zelk_find_field";

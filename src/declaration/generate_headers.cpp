@@ -250,7 +250,7 @@ std::vector<Constant> read_image_kinds() {
 
 std::vector<Constant> read_field_types() {
   std::vector<Constant> types;
-#define ZELK_FIELD_TYPE(type, width, summary) types.push_back({#type, "", summary});
+#define ZELK_FIELD_TYPE(type, width, minimum, maximum, unit, summary) types.push_back({#type, "", summary});
 #include "zelk/kinds.def"
   return types;
 }
@@ -289,11 +289,21 @@ std::string c_header(const Declaration& d, const std::vector<Constant>& constant
     out << c_comment("", summary) << line << "\n";
   };
   for (const Constant& c : constants) define(c);
+  std::size_t image_sizes = 0;
+#define ZELK_CONSTANT(name, value, summary)
+#define ZELK_IMAGE_SIZE(name, value, summary) ++image_sizes;
+#include "zelk/constants.def"
+  out << "/** How many constants zelk_constant_at() numbers: the limits above, then the image sizes. */\n"
+      << "#define ZELK_CONSTANT_COUNT " << constants.size() + image_sizes << "\n";
   for (const Constant& c : d.extents) define(c);
   out << "\n/* The kinds of image (ZELK_IMAGE_...), by which the field catalogue is chosen. */\n"
       << c_codes("ZELK_IMAGE_", read_image_kinds())
+      << "/** How many kinds of image there are, coded from 0. */\n#define ZELK_IMAGE_KIND_COUNT "
+      << read_image_kinds().size() << "\n"
       << "\n/* The types of the catalogue's fields (ZELK_FIELD_...). */\n"
-      << c_codes("ZELK_FIELD_", read_field_types());
+      << c_codes("ZELK_FIELD_", read_field_types())
+      << "/** How many types of field there are, coded from 0. */\n#define ZELK_FIELD_TYPE_COUNT "
+      << read_field_types().size() << "\n";
   out << "\n/* Records. Field names are those of the C++ records; a std::vector there is a pointer and a\n"
          " * length here (an array where its use fixes its length), a fixed-size std::array a C\n"
          " * array, bool uint8_t (0 false, anything else true on input; 0 or 1 on output). */\n";

@@ -25,8 +25,8 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
               "mixed-endian hosts are not supported");
 
 template <class T>
-concept ImageScalar =
-    std::is_same_v<T, std::int32_t> || std::is_same_v<T, float> || std::is_same_v<T, double>;
+concept ImageScalar = std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t> ||
+    std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559, "float must be binary32");
 static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559, "double must be binary64");
@@ -34,8 +34,12 @@ static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559, "do
 namespace endian_detail {
 
 template <class T>
-using UintOf = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+using UintOf = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                  std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
 
+constexpr std::uint16_t byteswap(std::uint16_t v) noexcept {
+  return static_cast<std::uint16_t>(((v & 0x00FFU) << 8) | ((v & 0xFF00U) >> 8));
+}
 constexpr std::uint32_t byteswap(std::uint32_t v) noexcept {
   return ((v & 0x000000FFU) << 24) | ((v & 0x0000FF00U) << 8) | ((v & 0x00FF0000U) >> 8) |
          ((v & 0xFF000000U) >> 24);

@@ -84,6 +84,18 @@ void refuse_empty(const char* operation, const char* parameter, const char* fiel
   throw out_of_range(prefix(operation, field) + value + " names no entry: the list is empty", parameter);
 }
 
+void require_fits(const char* operation, const char* parameter, const std::string& name, std::int64_t value,
+                  FieldType type, std::string_view field) {
+  if (type == FieldType::record || !field_type_info(type).is_integer()) return;
+  const FieldTypeInfo& info = field_type_info(type);
+  const auto low = static_cast<std::int64_t>(info.minimum);
+  const auto high = static_cast<std::int64_t>(info.maximum);
+  if (value >= low && value <= high) return;
+  std::string limit = std::to_string(high);
+  limit.append(", the range of the ").append(info.name).append(" field ").append(field);
+  refuse_outside(operation, parameter, name.c_str(), std::to_string(value), std::to_string(low), limit);
+}
+
 void refuse_outside(const char* operation, const char* parameter, const char* field, const std::string& value,
                     const std::string& low, const std::string& high) {
   throw out_of_range(prefix(operation, field) + value + " lies outside " + low + " to " + high, parameter);

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "zelk/fields.hpp"
 
 namespace zelk::detail {
 
@@ -89,6 +92,12 @@ void require_not_negative(const char* operation, const char* parameter, const ch
 // out_of_range when a value lies outside [low, high], compared as require_at_most does.
 [[noreturn]] void refuse_outside(const char* operation, const char* parameter, const char* field,
                                  const std::string& value, const std::string& low, const std::string& high);
+
+// out_of_range when a whole number lies outside the range of the whole-number
+// field type that is to hold it: "<op>: <name> <value> lies outside <minimum>
+// to <maximum>, the range of the <type> field <field>". Of any other type, nothing.
+void require_fits(const char* operation, const char* parameter, const std::string& name, std::int64_t value,
+                  FieldType type, std::string_view field);
 
 template <std::integral Value, std::integral Low, std::integral High>
 void require_within(const char* operation, const char* parameter, const char* field, Value value, Low low,

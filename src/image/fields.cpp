@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "image/byte_io.hpp"
+#include "image/checks.hpp"
 #include "image/image_layouts.hpp"
+#include "image/plain_fields.hpp"
 #include "zelk/errors.hpp"
 #include "zelk/shown_text.hpp"
 
@@ -166,20 +168,26 @@ void require_holds(const char* operation, std::size_t image, const Field& field)
                      field.name);
 }
 
-const char* type_name(FieldType type) {
+std::string type_name(FieldType type) {
+  return type == FieldType::record ? "record" : std::string(field_type_info(type).name);
+}
+
+// Whether `value` is of the kind that a field of `type` holds.
+bool holds_kind(FieldType type, const FieldValue& value) {
   switch (type) {
+    case FieldType::int16:
     case FieldType::int32:
-      return "int32";
+      return std::holds_alternative<std::int32_t>(value);
     case FieldType::float32:
-      return "float32";
+      return std::holds_alternative<float>(value);
     case FieldType::float64:
-      return "float64";
+      return std::holds_alternative<double>(value);
     case FieldType::bytes:
-      return "bytes";
+      return std::holds_alternative<std::vector<std::uint8_t>>(value);
     case FieldType::record:
       break;
   }
-  return "record";
+  return false;
 }
 
 }  // namespace
@@ -202,6 +210,10 @@ ImageKind image_kind_of_size(std::size_t size) {
 
 std::span<const FieldEntry> field_catalogue(ImageKind kind) noexcept { return info(kind).catalogue; }
 
+const FieldEntry* stored_entry(std::string_view stored) noexcept {
+  return detail::plain_fields::stored_place(stored).entry;
+}
+
 Field find_field(ImageKind kind, std::string_view name) {
   return resolve(kind, name, info(kind).catalogue, 0, {}, name);
 }
@@ -222,6 +234,8 @@ void for_each_field(ImageKind kind, const std::function<void(const Field&)>& vis
 FieldValue read_field(std::span<const std::uint8_t> image, const Field& field) {
   require_holds("read_field", image.size(), field);
   switch (field.type) {
+    case FieldType::int16:
+      return std::int32_t{detail::load<std::int16_t>(image, field.offset)};
     case FieldType::int32:
       return detail::load<std::int32_t>(image, field.offset);
     case FieldType::float32:
@@ -238,12 +252,7 @@ FieldValue read_field(std::span<const std::uint8_t> image, const Field& field) {
 
 void write_field(std::span<std::uint8_t> image, const Field& field, const FieldValue& value) {
   require_holds("write_field", image.size(), field);
-  const bool matches =
-      (field.type == FieldType::int32 && std::holds_alternative<std::int32_t>(value)) ||
-      (field.type == FieldType::float32 && std::holds_alternative<float>(value)) ||
-      (field.type == FieldType::float64 && std::holds_alternative<double>(value)) ||
-      (field.type == FieldType::bytes && std::holds_alternative<std::vector<std::uint8_t>>(value));
-  if (!matches) {
+  if (!holds_kind(field.type, value)) {
     throw std::invalid_argument("write_field: " + field.name + " holds " + type_name(field.type) +
                                 ", and the value given is of another type");
   }
@@ -256,7 +265,12 @@ void write_field(std::span<std::uint8_t> image, const Field& field, const FieldV
     detail::zero_fill(image, field.offset, field.size);
     detail::copy_bytes(image, field.offset, *bytes);
   } else if (const auto* i = std::get_if<std::int32_t>(&value)) {
-    detail::store(image, field.offset, *i);
+    detail::require_fits("write_field", "value", "value", *i, field.type, field.name);
+    if (field.type == FieldType::int16) {
+      detail::store(image, field.offset, static_cast<std::int16_t>(*i));
+    } else {
+      detail::store(image, field.offset, *i);
+    }
   } else if (const auto* f = std::get_if<float>(&value)) {
     detail::store(image, field.offset, *f);
   } else if (const auto* d = std::get_if<double>(&value)) {

@@ -24,6 +24,7 @@ using layout::Bytes;
 using layout::Records;
 using layout::Scalar;
 using Catalogue = std::span<const FieldEntry>;
+using i16 = std::int16_t;
 using i32 = std::int32_t;
 using f32 = float;
 using f64 = double;

@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "image/byte_io.hpp"
 #include "zelk/fields.hpp"
@@ -74,16 +75,44 @@ template <class First, class Last>
 // ---------------------------------------------------------------------------
 // Catalogue entries of the declarations above.
 
-template <ImageScalar T>
-[[nodiscard]] constexpr FieldType field_type_of() {
-  if constexpr (std::is_same_v<T, std::int32_t>) {
-    return FieldType::int32;
-  } else if constexpr (std::is_same_v<T, float>) {
-    return FieldType::float32;
+// The C++ type in which a field type's values are loaded and stored; bytes
+// and records have none.
+template <FieldType type>
+struct image_scalar;
+template <>
+struct image_scalar<FieldType::int16> : std::type_identity<std::int16_t> {};
+template <>
+struct image_scalar<FieldType::int32> : std::type_identity<std::int32_t> {};
+template <>
+struct image_scalar<FieldType::float32> : std::type_identity<float> {};
+template <>
+struct image_scalar<FieldType::float64> : std::type_identity<double> {};
+
+template <FieldType type, class T>
+[[nodiscard]] constexpr bool scalar_is() {
+  if constexpr (requires { typename image_scalar<type>::type; }) {
+    return std::is_same_v<typename image_scalar<type>::type, T>;
   } else {
-    return FieldType::float64;
+    return false;
   }
 }
+
+// The declared field type whose values are T.
+template <ImageScalar T>
+[[nodiscard]] constexpr FieldType field_type_of() {
+  return []<std::size_t... i>(std::index_sequence<i...>) {
+    FieldType found = FieldType::record;
+    ((found = scalar_is<field_types[i].type, T>() ? field_types[i].type : found), ...);
+    return found;
+  }
+  (std::make_index_sequence<field_types.size()>{});
+}
+
+// Every scalar type of the byte layer is a declared field type of its width.
+static_assert(field_type_info(field_type_of<std::int16_t>()).width == sizeof(std::int16_t) &&
+              field_type_info(field_type_of<std::int32_t>()).width == sizeof(std::int32_t) &&
+              field_type_info(field_type_of<float>()).width == sizeof(float) &&
+              field_type_info(field_type_of<double>()).width == sizeof(double));
 
 template <ImageScalar T>
 [[nodiscard]] constexpr FieldEntry entry(std::string_view name, Scalar<T> field) {
@@ -121,18 +150,9 @@ template <std::size_t Stride, std::size_t N>
 #define ZELK_LAYOUT_STRETCH(field) ::zelk::detail::layout::stretch(#field, field)
 #define ZELK_LAYOUT_RECORDS(field, members) ::zelk::detail::layout::entry(#field, field, members)
 
+// A value is aligned to its width; a record to its most aligned member.
 [[nodiscard]] constexpr std::size_t alignment(const FieldEntry& e) {
-  switch (e.type) {
-    case FieldType::int32:
-    case FieldType::float32:
-      return 4;
-    case FieldType::float64:
-      return 8;
-    case FieldType::bytes:
-      return 1;
-    case FieldType::record:
-      break;
-  }
+  if (e.type != FieldType::record) return field_type_info(e.type).width;
   std::size_t align = 1;
   for (const FieldEntry& m : e.members) align = std::max(align, alignment(m));
   return align;

@@ -1,7 +1,8 @@
 // The record fields that move between a record and one image field with no
 // rule of their own, transferred by walking their declaration (records.def):
 // a value (int32, float64) whose transfer is both, float32, per_mille or
-// read_only, stored in exactly one single field of the layout. Every other
+// read_only, stored in exactly one single field of the layout, of any of the
+// scalar field types (a whole number held in a narrower one is range-checked). Every other
 // field keeps its own code in the operation that owns it.
 //
 // Every `stored` name of the declaration is resolved here against the layouts'
@@ -11,11 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "image/byte_io.hpp"
+#include "image/checks.hpp"
 #include "image/image_layouts.hpp"
 #include "zelk/record_fields.hpp"
 
@@ -85,24 +89,14 @@ inline constexpr std::string_view kFactoryPrefix = "factory:";
     return false;
   }
   const FieldEntry* entry = stored_place(field.stored).entry;
-  return entry != nullptr && entry->count == 1 &&
-         (entry->type == FieldType::int32 || entry->type == FieldType::float32 ||
-          entry->type == FieldType::float64);
+  return entry != nullptr && entry->count == 1 && entry->type != FieldType::bytes &&
+         entry->type != FieldType::record;
 }
 
 // The per_mille transfer: millimetres and milliradians in the record, metres
 // and radians in the image; one binary64 division on the way in, one
 // multiplication on the way out (never a multiplication by 0.001).
 inline constexpr double kMilli = 1000.0;
-
-template <FieldType type>
-struct image_scalar;
-template <>
-struct image_scalar<FieldType::int32> : std::type_identity<std::int32_t> {};
-template <>
-struct image_scalar<FieldType::float32> : std::type_identity<float> {};
-template <>
-struct image_scalar<FieldType::float64> : std::type_identity<double> {};
 
 template <class Record, std::size_t i>
 struct plain_field {
@@ -114,7 +108,9 @@ template <class Record, std::size_t i>
 requires plain_field<Record, i>::plain struct plain_place {
   static constexpr RecordField field = record_traits<Record>::fields[i];
   static constexpr StoredPlace place = stored_place(field.stored);
-  using scalar = typename image_scalar<place.entry->type>::type;
+  using scalar = typename layout::image_scalar<place.entry->type>::type;
+  // A whole number stored in a narrower whole-number field must lie in its range.
+  static constexpr bool ranged = std::is_integral_v<scalar> && sizeof(scalar) < sizeof(std::int32_t);
   [[nodiscard]] static constexpr std::size_t offset(std::size_t base) {
     return (place.in_record ? base : 0) + place.entry->offset;
   }
@@ -132,10 +128,42 @@ void for_each_member_of(Struct& s, Visit&& visit) {
   (std::make_index_sequence<record_traits<Record>::fields.size()>{});
 }
 
-// Stores the plain fields of `s` that an Update stores; `base` is the first
-// byte of the record entry whose members they are, if they are.
+// Who stores a record, as its refusals name it: the operation, its parameter
+// and, for an element of a sequence, the element's index.
+struct Caller {
+  const char* operation = "";
+  const char* parameter = "";
+  std::size_t index = npos;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+
+// Refuses, with out_of_range, a plain field of `s` that an Update would store
+// in a whole-number field too narrow for its value; touches nothing.
 template <class Record, class Struct>
-void store(std::span<std::uint8_t> image, std::size_t base, const Struct& s) noexcept {
+void require_storable(const Caller& caller, const Struct& s) {
+  for_each_member_of<Record>(
+      s, [&]<std::size_t i>(std::integral_constant<std::size_t, i>, const auto& value) {
+        if constexpr (plain_field<Record, i>::plain) {
+          using P = plain_place<Record, i>;
+          if constexpr (P::ranged && P::field.transfer != RecordTransfer::read_only) {
+            std::string name(P::field.name);
+            if (caller.index != Caller::npos) {
+              name = std::string(caller.parameter) + "[" + std::to_string(caller.index) + "]." + name;
+            }
+            require_fits(caller.operation, caller.parameter, name, value, P::place.entry->type,
+                         P::place.entry->name);
+          }
+        }
+      });
+}
+
+// Stores the plain fields of `s` that an Update stores; `base` is the first
+// byte of the record entry whose members they are, if they are. A value that
+// its field cannot hold is refused first (require_storable), before any byte
+// is written.
+template <class Record, class Struct>
+void store(const Caller& caller, std::span<std::uint8_t> image, std::size_t base, const Struct& s) {
+  require_storable<Record>(caller, s);
   for_each_member_of<Record>(
       s, [&]<std::size_t i>(std::integral_constant<std::size_t, i>, const auto& value) {
         if constexpr (plain_field<Record, i>::plain) {

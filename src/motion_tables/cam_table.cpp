@@ -32,6 +32,7 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
     require_sequences(op, "camData", i, records[i]);
     require_length_at_most(op, "camData", i, "camPoints", cam_points_of(records[i]).size(),
                            std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
+    plain_fields::require_storable<ZelkCamData>({op, "camData", i}, fields_of(records[i]));
   }
 
   layout::clear(image, descriptor_area(table));
@@ -44,7 +45,7 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
     const std::size_t descriptor = table.descriptor(i);
     const std::span<const double> values = cam_points_of(records[i]);
     const auto point_count = static_cast<std::int32_t>(values.size());
-    plain_fields::store<ZelkCamData>(image, descriptor, record);
+    plain_fields::store<ZelkCamData>({op, "camData", i}, image, descriptor, record);
     put(image, in(descriptor, cam_desc::point_count), point_count);
     store_description(image, in(descriptor, cam_desc::description), description_of(records[i]));
 

@@ -252,6 +252,7 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
     require_sequences(op, "trajectoryData", i, records[i]);
     require_length_at_most(op, "trajectoryData", i, "trajPoints", points_of(records[i]).size(),
                            pool_values(table), "values of point_pool");
+    plain_fields::require_storable<ZelkTrajectoryData>({op, "trajectoryData", i}, fields_of(records[i]));
   }
 
   layout::clear(image, descriptor_area(table));
@@ -264,7 +265,7 @@ void update_trajectories(const char* op, const MotionTableLayout& table, std::sp
     const std::size_t descriptor = table.descriptor(i);
     const auto points = points_of(records[i]);
     const auto point_count = static_cast<std::int32_t>(points.size());
-    plain_fields::store<ZelkTrajectoryData>(image, descriptor, record);
+    plain_fields::store<ZelkTrajectoryData>({op, "trajectoryData", i}, image, descriptor, record);
     put(image, in(descriptor, traj_desc::point_count), point_count);
     store_description(image, in(descriptor, traj_desc::description), description_of(records[i]));
 

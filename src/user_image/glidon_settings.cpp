@@ -48,7 +48,7 @@ static_assert(kBuiltInShapes.size() <= kMoverShapes);
 }  // namespace
 
 void update_glidon_settings(std::span<std::uint8_t> image, const ZelkGlidonConfig& settings) {
-  plain_fields::store<ZelkGlidonConfig>(image, 0, settings);
+  plain_fields::store<ZelkGlidonConfig>({"UpdateGlidonSettings", "glidonSettings"}, image, 0, settings);
   // One record value for both rotation speeds.
   put(image, uc::max_rx_speed, settings.MaxRxySpeed);
   put(image, uc::max_ry_speed, settings.MaxRxySpeed);

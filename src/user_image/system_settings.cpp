@@ -24,7 +24,7 @@ constexpr std::int32_t kXScanMode = 3;
 
 void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings,
                             std::span<const std::int32_t> address) {
-  plain_fields::store<ZelkSysConfig>(image, 0, settings);
+  plain_fields::store<ZelkSysConfig>({"UpdateSystemSettings", "sysSettings"}, image, 0, settings);
   // An address with fewer than four entries is stored as all zeros, not in part.
   const bool whole_address = address.size() >= eip_address.count;
   for (std::size_t k = 0; k < eip_address.count; ++k) {

@@ -37,7 +37,7 @@ void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBas
   // A count of zero or below stores no tile but still clears both blocks.
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
 
-  plain_fields::store<ZelkTavelLayoutBase>(image, 0, basic);
+  plain_fields::store<ZelkTavelLayoutBase>({op, "basicInfo"}, image, 0, basic);
   const auto gap = static_cast<float>(basic.gapXPosition);
   put(image, gap_pair[0], gap);
   put(image, gap_pair[1], gap);

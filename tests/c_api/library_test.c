@@ -59,7 +59,7 @@ static void test_declaration(void) {
     CHECK(zelk_constant(name, &by_name) == ZELK_OK && by_name == value);
     ++count;
   }
-  CHECK(count == 48);
+  CHECK(count == ZELK_CONSTANT_COUNT);
   CHECK(zelk_last_error_code() == ZELK_OUT_OF_RANGE && strcmp(zelk_last_error_parameter(), "index") == 0);
   CHECK(zelk_constant_at(0, &name, &value) == ZELK_OK && strcmp(name, "MAXWFSTEPS") == 0 && value == 1000);
   CHECK_FAILS(zelk_constant_at(0, NULL, &value), ZELK_MISSING_ARGUMENT, "name", "zelk_constant_at: name");

@@ -23,13 +23,15 @@ page=$share/man/man1/zelk.1
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on zelk.1"
 [ -z "$warnings" ] || fail "groff warns on zelk.1: $warnings"
 rendered=$(MANWIDTH=100 man -P cat -l "$page" 2>&1)
-for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS'; do
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS 'EXIT STATUS' ENVIRONMENT; do
   grep -qx "$section" <<<"$rendered" || fail "zelk(1) has no $section section"
 done
 for command in "${commands[@]}"; do
   grep -q "^   zelk $command" <<<"$rendered" || fail "zelk(1) does not describe zelk $command"
 done
 grep -q -- '--error-on' <<<"$rendered" || fail "zelk(1) does not list check's --error-on"
+grep -q -- '--color' <<<"$rendered" || fail "zelk(1) does not list --color"
+grep -q '^       NO_COLOR' <<<"$rendered" || fail "zelk(1) does not tell NO_COLOR"
 
 # bash: the installed script, sourced, completes commands, options and the values it knows.
 complete_bash() {
@@ -41,6 +43,12 @@ complete_bash() {
 [ "$(complete_bash zelk check --er)" = "--error-on" ] || fail "bash: zelk check --er"
 [ "$(complete_bash zelk help dif)" = "diff" ] || fail "bash: zelk help dif"
 [ "$(complete_bash zelk completion f)" = "fish" ] || fail "bash: zelk completion f"
+[ "$(complete_bash zelk schema ma)" = "machine" ] || fail "bash: zelk schema ma"
+# --color's words, after the tool's own option and a command's, with its value apart or after '='.
+[ "$(complete_bash zelk --color al)" = "always" ] || fail "bash: zelk --color al"
+[ "$(complete_bash zelk check --color = n)" = "never" ] || fail "bash: zelk check --color=n"
+[ "$(complete_bash zelk --color always ch)" = "check" ] || fail "bash: zelk --color always ch"
+[ "$(complete_bash zelk --color = always help dif)" = "diff" ] || fail "bash: zelk --color=always help dif"
 touch "$work/user.bin"
 [ "$(cd "$work" && complete_bash zelk info us)" = "user.bin" ] || fail "bash: files for zelk info"
 
@@ -49,6 +57,8 @@ fish_script=$share/fish/vendor_completions.d/zelk.fish
 [ "$(fish -c "source '$fish_script'; complete -C 'zelk mig'" | cut -f1)" = "migrate" ] || fail "fish: zelk mig"
 options=$(fish -c "source '$fish_script'; complete -C 'zelk dump --'" | cut -f1)
 grep -qx -- '--factory' <<<"$options" || fail "fish: zelk dump -- gave: $options"
+words=$(fish -c "source '$fish_script'; complete -C 'zelk diff --color '" | cut -f1 | sort | tr '\n' ' ')
+[ "$words" = "always auto never " ] || fail "fish: zelk diff --color gave: $words"
 
 # zsh: the vendor script parses, and compinit registers it for zelk from its folder.
 zsh -n "$share/zsh/vendor-completions/_zelk" || fail "zsh: _zelk does not parse"

@@ -76,8 +76,9 @@ set(layers vocabulary image user_image motion_tables facade check cxx_api c_fron
   zelk_tool python_module dotnet_binding)
 set(scanned include src tools python/src bindings support)
 # Where a quoted include is looked for after the including file's folder, and
-# an angled one at all: the include directories that the targets use.
-set(include_roots include src support)
+# an angled one at all: the include directories that the targets use. A
+# quoted include found in none of them fails, so that none goes unchecked.
+set(include_roots include src support tools/zelk tools/zelk/pictures)
 
 function(layer_of path out)
   foreach(layer IN LISTS layers)
@@ -176,6 +177,9 @@ foreach(file IN LISTS files)
     endif()
     resolve("${file}" "${name}" ${angled} target)
     if(target STREQUAL "")
+      if(NOT angled)
+        list(APPEND faults "${file} (${layer}) includes \"${name}\", which is no file of the repository")
+      endif()
       continue()
     endif()
     math(EXPR checked "${checked} + 1")

@@ -48,7 +48,7 @@ endif()
 
 set(count 0)
 foreach(name IN LISTS names)
-  if(NOT name MATCHES "^(zelk::Logic::|zelk::ImageBuffer::|zelk::(is_finalized|read_table_runs|read_stored_runs|run_blocks|pool_fill|kind_name|image_size|image_kind_of_size|field_catalogue|find_field|field_at|for_each_field|read_field|write_field|check_configuration|check_rules|quoted_text|shown_text|append_shown_text|append_json_text|append_json_bytes|append_utf8|counted)(\\[abi:cxx11\\])?\\(|zelk_[a-z0-9_]+$|(typeinfo|typeinfo name|vtable) for zelk::(missing_argument|out_of_range|negative_length)$)")
+  if(NOT name MATCHES "^(zelk::Logic::|zelk::ImageBuffer::|zelk::(is_finalized|read_table_runs|read_stored_runs|run_blocks|pool_fill|kind_name|image_size|image_kind_of_size|field_catalogue|stored_entry|find_field|field_at|for_each_field|read_field|write_field|check_configuration|check_rules|quoted_text|shown_text|append_shown_text|append_json_text|append_json_bytes|append_utf8|counted)(\\[abi:cxx11\\])?\\(|zelk_[a-z0-9_]+$|(typeinfo|typeinfo name|vtable) for zelk::(missing_argument|out_of_range|negative_length)$)")
     message(FATAL_ERROR "unexpected exported symbol: ${name}")
   endif()
   math(EXPR count "${count} + 1")

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelk::test {
@@ -108,23 +109,105 @@ inline constexpr const char* kMeasureScript = R"(<script>
 })();
 </script>)";
 
+// The measurements of every picture of a page, or of an SVG document, as
+// JSON: each picture's rendered width beside its container's and its own
+// natural width, the texts that stand outside it, the pairs of its labels
+// (floor map labels, their boxes from getBBox in the picture's own units)
+// that come within a unit of each other, the pairs of tick labels that
+// overlap, and where the legend's swatches of
+// the zones lie in the window.
+inline constexpr const char* kPictureScript = R"(<script>//<![CDATA[
+(function () {
+  function within(inner, outer) {
+    return inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5 &&
+           inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5;
+  }
+  function near(a, b) {
+    var dx = Math.max(a.x - (b.x + b.width), b.x - (a.x + a.width));
+    var dy = Math.max(a.y - (b.y + b.height), b.y - (a.y + a.height));
+    return dx < 1 && dy < 1;
+  }
+  var roots = [].slice.call(document.querySelectorAll('svg')).filter(function (e) {
+    return !(e.parentNode instanceof Element && e.parentNode.closest('svg'));
+  });
+  var pictures = roots.map(function (svg) {
+    var box = svg.getBoundingClientRect();
+    var parent = svg.parentNode instanceof Element ? svg.parentNode.getBoundingClientRect().width : innerWidth;
+    var outside = [].slice.call(svg.querySelectorAll('text')).filter(function (t) {
+      var r = t.getBoundingClientRect();
+      return r.width > 0 && !within(r, box);
+    }).slice(0, 5).map(function (t) { return t.textContent; });
+    var labels = [].slice.call(svg.querySelectorAll('text.label'));
+    var boxes = labels.map(function (t) { return t.getBBox(); });
+    var touching = [];
+    for (var i = 0; i < boxes.length; ++i) {
+      for (var j = i + 1; j < boxes.length; ++j) {
+        if (near(boxes[i], boxes[j])) touching.push(labels[i].textContent + ' / ' + labels[j].textContent);
+      }
+    }
+    var ticks = [].slice.call(svg.querySelectorAll('text.tick')).map(function (t) {
+      return t.getBoundingClientRect();
+    });
+    var crossing = 0;
+    for (var a = 0; a < ticks.length; ++a) {
+      for (var b = a + 1; b < ticks.length; ++b) {
+        if (Math.min(ticks[a].right, ticks[b].right) - Math.max(ticks[a].left, ticks[b].left) > 0.5 &&
+            Math.min(ticks[a].bottom, ticks[b].bottom) - Math.max(ticks[a].top, ticks[b].top) > 0.5) ++crossing;
+      }
+    }
+    return {id: svg.id, width: box.width, container: parent,
+      natural: Number(svg.getAttribute('data-width') || svg.getAttribute('width')),
+      outside: outside, labels: labels.length, touching: touching.slice(0, 5), tickOverlaps: crossing};
+  });
+  var swatches = [].slice.call(document.querySelectorAll('.swatch[data-zone]')).map(function (e) {
+    var r = e.getBoundingClientRect();
+    return {zone: e.getAttribute('data-zone'), left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  var result = JSON.stringify({width: innerWidth, scrollWidth: document.documentElement.scrollWidth,
+    pictures: pictures, swatches: swatches});
+  if (window.parent !== window) window.parent.postMessage(result, '*');
+  else document.documentElement.setAttribute('data-measure', result);
+})();
+//]]></script>)";
+
+// The page at `file` shown `width` pixels wide: in Chromium's window, or
+// below the smallest width it lays a window out at, in a frame of that width
+// at the window's left, which a screenshot of a window `width` wide shows
+// whole. Returns the file to open and the window's width.
+inline std::pair<std::filesystem::path, int> at_width(const std::filesystem::path& file, int width,
+                                                      const std::filesystem::path& scratch) {
+  constexpr int kSmallestWindow = 600;
+  if (width >= kSmallestWindow) return {file, width};
+  const std::filesystem::path frame = scratch / ("frame-" + file.filename().string() + ".html");
+  std::ofstream(frame, std::ios::binary)
+      << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"" << file.filename().string()
+      << "\" style=\"border:0;width:" << width
+      << "px;height:4000px\"></iframe><script>addEventListener('message', function (e) {"
+      << "document.body.setAttribute('data-measure', e.data); });</script></body></html>";
+  return {frame, width};
+}
+
 // The page at `file` measured in a viewport `width` pixels wide: the JSON
-// of kMeasureScript, or "" if Chromium failed.
+// of `script` (kMeasureScript, or kPictureScript, which an SVG document takes
+// too), or "" if Chromium failed.
 inline std::string measured(const std::string& chromium, const std::filesystem::path& file, int width,
-                            const std::filesystem::path& scratch) {
+                            const std::filesystem::path& scratch, const char* script = kMeasureScript) {
   std::ifstream in(file, std::ios::binary);
   std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t end = page.rfind("</body>");
+  std::size_t end = page.rfind("</body>");
+  const bool svg = end == std::string::npos;
+  if (svg) end = page.rfind("</svg>");
   if (end == std::string::npos) return {};
-  page.insert(end, kMeasureScript);
-  const std::filesystem::path copy = scratch / "measured.html";
+  page.insert(end, script);
+  const std::filesystem::path copy = scratch / (svg ? "measured.svg" : "measured.html");
   std::ofstream(copy, std::ios::binary) << page;
   std::filesystem::path opened = copy;
   constexpr int kSmallestWindow = 600;
   if (width < kSmallestWindow) {
     opened = scratch / "frame.html";
     std::ofstream(opened, std::ios::binary)
-        << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"measured.html\" "
+        << "<!DOCTYPE html><html><body style=\"margin:0\"><iframe src=\"" << copy.filename().string()
+        << "\" "
            "style=\"border:0;width:"
         << width << "px;height:900px\"></iframe><script>addEventListener('message', function (e) {"
         << "document.body.setAttribute('data-measure', e.data); });</script></body></html>";

@@ -106,17 +106,27 @@ int xmllint(const std::string& file) {
   return std::system(command.c_str());
 }
 
-// The lines of `zelk check` as the page lists them: the message past the
-// file, rule and place, as a sentence.
+// A finding as the page lists it: its rule, then what was found as a sentence.
+std::string listed(const std::string& rule, const std::string& sentence, bool warning = false) {
+  return "<li data-rule=\"" + rule + "\"><code class=\"rule\">" + rule + "</code>" +
+         (warning ? " (warning)" : "") + ": " + sentence + "</li>";
+}
+
+// The lines of `zelk check` as the page lists them: the rule past the file,
+// and the message past the place, as a sentence.
 std::vector<std::string> listed_findings(const std::string& check_out) {
   std::istringstream lines(check_out);
   std::vector<std::string> items;
   for (std::string line; std::getline(lines, line);) {
+    const std::size_t rule_at = line.find(": ") + 2;
+    const std::string rule = line.substr(rule_at, line.find(": ", rule_at) - rule_at);
     std::size_t at = 0;
     for (int part = 0; part < 3; ++part) at = line.find(": ", at) + 2;
     std::string message = line.substr(at);
+    const bool warning = message.starts_with("warning: ");
+    if (warning) message = message.substr(9);
     message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
-    items.push_back("<li>" + message + ".</li>");
+    items.push_back(listed(rule, message + ".", warning));
   }
   return items;
 }
@@ -320,10 +330,11 @@ TEST_F(Pictures, OverlappingAndStrayMoversAreHighlightedAndListed) {
   EXPECT_EQ(movers[8].get("data-outside"), "true");
   EXPECT_DOUBLE_EQ(movers[8].number("data-y"), -1.0);
   // The list is the check's, finding for finding.
-  EXPECT_THAT(dom,
-              HasSubstr("<li>Mover 2 at (0.2, 0.12) m overlaps mover 1 at (0.12, 0.12) m; movers of shape 1 "
-                        "are 0.12 x 0.12 m.</li>"));
-  EXPECT_THAT(dom, HasSubstr("<li>Mover 8 at (0.84, -1) m lies on none of the 12 tiles of 0.24 m.</li>"));
+  EXPECT_THAT(dom, HasSubstr(listed("mover-overlap",
+                                    "Mover 2 at (0.2, 0.12) m overlaps mover 1 at (0.12, 0.12) m; movers of "
+                                    "shape 1 are 0.12 x 0.12 m.")));
+  EXPECT_THAT(dom, HasSubstr(listed("mover-off-floor",
+                                    "Mover 8 at (0.84, -1) m lies on none of the 12 tiles of 0.24 m.")));
   EXPECT_THAT(dom, Not(HasSubstr("overlaps mover 4")));
   const Outcome check = zelk({"check", path("moved.bin"), "--factory", path("factory.bin")});
   ASSERT_EQ(check.status, 1) << check.err;
@@ -352,9 +363,11 @@ TEST_F(Pictures, ATableSectionListsTheChecksFindingsOnTheTable) {
                 .status,
             0);
   const std::string page = read_text(path("report.html"));
-  EXPECT_THAT(
-      page, HasSubstr("<ul class=\"warnings\" id=\"image-2-warnings\">\n<li>Trajectory 1 (traj_desc[0]): "
-                      "time_interval is 0 s; consecutive points lie a positive interval apart.</li>\n</ul>"));
+  EXPECT_THAT(page, HasSubstr("<ul class=\"warnings\" id=\"image-2-warnings\">\n" +
+                              listed("interval-not-positive",
+                                     "Trajectory 1 (traj_desc[0]): time_interval is 0 s; "
+                                     "consecutive points lie a positive interval apart.") +
+                              "\n</ul>"));
   EXPECT_THAT(page, Not(HasSubstr("image-1-warnings")));
 }
 

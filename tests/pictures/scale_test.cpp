@@ -21,6 +21,7 @@
 
 #include "cli/cli_fixture.hpp"
 #include "pictures/browser.hpp"
+#include "pictures/floors.hpp"
 #include "support/address_cap.hpp"
 
 namespace {
@@ -28,25 +29,16 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 using zelk::test::Element;
+using zelk::test::factory_image;
 using zelk::test::Image;
+using zelk::test::kTavelSizeOffset;
+using zelk::test::kTileSize;
+using zelk::test::large_floor;
 using zelk::test::Outcome;
 using zelk::test::Point;
 
 const zelk::Logic kLogic;
 constexpr double kPi = 3.141592653589793;
-constexpr double kTileSize = 0.24;
-constexpr std::size_t kTavelSizeOffset = 32;  // of the factory image, float64
-constexpr std::size_t kShapeSizeX = 112;      // glidon_size_x[0] of the factory image
-constexpr std::size_t kShapeSizeY = 320;
-
-Image factory_image() {
-  Image factory(zelk::test::kFactoryImageSize);
-  zelk::test::write_f64(factory, kTavelSizeOffset, kTileSize);
-  zelk::test::write_f64(factory, kShapeSizeX + 8, 0.12);  // shape 1
-  zelk::test::write_f64(factory, kShapeSizeY + 8, 0.12);
-  return factory;
-}
-
 // One trajectory on X and Y whose points follow `curve` from t = 0 to 1.
 template <class Curve>
 Image xy_trajectory(std::size_t points, Curve curve) {
@@ -71,34 +63,6 @@ double segment_distance(const Point& p, const Point& a, const Point& b) {
   const double length = dx * dx + dy * dy;
   const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
   return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-// A floor of 20 x 10 tiles in 20 zones of 2 x 5, the master node at the
-// origin, and 150 movers, one per tile, finalized with 0.24 m tiles.
-Image large_floor() {
-  Image image(zelk::test::kUserImageSize);
-  zelk::ZelkSysConfig system;
-  system.OperationMode = 1;
-  kLogic.UpdateSystemSettings(image, system);
-  zelk::ZelkGlidonConfig movers;
-  movers.GlidonType = 1;
-  movers.GlidonCount = 150;
-  kLogic.UpdateGlidonSettings(image, movers);
-  std::vector<zelk::ZelkTavelGridPosition> tiles(200);
-  std::vector<zelk::ZelkTavelLinkParams> links(200);
-  for (std::int32_t i = 0; i < 200; ++i) {
-    const std::int32_t x = i % 20;
-    const std::int32_t y = i / 20;
-    const std::int32_t zone = 1 + x / 2 + 10 * (y / 5);
-    tiles[static_cast<std::size_t>(i)] = {x, y, i == 0, 1, i + 1, zone};
-    zelk::ZelkTavelLinkParams& link = links[static_cast<std::size_t>(i)];
-    link.tvlID = i + 1;
-    link.nodeID = i;
-    link.data.back() = zone;
-  }
-  kLogic.UpdateTavelLayout(image, {200, 20, 10, 0.0}, tiles, links);
-  kLogic.FinalizeUserSettings(image, kTileSize);
-  return image;
 }
 
 class PicturesAtScale : public zelk::test::Cli {
@@ -279,7 +243,7 @@ TEST_F(PicturesAtScale, PlotsHaveRoundTicksUnitsPanelsAndVisiblePoints) {
 // 200 tiles in 20 zones: every tile and mover drawn, the zones told apart
 // past seven by pattern, one label per zone, the master node marked, and in
 // Chromium at a desktop's and a phone's width nothing overflows the page and
-// no two labels overlap.
+// no two labels overlap (sizes_test.cpp takes its screenshots).
 TEST_F(PicturesAtScale, AFloorOf200TilesStaysReadableOnADesktopAndAPhone) {
   require_chromium();
   save("floor.bin", large_floor());
@@ -325,16 +289,6 @@ TEST_F(PicturesAtScale, AFloorOf200TilesStaysReadableOnADesktopAndAPhone) {
     EXPECT_EQ(m["zoneOverTileLabels"].get_int64().value(), 0) << json;
     EXPECT_EQ(m["unnamedPictures"].get_int64().value(), 0) << json;
   }
-
-  // The screenshot of the large floor, made from names without a machine's paths.
-  const std::string shot = path("floor.png");
-  ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("floor.html"), path(""),
-                                     path("shot.out"), "1100,1000"),
-            0);
-  EXPECT_EQ(zelk::test::read_png(shot).width, 1100U);
-  std::filesystem::create_directories(ZELK_ARTIFACT_DIR);
-  std::filesystem::copy_file(shot, ZELK_ARTIFACT_DIR "/floor-map-large.png",
-                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // Tiles outside the declared layout and two tiles on one cell are findings,
@@ -369,11 +323,14 @@ TEST_F(PicturesAtScale, TileFindingsAreDrawnAndMoversOnOnePlaceGrouped) {
   ASSERT_EQ(zelk({"report", path("u.bin"), "--factory", path("factory.bin"), "-o", path("r.html")}).status,
             0);
   const std::string page = read_text(path("r.html"));
-  EXPECT_THAT(page,
-              HasSubstr("<li>Tile 4 at grid (5, 0) lies outside the layout of layoutXSize 2 x layoutYSize 1 "
-                        "tiles.</li>"));
-  EXPECT_THAT(page, HasSubstr("<li>Tile 3 at grid (1, 0) lies on the cell of tile 2.</li>"));
-  EXPECT_THAT(page, HasSubstr("<li>150 movers at (0, 0) overlap each other.</li>"));
+  EXPECT_THAT(page, HasSubstr("<code class=\"rule\">tile-outside-layout</code>: Tile 4 at grid (5, 0) lies "
+                              "outside the layout of layoutXSize 2 x layoutYSize 1 "
+                              "tiles.</li>"));
+  EXPECT_THAT(page, HasSubstr("<code class=\"rule\">tile-cell-taken</code>: Tile 3 at grid (1, 0) lies on "
+                              "the cell of tile 2.</li>"));
+  EXPECT_THAT(
+      page,
+      HasSubstr("<code class=\"rule\">mover-overlap</code>: 150 movers at (0, 0) overlap each other.</li>"));
   // The other movers' findings, one line for each rule.
   EXPECT_THAT(page, HasSubstr("(and 149 more positions-stale findings).</li>"));
   const std::vector<Element> elements = zelk::test::start_tags(page);
@@ -385,24 +342,6 @@ TEST_F(PicturesAtScale, TileFindingsAreDrawnAndMoversOnOnePlaceGrouped) {
   EXPECT_TRUE(drawn["2"].has_class("shared") && drawn["3"].has_class("shared"));
   EXPECT_FALSE(drawn["1"].has_class("outside") || drawn["1"].has_class("shared"));
   EXPECT_LT(std::count(page.begin(), page.end(), '\n'), 2000);  // not 11175 lines of overlaps
-}
-
-// A trajectory page as a reader sees it, for the README: made from names
-// without a machine's paths.
-TEST_F(PicturesAtScale, ScreenshotOfATrajectoryPage) {
-  require_chromium();
-  std::filesystem::create_directories(path("machine"));
-  ASSERT_EQ(zelk({"build", ZELK_SOURCE_DIR "/examples/machine.json", "-o", path("machine")}).status, 0);
-  ASSERT_EQ(bash("$ZELK report machine/trajectory.bin -o trajectory.html").status, 0);
-  EXPECT_THAT(read_text(path("trajectory.html")), testing::Not(HasSubstr(path(""))));
-  const std::string shot = path("trajectory.png");
-  ASSERT_EQ(zelk::test::run_chromium(chromium_, "--screenshot=" + shot, path("trajectory.html"), path(""),
-                                     path("shot.out"), "1100,1250"),
-            0);
-  EXPECT_EQ(zelk::test::read_png(shot).width, 1100U);
-  std::filesystem::create_directories(ZELK_ARTIFACT_DIR);
-  std::filesystem::copy_file(shot, ZELK_ARTIFACT_DIR "/trajectory-report.png",
-                             std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

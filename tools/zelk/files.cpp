@@ -18,6 +18,7 @@
 #include <system_error>
 #include <utility>
 
+#include "colors.hpp"
 #include "zelk_support/output_file.hpp"
 
 namespace zelk::cli {
@@ -479,7 +480,8 @@ void OutputStream::flush() {
 }
 
 void print_error(std::string_view command, std::string_view message) {
-  const std::string line = "zelk " + std::string(command) + ": " + std::string(message) + "\n";
+  const std::string lead = "zelk" + (command.empty() ? "" : " " + std::string(command)) + ":";
+  const std::string line = painted(lead, Paint::error, Stream::error) + " " + std::string(message) + "\n";
   (void)write_fully(STDERR_FILENO, line.data(), line.size());
 }
 

@@ -99,7 +99,8 @@ class Files {
   bool read_standard_input_ = false;
 };
 
-// One line on standard error: "zelk COMMAND: MESSAGE".
+// One line on standard error: "zelk COMMAND: MESSAGE", or "zelk: MESSAGE"
+// for no command; its lead in the colour of an error where --color says so.
 void print_error(std::string_view command, std::string_view message);
 
 // Text streamed to standard output in pieces, so that what a command prints

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
+#include <variant>
 #include <zelk/shown_text.hpp>
 
 namespace zelk::cli {
@@ -73,6 +75,21 @@ std::string value_text(const FieldValue& value) {
   std::string out;
   append_byte_string(out, without_padding(std::get<std::vector<std::uint8_t>>(value)));
   return out;
+}
+
+void write_field_value(JsonWriter& w, const FieldValue& value) {
+  std::visit(
+      [&w](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+          w.bytes(without_padding(v));
+        } else if constexpr (std::is_integral_v<T>) {
+          w.value(static_cast<std::int64_t>(v));
+        } else {
+          w.value(v);
+        }
+      },
+      value);
 }
 
 JsonWriter::JsonWriter(std::size_t depth) : depth_(depth) { out_.reserve(1 << 16); }

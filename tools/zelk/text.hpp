@@ -34,6 +34,11 @@ std::span<const std::uint8_t> without_padding(std::span<const std::uint8_t> byte
 // A field's value as `get`, `fields` and `diff` print it.
 std::string value_text(const FieldValue& value);
 
+class JsonWriter;
+// ...and as their --json prints it: a number, a non-finite number as a
+// string, bytes as a byte string.
+void write_field_value(JsonWriter& w, const FieldValue& value);
+
 class JsonWriter {
  public:
   // `depth`: the levels of indentation that the text will stand at, for a

@@ -93,6 +93,7 @@ namespace ZelkLib.Tests
             int at = (int)field.Offset;
             switch (field.Type)
             {
+                case FieldType.Int16: Buffer.BlockCopy(BitConverter.GetBytes(checked((short)value)), 0, image, at, 2); break;
                 case FieldType.Int32: Bytes.PutI32(image, at, (int)value); break;
                 case FieldType.Float32: Buffer.BlockCopy(BitConverter.GetBytes((float)value), 0, image, at, 4); break;
                 case FieldType.Float64: Bytes.PutF64(image, at, value); break;

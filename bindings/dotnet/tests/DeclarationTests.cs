@@ -139,9 +139,9 @@ namespace ZelkLib.Tests
                                                        .OrderBy(f => f.MetadataToken).ToArray();
             Assert.AreEqual(library.Select(c => c.Key).ToArray(), fields.Select(f => f.Name).ToArray());
             Assert.AreEqual(library.Select(c => c.Value).ToArray(), fields.Select(f => (int)f.GetValue(null)).ToArray());
-            // The limits are compile-time constants; the image sizes static values.
-            Assert.AreEqual(44, fields.Count(f => f.IsLiteral));
-            Assert.IsTrue(fields.Where(f => !f.IsLiteral).All(f => f.IsInitOnly && f.Name.StartsWith("Zelk")));
+            // The limits are compile-time constants; the image sizes (ZelkUCSize, ...) static values.
+            Assert.AreEqual(fields.Where(f => !f.Name.StartsWith("Zelk")).ToArray(), fields.Where(f => f.IsLiteral).ToArray());
+            Assert.IsTrue(fields.Where(f => !f.IsLiteral).All(f => f.IsInitOnly));
         }
 
         [Test]

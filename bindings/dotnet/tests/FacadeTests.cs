@@ -35,8 +35,13 @@ namespace ZelkLib.Tests
         public void EveryConstantIsTheNativeLibrarysOwn()
         {
             FieldInfo[] fields = typeof(Vorn_Constants).GetFields(BindingFlags.Public | BindingFlags.Static);
-            Assert.AreEqual(48, fields.Length);
-            Assert.AreEqual(44, fields.Count(f => f.IsLiteral));
+            int listed = 0;
+            IntPtr name;
+            int value;
+            while (Native.zelk_constant_at((UIntPtr)listed, out name, out value) == 0) ++listed;
+            Assert.AreEqual(listed, fields.Length);
+            // Every limit a compile-time constant; the image sizes (ZelkUCSize, ...) are not.
+            Assert.AreEqual(fields.Where(f => !f.Name.StartsWith("Zelk")).ToArray(), fields.Where(f => f.IsLiteral).ToArray());
             foreach (FieldInfo field in fields)
             {
                 int native;

@@ -37,6 +37,9 @@ inline std::uint64_t u64_at(Bytes image, std::size_t offset) {
 inline std::int32_t i32_at(Bytes image, std::size_t offset) {
   return static_cast<std::int32_t>(u32_at(image, offset));
 }
+inline std::int16_t i16_at(Bytes image, std::size_t offset) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(image[offset] | image[offset + 1] << 8));
+}
 inline float f32_at(Bytes image, std::size_t offset) { return std::bit_cast<float>(u32_at(image, offset)); }
 inline double f64_at(Bytes image, std::size_t offset) { return std::bit_cast<double>(u64_at(image, offset)); }
 

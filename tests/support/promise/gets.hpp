@@ -41,6 +41,21 @@ inline bool is_plain(const RecordField& field) {
   return moved && one_place && shape;
 }
 
+// A whole number as a layout field of `type` holds it.
+inline std::int32_t whole_at(Bytes image, std::size_t offset, FieldType type) {
+  switch (type) {
+    case FieldType::int16:
+      return i16_at(image, offset);
+    case FieldType::int32:
+    case FieldType::float32:
+    case FieldType::float64:
+    case FieldType::bytes:
+    case FieldType::record:
+      break;
+  }
+  return i32_at(image, offset);
+}
+
 // Whether the plain fields of `record`, the `index`th of its Get, hold the
 // values of the layout fields they are read from.
 template <class Record>
@@ -56,7 +71,7 @@ bool plain_fields_match(const Record& record, Bytes user, Bytes factory, std::si
     const Bytes image = from_factory ? factory : user;
     using T = std::decay_t<decltype(member)>;
     if constexpr (std::is_same_v<T, std::int32_t>) {
-      ok = member == i32_at(image, entry.offset + index * entry.stride);
+      ok = member == whole_at(image, entry.offset + index * entry.stride, entry.type);
     } else if constexpr (std::is_same_v<T, double>) {
       // A value as stored is its bits: multiplying a signalling NaN by 1.0 would quieten it.
       const double value = f64_at(image, entry.offset + index * entry.stride);
@@ -64,7 +79,7 @@ bool plain_fields_match(const Record& record, Bytes user, Bytes factory, std::si
     } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
       ok = member.size() == entry.count;
       for (std::size_t k = 0; ok && k < entry.count; ++k)
-        ok = member[k] == i32_at(image, entry.offset + k * entry.stride);
+        ok = member[k] == whole_at(image, entry.offset + k * entry.stride, entry.type);
     }
   });
   return ok;

@@ -30,9 +30,7 @@ struct Range {
   std::size_t size;
 };
 
-inline void require_unchanged_outside(const char* op, Bytes before, Bytes after,
-                                      std::initializer_list<Range> written) {
-  std::vector<Range> ranges(written);
+inline void require_unchanged_outside(const char* op, Bytes before, Bytes after, std::vector<Range> ranges) {
   std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.offset < b.offset; });
   std::size_t from = 0;
   const auto compare_to = [&](std::size_t to) {
@@ -48,6 +46,40 @@ inline void require_unchanged_outside(const char* op, Bytes before, Bytes after,
     from = std::max(from, r.offset + r.size);
   }
   compare_to(before.size());
+}
+
+// Whether every whole number of `record` that its Update stores fits the
+// layout field that holds it (an int32 value in an int16 field may not).
+template <class Record>
+bool fits_its_fields(const Record& record) {
+  bool fits = true;
+  for_each_member(record, [&](const RecordField& field, const auto& member) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::int32_t>) {
+      if (!field.stored_by_update() || field.stored.empty()) return;
+      const FieldEntry* entry = stored_entry(field.stored.substr(0, field.stored.find(' ')));
+      if (entry == nullptr || entry->type == FieldType::record) return;
+      const FieldTypeInfo& type = field_type_info(entry->type);
+      fits = fits && (!type.is_integer() || (member >= type.minimum && member <= type.maximum));
+    }
+  });
+  return fits;
+}
+
+// The bytes of the user image that the Update of a value record stores its
+// fields in, by the declaration.
+template <class Record>
+std::vector<Range> declared_ranges() {
+  std::vector<Range> ranges;
+  for (const RecordField& field : record_traits<Record>::fields) {
+    if (!field.stored_by_update()) continue;
+    for (std::string_view rest = field.stored; !rest.empty();) {
+      const std::size_t space = rest.find(' ');
+      const FieldEntry* entry = stored_entry(rest.substr(0, space));
+      if (entry != nullptr) ranges.push_back({entry->offset, entry->size()});
+      rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    }
+  }
+  return ranges;
 }
 
 // Runs `update` on `image`; a refusal must leave it byte for byte as it was.
@@ -66,20 +98,15 @@ Outcome run_update(const char* op, std::span<std::uint8_t> image, std::vector<st
 inline Outcome update_system_settings(const Logic& logic, std::span<std::uint8_t> user,
                                       const ZelkSysConfig& s) {
   constexpr const char* op = "UpdateSystemSettings";
-  const UserLayout& l = user_layout();
   std::vector<std::uint8_t> before;
   const Outcome outcome = run_update(op, user, before, [&] { logic.UpdateSystemSettings(user, s); });
   if (outcome == Outcome::refused) {
-    require(user.size() < image_size(ImageKind::user), op, "a whole user image was refused");
+    require(user.size() < image_size(ImageKind::user) || !fits_its_fields(s), op,
+            "a whole user image was refused");
     return outcome;
   }
-  require_unchanged_outside(op, before, user,
-                            {{l.operation_mode, 8},
-                             {l.xid_mode, 4},
-                             {l.sys_unit_type, 4},
-                             {l.fieldbus_type, 8},
-                             {l.fb_interface_type, 8},
-                             {l.eip_address, 16}});
+  require(fits_its_fields(s), op, "a value beyond its field's range was stored");
+  require_unchanged_outside(op, before, user, declared_ranges<ZelkSysConfig>());
   ZelkSysConfig expected = s;
   expected.XScanMode = 3;
   expected.EIPAddress = s.EIPAddress.size() >= 4
@@ -98,9 +125,11 @@ inline Outcome update_glidon_settings(const Logic& logic, std::span<std::uint8_t
   std::vector<std::uint8_t> before;
   const Outcome outcome = run_update(op, user, before, [&] { logic.UpdateGlidonSettings(user, g); });
   if (outcome == Outcome::refused) {
-    require(user.size() < image_size(ImageKind::user), op, "a whole user image was refused");
+    require(user.size() < image_size(ImageKind::user) || !fits_its_fields(g), op,
+            "a whole user image was refused");
     return outcome;
   }
+  require(fits_its_fields(g), op, "a value beyond its field's range was stored");
   require_unchanged_outside(op, before, user,
                             {{l.glidon_count, 4},
                              {l.glidon_type, 4 * l.mover_slots},

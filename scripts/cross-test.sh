@@ -137,7 +137,7 @@ for target in "${targets[@]}"; do
   # failures never reach a caller there. The C++ suite runs against the
   # static library, and the shared zelk.dll, for C and .NET, is tested
   # through the C ABI: the C test, the load path, its tables, the example.
-  dll_tests='^(c_api|exported_symbols|imported_dlls|dotnet_native_load|example_images)$'
+  dll_tests='^(c_api\.[a-z_]+|exported_symbols|imported_dlls|dotnet_native_load|example_images)$'
   dll_targets='zelk zelk_c_api_test zelk_load_native save_user_image'
   builds=()
   if [ "$target" = windows-x86 ]; then

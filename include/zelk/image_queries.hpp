@@ -13,6 +13,7 @@
 #include "zelk/export.h"
 #include "zelk/fields.hpp"
 #include "zelk/motion_tables/records.hpp"
+#include "zelk/table_entries.hpp"
 
 namespace zelk {
 
@@ -24,26 +25,6 @@ namespace zelk {
 /// @return true when both marks are there
 /// @throws zelk::out_of_range for a short buffer
 ZELK_API bool is_finalized(std::span<const std::uint8_t> VornUserConfig);
-
-/// One run of a motion table's point pool: the consecutive blocks that hold
-/// the values of one trajectory axis or of one cam.
-struct PoolRun {
-  std::int32_t axis;         ///< the trajectory axis (0 to 6); -1 for a cam
-  std::int32_t start_block;  ///< its first block
-  std::int32_t blocks;       ///< ((point_count - 1) div 1024) + 1
-
-  /// Two runs are equal when axis, start block and block count are.
-  friend bool operator==(const PoolRun&, const PoolRun&) = default;
-};
-
-/// One stored entry of a motion table, as its descriptor holds it.
-struct TableEntry {
-  std::int32_t id;                            ///< trajID or camID
-  std::int32_t point_count;                   ///< values per run
-  float interval;                             ///< time_interval or pos_interval, as stored
-  std::span<const std::uint8_t> description;  ///< the descriptor's bytes, within the image
-  std::vector<PoolRun> runs;                  ///< a trajectory's stored axes in slot order; a cam's one run
-};
 
 /// One motion table of an image: a trajectory or cam table image holds one, a
 /// v1.13 combined image two (its trajectory block, then its cam block).

@@ -1,6 +1,8 @@
-// The C ABI: every entry point checks its pointers, runs the operation that
-// zelk::Logic runs, and turns each exception into a status code and the
-// calling thread's last error. No exception leaves an entry point.
+// The C ABI: every entry point checks its pointers, moves the caller's C
+// records into the C++ records that the operations take (their sequences
+// handed over as views, not copied), runs the operation that zelk::Logic
+// runs, and turns each exception into a status code and the calling thread's
+// last error. No exception leaves an entry point.
 
 #include "zelk/zelk.h"
 
@@ -19,7 +21,7 @@
 #include <vector>
 
 #include "c_api/c_records.hpp"
-#include "facade/held_records.hpp"
+#include "c_api/held_records.hpp"
 #include "facade/operations.hpp"
 #include "image/checks.hpp"
 #include "zelk/fields.hpp"
@@ -68,6 +70,9 @@ namespace {
 namespace facade = zelk::detail::facade;
 using zelk::detail::kImageParameter;
 using zelk::detail::require_present;
+using zelk::detail::c_records::from_c;
+using zelk::detail::c_records::HeldRecords;
+using zelk::detail::c_records::to_c;
 
 // ---------------------------------------------------------------------------
 // The last error of each thread.
@@ -152,18 +157,25 @@ void fill(Record& out, Get&& get) {
   out = record;
 }
 
-// A Get's sequence into the caller's places, all or nothing.
-template <class T>
-void deliver(const char* operation, const char* parameter, const std::vector<T>& values, T* places,
-             std::size_t capacity, std::size_t& length) {
+// A Get's sequence into the caller's places, all or nothing, each element
+// as `place` makes it.
+template <class T, class Place, class Make>
+void deliver(const char* operation, const char* parameter, const std::vector<T>& values, Place* places,
+             std::size_t capacity, std::size_t& length, Make&& place) {
   if (values.size() > capacity) {
     throw zelk::out_of_range(std::string(operation) + ": " + parameter + " has room for " +
                                  std::to_string(capacity) + " elements, fewer than the " +
                                  std::to_string(values.size()) + " stored",
                              parameter);
   }
-  std::copy(values.begin(), values.end(), places);
+  std::transform(values.begin(), values.end(), places, place);
   length = values.size();
+}
+
+template <class T>
+void deliver(const char* operation, const char* parameter, const std::vector<T>& values, T* places,
+             std::size_t capacity, std::size_t& length) {
+  deliver(operation, parameter, values, places, capacity, length, [](const T& value) { return value; });
 }
 
 // An empty result sequence still gets a non-NULL pointer, so that a list can
@@ -223,16 +235,46 @@ std::int32_t list_items(const char* operation, const List* list, const Item** it
   });
 }
 
-template <class Record>
+// The held trajectories in parts: each copy's fields and description, with
+// its points from `points_of`.
+template <class Points, class PointsOf>
+std::span<const zelk::detail::TrajectoryParts<Points>> trajectory_parts(
+    const HeldRecords<zelk::ZelkTrajectoryData>& held,
+    std::array<zelk::detail::TrajectoryParts<Points>, zelk::detail::kMaxTables>& parts,
+    PointsOf&& points_of) {
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const zelk_trajectory_data& record = held.record(i);
+    parts[i] = {&held.fields(i), record.description, record.descriptionLength, points_of(i, record)};
+  }
+  return {parts.data(), held.size()};
+}
+
 std::int32_t update_trajectories(const facade::TableOperations& table, std::uint8_t* image,
-                                 std::size_t length, std::int32_t count, const Record* records,
+                                 std::size_t length, std::int32_t count, const zelk_trajectory_data* records,
                                  std::size_t records_length) {
   return guarded(table.update, [&] {
     const auto buffer = needed(table.update, kImageParameter, image, length);
-    const facade::HeldRecords<Record> held(
+    const HeldRecords<zelk::ZelkTrajectoryData> held(
         counted(table.update, "trajectoryData", records, records_length, count), count);
-    facade::update_trajectories(table, buffer, count, held.records());
+    std::array<zelk::detail::TrajectoryParts<zelk::detail::FlatPoints>, zelk::detail::kMaxTables> parts{};
+    facade::update_trajectories(
+        table, buffer, count,
+        trajectory_parts(held, parts, [](std::size_t, const zelk_trajectory_data& record) {
+          return zelk::detail::FlatPoints{record.trajPoints, record.trajPointsLength};
+        }));
   });
+}
+
+// The caller's function as the Update's source of rows.
+struct CallerRows {
+  zelk_trajectory_rows_fn rows;
+  void* context;
+};
+
+void fill_rows(const void* source, std::size_t trajectory, std::size_t first, std::size_t points,
+               double* values) {
+  const auto& caller = *static_cast<const CallerRows*>(source);
+  caller.rows(caller.context, trajectory, first, points, values);
 }
 
 std::int32_t update_trajectories_by_rows(const facade::TableOperations& table, std::uint8_t* image,
@@ -244,9 +286,17 @@ std::int32_t update_trajectories_by_rows(const facade::TableOperations& table, s
     const auto sequence = counted(table.update, "trajectoryData", records, records_length, count);
     if (rows == nullptr) require_present(table.update, "rows", nullptr);
     // `rows` may change any record of the caller's between its calls: the
-    // Update reads only these copies, taken before the first call.
-    const facade::HeldRecords<zelk_trajectory_data> held(sequence, count);
-    facade::update_trajectories_by_rows(table, buffer, count, held.records(), rows, context);
+    // Update reads only these copies, taken before the first call, and their
+    // trajPoints not at all.
+    const HeldRecords<zelk::ZelkTrajectoryData> held(sequence, count);
+    const CallerRows caller{rows, context};
+    zelk::detail::PassRows pass;
+    std::array<zelk::detail::TrajectoryParts<zelk::detail::RowPoints>, zelk::detail::kMaxTables> parts{};
+    facade::update_trajectories(
+        table, buffer, count,
+        trajectory_parts(held, parts, [&](std::size_t i, const zelk_trajectory_data& record) {
+          return zelk::detail::RowPoints{{&fill_rows, &caller}, i, record.trajPointsLength, &pass};
+        }));
   });
 }
 
@@ -265,9 +315,16 @@ std::int32_t update_cams(const facade::TableOperations& table, std::uint8_t* ima
                          std::int32_t count, const zelk_cam_data* records, std::size_t records_length) {
   return guarded(table.update, [&] {
     const auto buffer = needed(table.update, kImageParameter, image, length);
-    const facade::HeldRecords<zelk_cam_data> held(
+    const HeldRecords<zelk::ZelkCamData> held(
         counted(table.update, "camData", records, records_length, count), count);
-    facade::update_cams(table, buffer, count, held.records());
+    std::array<zelk::detail::CamParts, zelk::detail::kMaxTables> parts{};
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      const zelk_cam_data& record = held.record(i);
+      parts[i] = {&held.fields(i), record.description, record.descriptionLength, record.camPoints,
+                  record.camPointsLength};
+    }
+    facade::update_cams(table, buffer, count,
+                        std::span<const zelk::detail::CamParts>(parts.data(), held.size()));
   });
 }
 
@@ -399,7 +456,12 @@ int32_t zelk_update_system_settings(uint8_t* VornUserConfig, size_t VornUserConf
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const zelk_sys_config settings = needed(op, "sysSettings", sysSettings);  // read once
-    facade::update_system_settings(image, settings);
+    zelk::ZelkSysConfig fields;
+    from_c(settings, fields);
+    const std::span<const std::int32_t> address =
+        std::span(settings.EIPAddress)
+            .first(std::min<std::size_t>(settings.EIPAddressLength, ZELK_EIP_ADDRESS_ENTRIES));
+    facade::update_system_settings(image, fields, address);
   });
 }
 
@@ -408,8 +470,13 @@ int32_t zelk_get_system_settings(const uint8_t* VornUserConfig, size_t VornUserC
   constexpr const char* op = "GetSystemSettings";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    fill(needed(op, "sysSettings", sysSettings),
-         [&](zelk_sys_config& record) { facade::get_system_settings(image, record); });
+    fill(needed(op, "sysSettings", sysSettings), [&](zelk_sys_config& record) {
+      zelk::ZelkSysConfig got;
+      facade::get_system_settings(image, got);
+      to_c(got, record);
+      std::copy_n(got.EIPAddress.begin(), ZELK_EIP_ADDRESS_ENTRIES, record.EIPAddress);
+      record.EIPAddressLength = ZELK_EIP_ADDRESS_ENTRIES;
+    });
   });
 }
 
@@ -418,7 +485,8 @@ int32_t zelk_update_glidon_settings(uint8_t* VornUserConfig, size_t VornUserConf
   constexpr const char* op = "UpdateGlidonSettings";
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
-    const zelk_glidon_config settings = needed(op, "glidonSettings", glidonSettings);  // read once
+    zelk::ZelkGlidonConfig settings;
+    from_c(needed(op, "glidonSettings", glidonSettings), settings);  // read once
     facade::update_glidon_settings(image, settings);
   });
 }
@@ -430,8 +498,11 @@ int32_t zelk_get_glidon_settings(const uint8_t* VornUserConfig, size_t VornUserC
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
-    fill(needed(op, "glidonSettings", glidonSettings),
-         [&](zelk_glidon_config& record) { facade::get_glidon_settings(image, factory, record); });
+    fill(needed(op, "glidonSettings", glidonSettings), [&](zelk_glidon_config& record) {
+      zelk::ZelkGlidonConfig got;
+      facade::get_glidon_settings(image, factory, got);
+      to_c(got, record);
+    });
   });
 }
 
@@ -441,8 +512,13 @@ int32_t zelk_get_ext_vars(const uint8_t* VornUserConfig, size_t VornUserConfigLe
   return guarded(op, [&] {
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     const auto factory = needed(op, facade::kFactoryParameter, VornFaConfig, VornFaConfigLength);
-    fill(needed(op, "extVars", extVars),
-         [&](zelk_ext_vars& record) { facade::get_ext_vars(image, factory, record); });
+    fill(needed(op, "extVars", extVars), [&](zelk_ext_vars& record) {
+      zelk::ZelkExtVars got;
+      facade::get_ext_vars(image, factory, got);
+      to_c(got, record);
+      std::copy_n(got.glidonSizeXm.begin(), ZELK_MAXMOVERSHAPE, record.glidonSizeXm);
+      std::copy_n(got.glidonSizeYm.begin(), ZELK_MAXMOVERSHAPE, record.glidonSizeYm);
+    });
   });
 }
 
@@ -455,10 +531,27 @@ int32_t zelk_update_tavel_layout(uint8_t* VornUserConfig, size_t VornUserConfigL
     const auto image = needed(op, kImageParameter, VornUserConfig, VornUserConfigLength);
     // Read once: the count that decides what the sequences must hold is the
     // one the Update stores.
-    const zelk_tavel_layout_base basic = needed(op, "basicInfo", basicInfo);
+    zelk::ZelkTavelLayoutBase basic;
+    from_c(needed(op, "basicInfo", basicInfo), basic);
     const auto tiles = counted(op, "layoutInfo", layoutInfo, layoutInfoLength, basic.tavelCount);
     const auto links = counted(op, "tavelLinkInfo", tavelLinkInfo, tavelLinkInfoLength, basic.tavelCount);
-    facade::update_tavel_layout(image, basic, tiles, links);
+    // Those of the tiles that the Update reads, as C++ records: none for a
+    // count that it refuses or stores no tile for; a sequence shorter than
+    // the count stays as short, so that the Update refuses it alike.
+    const bool counted_tiles = basic.tavelCount > 0 && basic.tavelCount <= ZELK_MAXTILE;
+    const auto held = [&](std::size_t given) {
+      return counted_tiles ? std::min(given, static_cast<std::size_t>(basic.tavelCount)) : 0;
+    };
+    std::array<zelk::ZelkTavelGridPosition, ZELK_MAXTILE> tile_fields{};
+    for (std::size_t i = 0; i < held(tiles.size()); ++i) from_c(tiles[i], tile_fields[i]);
+    // A link is moved into a C++ record as the Update reads it.
+    const zelk::detail::user_image::TileLinks link_records(
+        links.data(), links.size(), sizeof(zelk_tavel_link_params), [](const void* source, std::size_t i) {
+          zelk::ZelkTavelLinkParams link;
+          from_c(static_cast<const zelk_tavel_link_params*>(source)[i], link);
+          return link;
+        });
+    facade::update_tavel_layout(image, basic, std::span(tile_fields).first(held(tiles.size())), link_records);
   });
 }
 
@@ -471,11 +564,18 @@ int32_t zelk_get_tavel_layout(const uint8_t* VornUserConfig, size_t VornUserConf
     zelk_tavel_layout_base& basic_out = needed(op, "basicInfo", basicInfo);
     const auto places = needed(op, "layoutInfo", layoutInfo, layoutInfoCapacity);
     auto& length_out = needed(op, "layoutInfoLength", layoutInfoLength);
-    zelk_tavel_layout_base basic = basic_out;
-    std::vector<zelk_tavel_grid_position> tiles;
+    zelk::ZelkTavelLayoutBase basic;
+    std::vector<zelk::ZelkTavelGridPosition> tiles;
     facade::get_tavel_layout(image, basic, tiles);
-    deliver(op, "layoutInfo", tiles, places.data(), places.size(), length_out);
-    basic_out = basic;
+    deliver(op, "layoutInfo", tiles, places.data(), places.size(), length_out,
+            [](const zelk::ZelkTavelGridPosition& tile) {
+              zelk_tavel_grid_position place{};
+              to_c(tile, place);
+              return place;
+            });
+    zelk_tavel_layout_base basic_c = basic_out;
+    to_c(basic, basic_c);
+    basic_out = basic_c;
   });
 }
 
@@ -553,6 +653,8 @@ int32_t zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConf
     // Read once: the description checked here is the one the Update stores.
     const zelk_trajectory_data record = needed(op, "trajectory", trajectory);
     zelk::detail::require_present_as(op, "trajectory", "trajectory.description", record.description);
+    zelk::ZelkTrajectoryData fields;
+    from_c(record, fields);
     require_present(op, "axisValues", axisValues);
     // A count above the pool is refused before any array is looked at, so
     // no view is longer than what the Update may read.
@@ -561,7 +663,8 @@ int32_t zelk_update_trajectory_axes(uint8_t* VornUserConfig, size_t VornUserConf
     for (std::size_t a = 0; a < axes.size(); ++a) {
       if (axisValues[a] != nullptr) axes[a] = {axisValues[a], viewed};
     }
-    facade::update_trajectory_axes(image, record, axes, pointCount);
+    facade::update_trajectory_axes(image, fields, record.description, record.descriptionLength, axes,
+                                   pointCount);
   });
 }
 

@@ -1,6 +1,7 @@
 // The C ABI's records (zelk.h) against their one declaration (records.def):
 // each declared field is a member of the C struct of the same name, in the
-// declared order, with the C form of its declared type.
+// declared order, with the C form of its declared type; and their fields
+// moved to and from the C++ records that the operations take.
 #pragma once
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "zelk/record_fields.hpp"
 #include "zelk/zelk.h"
@@ -88,5 +91,72 @@ inline constexpr std::array c_record_layouts{
   CRecordLayout{#Record, sizeof(CRecord), Record##_members},
 #include "zelk/records.def"
 };
+
+// Moving the fields that are no sequence between a C record and its C++
+// record: values and arrays alike, a C flag (any byte but 0 is true) as a
+// bool and back as 1 or 0. Sequences differ in form (a pointer and a length,
+// a C array beside its length) and are moved by the entry points.
+template <class To, class From>
+void move_value(const From& from, To& to) {
+  if constexpr (std::is_same_v<To, bool>) {
+    to = from != 0;
+  } else if constexpr (std::is_same_v<From, bool>) {
+    to = static_cast<To>(from ? 1 : 0);
+  } else {
+    to = from;
+  }
+}
+
+// Calls each(std::integral_constant<i>) for every field i of Record that is
+// no sequence (and, with `filled`, that a Get fills).
+template <class Record, bool filled, class Each>
+void for_each_fixed_field(Each&& each) {
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (
+        [&] {
+          constexpr RecordField field = record_traits<Record>::fields[i];
+          if constexpr (!field.is_sequence() && (!filled || field.filled_by_get()))
+            each(std::integral_constant<std::size_t, i>{});
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<record_traits<Record>::fields.size()>{});
+}
+
+template <class To, class From>
+void move_field(const From& from, To& to) {
+  if constexpr (std::is_array_v<From>) {
+    for (std::size_t k = 0; k < std::extent_v<From>; ++k) move_value(from[k], to[k]);
+  } else if constexpr (std::is_array_v<To>) {
+    for (std::size_t k = 0; k < std::extent_v<To>; ++k) move_value(from[k], to[k]);
+  } else {
+    move_value(from, to);
+  }
+}
+
+// Every field of `c` that is no sequence into `record`, as an Update reads them.
+template <class Record>
+void from_c(const typename c_record_of<Record>::type& c, Record& record) {
+  using CRecord = typename c_record_of<Record>::type;
+  [[maybe_unused]] static constexpr auto c_members =
+      record_members_of(std::type_identity<Record>{}, std::type_identity<CRecord>{});
+  const auto& members = record_traits<Record>::members();
+  for_each_fixed_field<Record, false>([&]<std::size_t i>(std::integral_constant<std::size_t, i>) {
+    move_field(c.*std::get<i>(c_members), record.*std::get<i>(members));
+  });
+}
+
+// The fields of `record` that a Get fills and that are no sequence into
+// `c`; every other field of `c` stays as it is.
+template <class Record>
+void to_c(const Record& record, typename c_record_of<Record>::type& c) {
+  using CRecord = typename c_record_of<Record>::type;
+  [[maybe_unused]] static constexpr auto c_members =
+      record_members_of(std::type_identity<Record>{}, std::type_identity<CRecord>{});
+  const auto& members = record_traits<Record>::members();
+  for_each_fixed_field<Record, true>([&]<std::size_t i>(std::integral_constant<std::size_t, i>) {
+    move_field(record.*std::get<i>(members), c.*std::get<i>(c_members));
+  });
+}
 
 }  // namespace zelk::detail::c_records

@@ -16,13 +16,12 @@
 #include "motion_tables/record_access.hpp"
 #include "zelk/motion_tables/records.hpp"
 #include "zelk/user_image/records.hpp"
-#include "zelk/zelk.h"
 
 namespace zelk::detail {
 
 // Whether an Update's input shares a byte with the image it writes. A caller
-// may legally pass such an input: its own feedback codes seen as words, a C
-// record's description pointing at the stored one. std::less orders even
+// may legally pass such an input: its own feedback codes seen as words, a
+// description given apart pointing at the stored one. std::less orders even
 // pointers into unrelated objects.
 template <class T>
 [[nodiscard]] bool shares_bytes(std::span<const std::uint8_t> image, std::span<const T> input) {
@@ -38,7 +37,7 @@ template <class T>
   return shares_bytes(image, std::span<const T>(&record, 1));
 }
 
-// A C record's sequence is looked at before the Update checks it: a NULL one,
+// A sequence given apart is looked at before the Update checks it: a null one,
 // or one longer than the Update accepts, is refused by the Update, which then
 // reads nothing of it, so it is taken to share nothing; only the `read`
 // leading elements of the rest are looked at.
@@ -71,29 +70,22 @@ template <class Record>
   return shares_bytes(image, record) || shares_bytes(image, std::span(record.description)) ||
          shares_bytes(image, std::span(record.camPoints));
 }
-[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image,
-                                      const zelk_trajectory_data& record) {
-  const std::size_t points = record.trajPointsLength;
-  return shares_bytes(image, record) ||
-         shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes) ||
-         (points <= kAcceptedTrajectoryPoints &&
-          shares_bytes(image, record.trajPoints, points * kPointAxes, kAnyLength, kAnyLength));
-}
-[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const zelk_cam_data& record) {
-  return shares_bytes(image, record) ||
-         shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes) ||
-         shares_bytes(image, record.camPoints, record.camPointsLength, kStoredCamPoints, kAnyLength);
+[[nodiscard]] inline bool views_image(std::span<const std::uint8_t> image, const CamParts& cam) {
+  return shares_bytes(image, *cam.record) ||
+         shares_bytes(image, cam.description, cam.description_length, kAnyLength, kDescriptionBytes) ||
+         shares_bytes(image, cam.points, cam.point_count, kStoredCamPoints, kAnyLength);
 }
 // A trajectory whose points come from elsewhere: its record's bytes and
-// description (the record's own points are not read), and each array of the
-// array path (the front end sets only the active axes').
+// description (the record's own points are not read), and its source of
+// points: the flat values, each array of the array path (the front end sets
+// only the active axes').
 [[nodiscard]] inline bool description_views_image(std::span<const std::uint8_t> image,
                                                   const ZelkTrajectoryData& record) {
   return shares_bytes(image, std::span(record.description));
 }
-[[nodiscard]] inline bool description_views_image(std::span<const std::uint8_t> image,
-                                                  const zelk_trajectory_data& record) {
-  return shares_bytes(image, record.description, record.descriptionLength, kAnyLength, kDescriptionBytes);
+[[nodiscard]] inline bool source_views_image(std::span<const std::uint8_t> image, const FlatPoints& points) {
+  return points.count <= kAcceptedTrajectoryPoints &&
+         shares_bytes(image, points.values, points.count * kPointAxes, kAnyLength, kAnyLength);
 }
 [[nodiscard]] inline bool source_views_image(std::span<const std::uint8_t> image, const AxisPoints& points) {
   return std::any_of(points.axes.begin(), points.axes.end(), [&](const double* axis) {
@@ -110,6 +102,14 @@ template <class Record, class Points>
   return shares_bytes(image, *trajectory.record) || description_views_image(image, *trajectory.record) ||
          source_views_image(image, trajectory.source);
 }
+template <class Points>
+[[nodiscard]] bool views_image(std::span<const std::uint8_t> image,
+                               const TrajectoryParts<Points>& trajectory) {
+  return shares_bytes(image, *trajectory.record) ||
+         shares_bytes(image, trajectory.description, trajectory.description_length, kAnyLength,
+                      kDescriptionBytes) ||
+         source_views_image(image, trajectory.source);
+}
 // Records with what each reaches; callers pass only those that the Update
 // will read (read_by_count).
 template <class Record>
@@ -123,11 +123,14 @@ template <class Record>
 // the count (above `most`, or more than the sequence holds), which it does
 // before it reads any. So an overlap test never looks further than the
 // Update would, however long the sequence claims to be.
+template <std::integral Count>
+[[nodiscard]] std::size_t read_by_count(std::size_t size, Count count, std::size_t most) {
+  if (std::cmp_less_equal(count, 0) || std::cmp_greater(count, most) || std::cmp_less(size, count)) return 0;
+  return static_cast<std::size_t>(count);
+}
 template <class T, std::integral Count>
 [[nodiscard]] std::span<const T> read_by_count(std::span<const T> sequence, Count count, std::size_t most) {
-  if (std::cmp_less_equal(count, 0) || std::cmp_greater(count, most) || std::cmp_less(sequence.size(), count))
-    return {};
-  return sequence.first(static_cast<std::size_t>(count));
+  return sequence.first(read_by_count(sequence.size(), count, most));
 }
 
 }  // namespace zelk::detail

@@ -1,7 +1,9 @@
 // The operations behind zelk::Logic and the C ABI: each one's name, the
 // calling contract's first step (every image buffer must hold its whole
-// image), then the subsystem's field work. Templates over the record type, so
-// that both front ends run exactly this.
+// image), then the subsystem's field work, on the C++ records. The C ABI
+// hands its records over in the forms of motion_tables/record_access.hpp
+// and user_image.hpp (a record with its sequences apart), so that both front
+// ends run exactly this.
 #pragma once
 
 #include <algorithm>
@@ -60,59 +62,67 @@ template <class... Inputs>
   return (views_image(image.first(size), inputs) || ...);
 }
 
-template <class Settings>
-void update_system_settings(std::span<std::uint8_t> image, const Settings& settings) {
+// The settings with the address apart from them (their own EIPAddress is not read).
+inline void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings,
+                                   std::span<const std::int32_t> address) {
   require_user_image("UpdateSystemSettings", image);
   update_apart_from_inputs(
-      image, user_config::size, any_views_image(image, user_config::size, settings),
-      [&](std::span<std::uint8_t> target) { user_image::update_system_settings(target, settings); });
+      image, user_config::size, any_views_image(image, user_config::size, settings, address),
+      [&](std::span<std::uint8_t> target) { user_image::update_system_settings(target, settings, address); });
 }
 
-template <class Settings>
-void get_system_settings(std::span<const std::uint8_t> image, Settings& settings) {
+inline void update_system_settings(std::span<std::uint8_t> image, const ZelkSysConfig& settings) {
+  update_system_settings(image, settings, settings.EIPAddress);
+}
+
+inline void get_system_settings(std::span<const std::uint8_t> image, ZelkSysConfig& settings) {
   require_user_image("GetSystemSettings", image);
   user_image::get_system_settings(image, settings);
 }
 
-template <class Settings>
-void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings) {
+inline void update_glidon_settings(std::span<std::uint8_t> image, const ZelkGlidonConfig& settings) {
   require_user_image("UpdateGlidonSettings", image);
   update_apart_from_inputs(
       image, user_config::size, any_views_image(image, user_config::size, settings),
       [&](std::span<std::uint8_t> target) { user_image::update_glidon_settings(target, settings); });
 }
 
-template <class Settings>
-void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
-                         Settings& settings) {
+inline void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
+                                ZelkGlidonConfig& settings) {
   require_user_image("GetGlidonSettings", image);
   require_factory_image("GetGlidonSettings", factory);
   user_image::get_glidon_settings(image, factory, settings);
 }
 
-template <class ExtVars>
-void get_ext_vars(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
-                  ExtVars& ext_vars) {
+inline void get_ext_vars(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
+                         ZelkExtVars& ext_vars) {
   // The user image is not read, but a caller who passes a short one has a bug.
   require_user_image("GetExtVars", image);
   require_factory_image("GetExtVars", factory);
   user_image::get_ext_vars(factory, ext_vars);
 }
 
-template <class Base, class Tile, class Link>
-void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::span<const Tile> tiles,
-                         std::span<const Link> links) {
+inline void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBase& basic,
+                                std::span<const ZelkTavelGridPosition> tiles,
+                                const user_image::TileLinks& links) {
   require_user_image("UpdateTavelLayout", image);
+  const std::size_t read_links = read_by_count(links.size(), basic.tavelCount, user_config::tavel_link.count);
   update_apart_from_inputs(
       image, user_config::size,
       any_views_image(image, user_config::size, basic,
-                      read_by_count(tiles, basic.tavelCount, user_config::tavel_link.count),
-                      read_by_count(links, basic.tavelCount, user_config::tavel_link.count)),
+                      read_by_count(tiles, basic.tavelCount, user_config::tavel_link.count)) ||
+          shares_bytes(image.first(user_config::size), links.bytes_of_first(read_links)),
       [&](std::span<std::uint8_t> target) { user_image::update_tavel_layout(target, basic, tiles, links); });
 }
 
-template <class Base, class Tile>
-void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vector<Tile>& tiles) {
+inline void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBase& basic,
+                                std::span<const ZelkTavelGridPosition> tiles,
+                                std::span<const ZelkTavelLinkParams> links) {
+  facade::update_tavel_layout(image, basic, tiles, user_image::TileLinks(links));
+}
+
+inline void get_tavel_layout(std::span<const std::uint8_t> image, ZelkTavelLayoutBase& basic,
+                             std::vector<ZelkTavelGridPosition>& tiles) {
   require_user_image("GetTavelLayout", image);
   user_image::get_tavel_layout(image, basic, tiles);
 }
@@ -177,36 +187,19 @@ inline void get_trajectories(const TableOperations& table, std::span<const std::
   motion_tables::get_trajectories(table.get, table.table, image, records);
 }
 
-// ...the same with each record's points handed out, a pass at a time, by a
-// caller's function (the C ABI's records, whose trajPoints is then not read).
-inline void update_trajectories_by_rows(const TableOperations& table, std::span<std::uint8_t> image,
-                                        std::int32_t count, std::span<const zelk_trajectory_data> records,
-                                        zelk_trajectory_rows_fn fill, void* context) {
-  PassRows rows;
-  std::array<WithPoints<zelk_trajectory_data, RowPoints>, kMaxTables> sourced{};
-  // Only the records that the Update will read are looked at: none for a
-  // count of 0 or below or one above the descriptors (which is refused), and
-  // for a sequence shorter than the count only its own (it is refused for
-  // its length).
-  const bool counted = count > 0 && std::cmp_less_equal(count, kMaxTables);
-  const std::size_t n = counted ? std::min(records.size(), static_cast<std::size_t>(count)) : 0;
-  for (std::size_t i = 0; i < n; ++i)
-    sourced[i] = {&records[i], RowPoints{fill, context, i, records[i].trajPointsLength, &rows}};
-  update_trajectories(table, image, count,
-                      std::span<const WithPoints<zelk_trajectory_data, RowPoints>>(sourced.data(), n));
-}
-
 // The array path: one trajectory of a trajectory table image as one array
 // per axis, with no record per point.
 inline constexpr const char* kUpdateAxes = "UpdateTrajectoryAxes";
 inline constexpr const char* kGetAxes = "GetTrajectoryAxes";
 
 // A table of the one trajectory `record` (its own points not read) whose
-// point_count points come from the arrays of its active axes. The count is
-// refused above the pool before any array is looked at.
-template <class Record>
-void update_trajectory_axes(std::span<std::uint8_t> image, const Record& record,
-                            const std::array<std::span<const double>, kAxes>& axes, std::size_t point_count) {
+// point_count points come from the arrays of its active axes; `trajectory`
+// makes the Update's record of those points. The count is refused above the
+// pool before any array is looked at.
+template <class Trajectory>
+void update_trajectory_axes_as(std::span<std::uint8_t> image, const ZelkTrajectoryData& record,
+                               const std::array<std::span<const double>, kAxes>& axes,
+                               std::size_t point_count, Trajectory&& trajectory_of) {
   require_table(kUpdateAxes, kTrajectories, image);
   require_at_most(kUpdateAxes, "pointCount", "pointCount", point_count, kAcceptedTrajectoryPoints,
                   "values of point_pool");
@@ -218,12 +211,30 @@ void update_trajectory_axes(std::span<std::uint8_t> image, const Record& record,
     require_room(kUpdateAxes, "axisValues", a, axes[a].size(), point_count, "points given");
     points.axes[a] = axes[a].data();
   }
-  const WithPoints<Record, AxisPoints> trajectory{&record, points};
+  const auto trajectory = trajectory_of(points);
   const std::size_t size = traj_table.buffer_size;
   update_apart_from_inputs(
       image, size, views_image(image.first(size), trajectory), [&](std::span<std::uint8_t> target) {
         motion_tables::update_trajectories(kUpdateAxes, traj_table, target, 1, std::span(&trajectory, 1));
       });
+}
+
+inline void update_trajectory_axes(std::span<std::uint8_t> image, const ZelkTrajectoryData& record,
+                                   const std::array<std::span<const double>, kAxes>& axes,
+                                   std::size_t point_count) {
+  update_trajectory_axes_as(image, record, axes, point_count, [&record](const AxisPoints& points) {
+    return WithPoints<ZelkTrajectoryData, AxisPoints>{&record, points};
+  });
+}
+
+// ...with the description apart from the record (null: absent, refused).
+inline void update_trajectory_axes(std::span<std::uint8_t> image, const ZelkTrajectoryData& record,
+                                   const std::uint8_t* description, std::size_t description_length,
+                                   const std::array<std::span<const double>, kAxes>& axes,
+                                   std::size_t point_count) {
+  update_trajectory_axes_as(image, record, axes, point_count, [&](const AxisPoints& points) {
+    return TrajectoryParts<AxisPoints>{&record, description, description_length, points};
+  });
 }
 
 // Stored trajectory `trajectory` into one array per axis (see

@@ -32,7 +32,7 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
     require_sequences(op, "camData", i, records[i]);
     require_length_at_most(op, "camData", i, "camPoints", cam_points_of(records[i]).size(),
                            std::numeric_limits<std::int32_t>::max(), "values that point_count can hold");
-    plain_fields::require_storable<ZelkCamData>({op, "camData", i}, records[i]);
+    plain_fields::require_storable<ZelkCamData>({op, "camData", i}, fields_of(records[i]));
   }
 
   layout::clear(image, descriptor_area(table));
@@ -41,13 +41,13 @@ void update_cams(const char* op, const MotionTableLayout& table, std::span<std::
   std::int64_t filled = 0;  // blocks before this one hold what this Update stored
 
   for (std::size_t i = 0; i < n; ++i) {
-    const Record& record = records[i];
+    const auto& record = fields_of(records[i]);
     const std::size_t descriptor = table.descriptor(i);
-    const std::span<const double> values = cam_points_of(record);
+    const std::span<const double> values = cam_points_of(records[i]);
     const auto point_count = static_cast<std::int32_t>(values.size());
     plain_fields::store<ZelkCamData>({op, "camData", i}, image, descriptor, record);
     put(image, in(descriptor, cam_desc::point_count), point_count);
-    store_description(image, in(descriptor, cam_desc::description), description_of(record));
+    store_description(image, in(descriptor, cam_desc::description), description_of(records[i]));
 
     const std::optional<std::int32_t> start = blocks.take(blocks_for(point_count));
     if (!start) {
@@ -88,6 +88,6 @@ void get_cams(const char* op, const MotionTableLayout& table, std::span<const st
 template void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
                           std::span<const ZelkCamData>);
 template void update_cams(const char*, const MotionTableLayout&, std::span<std::uint8_t>, std::int32_t,
-                          std::span<const zelk_cam_data>);
+                          std::span<const CamParts>);
 
 }  // namespace zelk::detail::motion_tables

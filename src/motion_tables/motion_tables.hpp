@@ -3,7 +3,8 @@
 // One implementation serves the current images and the blocks of the v1.13
 // combined image; the MotionTableLayout says where the table lies. The facade
 // has already checked that the buffer holds layout.buffer_size bytes. The
-// Updates serve the C++ records and the C ABI's records alike.
+// Updates take the C++ records, or records with their sequences apart
+// (record_access.hpp).
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/image_layouts.hpp"
-#include "zelk/image_queries.hpp"
+#include "zelk/table_entries.hpp"
 
 namespace zelk::detail::motion_tables {
 

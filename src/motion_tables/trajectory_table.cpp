@@ -331,13 +331,12 @@ void StoredAxes::write(std::span<const std::span<double>, kAxes> axes) const {
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
                                   std::int32_t, std::span<const ZelkTrajectoryData>);
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
-                                  std::int32_t, std::span<const zelk_trajectory_data>);
-template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
                                   std::int32_t, std::span<const WithPoints<ZelkTrajectoryData, AxisPoints>>);
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
-                                  std::int32_t,
-                                  std::span<const WithPoints<zelk_trajectory_data, AxisPoints>>);
+                                  std::int32_t, std::span<const TrajectoryParts<FlatPoints>>);
 template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
-                                  std::int32_t, std::span<const WithPoints<zelk_trajectory_data, RowPoints>>);
+                                  std::int32_t, std::span<const TrajectoryParts<AxisPoints>>);
+template void update_trajectories(const char*, const MotionTableLayout&, std::span<std::uint8_t>,
+                                  std::int32_t, std::span<const TrajectoryParts<RowPoints>>);
 
 }  // namespace zelk::detail::motion_tables

@@ -3,11 +3,11 @@
 // about X and Y, and the mover sizes have rules of their own.
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "image/image_layouts.hpp"
 #include "image/plain_fields.hpp"
-#include "user_image/record_access.hpp"
 #include "user_image/user_image.hpp"
 
 namespace zelk::detail::user_image {
@@ -47,8 +47,7 @@ static_assert(kBuiltInShapes.size() <= kMoverShapes);
 
 }  // namespace
 
-template <class Settings>
-void update_glidon_settings(std::span<std::uint8_t> image, const Settings& settings) {
+void update_glidon_settings(std::span<std::uint8_t> image, const ZelkGlidonConfig& settings) {
   plain_fields::store<ZelkGlidonConfig>({"UpdateGlidonSettings", "glidonSettings"}, image, 0, settings);
   // One record value for both rotation speeds.
   put(image, uc::max_rx_speed, settings.MaxRxySpeed);
@@ -59,16 +58,14 @@ void update_glidon_settings(std::span<std::uint8_t> image, const Settings& setti
   }
 }
 
-template <class Settings>
 void get_glidon_settings(std::span<const std::uint8_t> image, std::span<const std::uint8_t> factory,
-                         Settings& settings) {
+                         ZelkGlidonConfig& settings) {
   plain_fields::load<ZelkGlidonConfig>(image, factory, 0, settings);
   settings.GlidonType = get(image, uc::glidon_type[0]);
   settings.MaxRxySpeed = get(image, uc::max_ry_speed);  // max_rx_speed is not consulted
 }
 
-template <class ExtVars>
-void get_ext_vars(std::span<const std::uint8_t> factory, ExtVars& ext_vars) {
+void get_ext_vars(std::span<const std::uint8_t> factory, ZelkExtVars& ext_vars) {
   std::vector<double> size_x(kMoverShapes);
   std::vector<double> size_y(kMoverShapes);
   for (std::size_t i = 0; i < kMoverShapes; ++i) {
@@ -80,16 +77,8 @@ void get_ext_vars(std::span<const std::uint8_t> factory, ExtVars& ext_vars) {
     size_y[i] = kBuiltInShapes[i].y;
   }
   plain_fields::load<ZelkExtVars>({}, factory, 0, ext_vars);
-  assign_glidon_sizes(ext_vars, std::move(size_x), std::move(size_y));
+  ext_vars.glidonSizeXm = std::move(size_x);
+  ext_vars.glidonSizeYm = std::move(size_y);
 }
-
-template void update_glidon_settings(std::span<std::uint8_t>, const ZelkGlidonConfig&);
-template void update_glidon_settings(std::span<std::uint8_t>, const zelk_glidon_config&);
-template void get_glidon_settings(std::span<const std::uint8_t>, std::span<const std::uint8_t>,
-                                  ZelkGlidonConfig&);
-template void get_glidon_settings(std::span<const std::uint8_t>, std::span<const std::uint8_t>,
-                                  zelk_glidon_config&);
-template void get_ext_vars(std::span<const std::uint8_t>, ZelkExtVars&);
-template void get_ext_vars(std::span<const std::uint8_t>, zelk_ext_vars&);
 
 }  // namespace zelk::detail::user_image

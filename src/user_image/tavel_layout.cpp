@@ -6,7 +6,6 @@
 #include "image/checks.hpp"
 #include "image/image_layouts.hpp"
 #include "image/plain_fields.hpp"
-#include "user_image/record_access.hpp"
 #include "user_image/rules.hpp"
 #include "user_image/user_image.hpp"
 
@@ -28,9 +27,8 @@ std::size_t slot_of(std::int32_t id) { return static_cast<std::size_t>(id) - 1; 
 
 }  // namespace
 
-template <class Base, class Tile, class Link>
-void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::span<const Tile> tiles,
-                         std::span<const Link> links) {
+void update_tavel_layout(std::span<std::uint8_t> image, const ZelkTavelLayoutBase& basic,
+                         std::span<const ZelkTavelGridPosition> tiles, const TileLinks& links) {
   constexpr const char* op = "UpdateTavelLayout";
   const std::int32_t n = basic.tavelCount;
   require_at_most(op, "basicInfo", "tavelCount", n, kTileLimit, kTileSlots);
@@ -52,7 +50,7 @@ void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::
 
   clear(image, tavel_link_block);
   for (std::size_t i = 0; i < count; ++i) {
-    const Link& link = links[i];
+    const ZelkTavelLinkParams link = links[i];
     const std::size_t record = tavel_link[i];
     put(image, in(record, tile_link::cluster_id), link.clusterID);
     put(image, in(record, tile_link::tvl_id), link.tvlID);
@@ -75,17 +73,17 @@ void update_tavel_layout(std::span<std::uint8_t> image, const Base& basic, std::
   }
 }
 
-template <class Base, class Tile>
-void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vector<Tile>& tiles) {
+void get_tavel_layout(std::span<const std::uint8_t> image, ZelkTavelLayoutBase& basic,
+                      std::vector<ZelkTavelGridPosition>& tiles) {
   constexpr const char* op = "GetTavelLayout";
   const std::int32_t n = get(image, tavel_count);
   require_not_negative(op, kImageParameter, "stored tavel_count", n);
   require_at_most(op, kImageParameter, "stored tavel_count", n, kTileLimit, kTileSlots);
   const auto count = static_cast<std::size_t>(n);
 
-  std::vector<Tile> result(count);
+  std::vector<ZelkTavelGridPosition> result(count);
   for (std::size_t i = 0; i < count; ++i) {
-    Tile& tile = result[i];
+    ZelkTavelGridPosition& tile = result[i];
     tile.TavelXGridPosition = get(image, tavel_grid_x[i]);
     tile.TavelYGridPosition = get(image, tavel_grid_y[i]);
     tile.IsMasterNode = false;
@@ -118,16 +116,5 @@ void get_tavel_layout(std::span<const std::uint8_t> image, Base& basic, std::vec
   basic.gapXPosition = static_cast<double>(get(image, gap_position));
   tiles = std::move(result);
 }
-
-template void update_tavel_layout(std::span<std::uint8_t>, const ZelkTavelLayoutBase&,
-                                  std::span<const ZelkTavelGridPosition>,
-                                  std::span<const ZelkTavelLinkParams>);
-template void update_tavel_layout(std::span<std::uint8_t>, const zelk_tavel_layout_base&,
-                                  std::span<const zelk_tavel_grid_position>,
-                                  std::span<const zelk_tavel_link_params>);
-template void get_tavel_layout(std::span<const std::uint8_t>, ZelkTavelLayoutBase&,
-                               std::vector<ZelkTavelGridPosition>&);
-template void get_tavel_layout(std::span<const std::uint8_t>, zelk_tavel_layout_base&,
-                               std::vector<zelk_tavel_grid_position>&);
 
 }  // namespace zelk::detail::user_image

@@ -29,7 +29,7 @@ set(layer_vocabulary_files
   include/zelk/user_image/records.hpp include/zelk/motion_tables/records.hpp include/zelk/table_entries.hpp)
 set(layer_vocabulary_below "")
 
-set(layer_image_files src/image/ include/zelk/fields.hpp include/zelk/shown_text.hpp)
+set(layer_image_files src/image/ include/zelk/fields.hpp include/zelk/shown_text.hpp include/zelk/number_text.hpp)
 set(layer_image_below vocabulary)
 
 set(layer_user_image_files src/user_image/)

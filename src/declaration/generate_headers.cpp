@@ -342,7 +342,8 @@ std::string code_list(std::string_view names) {
 }
 
 // The reference of every record's fields, for the documentation.
-std::string fields_page(const Declaration& d) {
+std::string fields_page(const Declaration& d, const std::vector<Constant>& constants,
+                        const std::vector<Constant>& sizes) {
   std::ostringstream out;
   out << "# The records' fields\n\n"
          "Every field of every record, as `include/zelk/records.def` declares it: its name in C++, C\n"
@@ -360,6 +361,18 @@ std::string fields_page(const Declaration& d) {
       if (f.extent != "none") type += " of " + std::string(f.extent);
       out << "| `" << f.member << "` | `" << f.python << "` | " << type << " | " << transfer_text(f.transfer)
           << " | " << code_list(f.stored) << " | " << f.summary << " |\n";
+    }
+  }
+  // The limits and sizes, so that a page that needs a number links here
+  // rather than restating it.
+  out << "\n## The published constants\n\n"
+         "The controller's limits and the byte sizes of its images, as `include/zelk/constants.def`\n"
+         "declares them (`Vorn_Constants` in C++ and .NET, `ZELK_*` macros in C, module constants in\n"
+         "Python). A limit with no meaning given is published but shapes no layout of this library.\n\n"
+         "| Name | Value | Meaning |\n|---|---:|---|\n";
+  for (const std::vector<Constant>* list : {&sizes, &constants}) {
+    for (const Constant& c : *list) {
+      out << "| `" << c.name << "` | " << c.value << " | " << c.summary << " |\n";
     }
   }
   return out.str();
@@ -596,7 +609,7 @@ int main(int argc, char** argv) {
     ok = write(root + std::string(group.name) + "/records.hpp", cxx_header(d, group)) && ok;
   }
   ok = write(root + "zelk_records.h", c_header(d, read_constants())) && ok;
-  ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d)) && ok;
+  ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d, read_constants(), read_image_sizes())) && ok;
   ok = write(std::string(argv[1]) + "/docs/check-rules.md", check_rules_page(read_constants())) && ok;
   ok = write(std::string(argv[1]) + "/python/zelk/_declaration.pyi", python_stub(d)) && ok;
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;

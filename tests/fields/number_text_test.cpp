@@ -59,7 +59,19 @@ std::vector<Value> values_to_try(std::size_t random_count) {
   return values;
 }
 
+// The portable form is built on a correctly rounded printf and strtod, as the
+// C libraries that lack floating-point to_chars have (the WebAssembly
+// build's). Windows' C runtime rounds neither correctly at 17 digits; there
+// the library prints with to_chars, and the portable form is never used.
+#ifdef _WIN32
+#define ZELK_SKIP_WITHOUT_EXACT_C_NUMBERS() \
+  GTEST_SKIP() << "the C runtime's printf and strtod are not correctly rounded"
+#else
+#define ZELK_SKIP_WITHOUT_EXACT_C_NUMBERS() (void)0
+#endif
+
 TEST(PortableNumberText, ShortestIsToCharsForDoubles) {
+  ZELK_SKIP_WITHOUT_EXACT_C_NUMBERS();
   std::size_t differ = 0;
   for (const double v : values_to_try<double, std::uint64_t>(60000)) {
     const std::string want = to_chars_text(v);
@@ -71,6 +83,7 @@ TEST(PortableNumberText, ShortestIsToCharsForDoubles) {
 }
 
 TEST(PortableNumberText, ShortestIsToCharsForFloats) {
+  ZELK_SKIP_WITHOUT_EXACT_C_NUMBERS();
   std::size_t differ = 0;
   for (const float v : values_to_try<float, std::uint32_t>(60000)) {
     const std::string want = to_chars_text(v);
@@ -82,6 +95,7 @@ TEST(PortableNumberText, ShortestIsToCharsForFloats) {
 }
 
 TEST(PortableNumberText, GeneralIsToCharsGeneral) {
+  ZELK_SKIP_WITHOUT_EXACT_C_NUMBERS();
   std::size_t differ = 0;
   for (const double v : values_to_try<double, std::uint64_t>(20000)) {
     for (const int precision : {1, 4, 6, 17}) {

@@ -609,7 +609,9 @@ int main(int argc, char** argv) {
     ok = write(root + std::string(group.name) + "/records.hpp", cxx_header(d, group)) && ok;
   }
   ok = write(root + "zelk_records.h", c_header(d, read_constants())) && ok;
-  ok = write(std::string(argv[1]) + "/docs/records.md", fields_page(d, read_constants(), read_image_sizes())) && ok;
+  ok = write(std::string(argv[1]) + "/docs/records.md",
+             fields_page(d, read_constants(), read_image_sizes())) &&
+       ok;
   ok = write(std::string(argv[1]) + "/docs/check-rules.md", check_rules_page(read_constants())) && ok;
   ok = write(std::string(argv[1]) + "/python/zelk/_declaration.pyi", python_stub(d)) && ok;
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -131,8 +131,11 @@ class Field(_typing.NamedTuple):
 
     Examples
     --------
-    >>> zelk.find_field("trajectory", "traj_count")
-    Field(offset=0, size=4, type='int32', interpreted=True)
+    >>> image = bytearray(zelk.ZelkTrajSize)
+    >>> field = zelk.find_field("trajectory", "traj_count")
+    >>> image[field.offset:field.offset + field.size] = (2).to_bytes(field.size, "little")
+    >>> len(zelk.get_trajectory_settings(image))
+    2
     """
 
     offset: int
@@ -173,8 +176,9 @@ def find_field(kind: ImageKind | str, name: str) -> Field:
 
     Examples
     --------
-    >>> zelk.find_field("v113", "cam_block.cam_count")
-    Field(offset=7478768, size=4, type='int32', interpreted=True)
+    >>> field = zelk.find_field("v113", "cam_block.cam_count")
+    >>> field.type, field.size, field.interpreted
+    ('int32', 4, True)
     """
     for parameter, value in (("kind", kind), ("name", name)):
         if value is None:

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include <zelk/number_text.hpp>
 #include <zelk/shown_text.hpp>
 #include "files.hpp"
 #include "suggest.hpp"
@@ -42,10 +43,9 @@ float narrow_decimal(double value) {
   const double midpoint = (static_cast<double>(nearest) + static_cast<double>(other)) / 2;
   if (midpoint != value) return nearest;
   for (const float candidate : {nearest, other}) {
-    char text[32];
-    const auto printed = std::to_chars(text, text + sizeof text, candidate);
+    const std::string text = zelk::number_text(candidate);
     double read = 0.0;
-    std::from_chars(text, printed.ptr, read);
+    std::from_chars(text.data(), text.data() + text.size(), read);
     if (read == value) return candidate;
   }
   return nearest;

@@ -1,0 +1,56 @@
+// The C++ and C layers offer exactly the listed operations. That each listed
+// one exists is checked when listed_operations.hpp compiles; here the
+// headers' own declarations are read, so that an operation added to Logic or
+// to zelk.h without the list fails.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "facade/listed_operations.hpp"
+
+namespace {
+
+std::string read_header(const std::string& name) {
+  std::ifstream in(std::string(ZELK_INCLUDE_DIR) + "/" + name);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> declared(const std::string& text, const std::regex& pattern) {
+  std::set<std::string> names;
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern); m != std::sregex_iterator(); ++m) {
+    names.insert((*m)[1].str());
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(OperationsList, LogicDeclaresExactlyTheListedOperations) {
+  // Logic's members other than the operations: its life cycle.
+  const std::set<std::string> declared_members =
+      declared(read_header("facade/logic.hpp"), std::regex(R"(\n  (?:static )?[\w:]+ ([A-Z]\w*)\()"));
+  std::set<std::string> listed{"Dispose"};
+  for (const auto& op : zelk::listed::operations) {
+    if (op.cpp) listed.insert(std::string(op.name));
+  }
+  EXPECT_EQ(declared_members, listed);
+}
+
+TEST(OperationsList, ZelkHDeclaresExactlyTheListedEntryPoints) {
+  // The C ABI's other entry points (version, errors, constants, fields, lists,
+  // check) are named apart from the operations' verbs.
+  const std::set<std::string> entry_points = declared(
+      read_header("zelk.h"), std::regex(R"(ZELK_CALL\s+(zelk_(?:update|get|finalize|initialize)_\w+)\s*\()"));
+  std::set<std::string> listed;
+  for (const auto& op : zelk::listed::operations) {
+    if (!op.c.empty()) listed.insert(std::string(op.c));
+  }
+  EXPECT_EQ(entry_points, listed);
+}

@@ -53,7 +53,8 @@ struct Operation {
 
 std::vector<Operation> read_operations() {
   std::vector<Operation> operations;
-#define ZELK_OPERATION(Name, result, summary, note) operations.push_back({#Name, #result, summary, note, {}, {}});
+#define ZELK_OPERATION(Name, result, summary, note) \
+  operations.push_back({#Name, #result, summary, note, {}, {}});
 #define ZELK_OPERATION_PARAMETER(Name, parameter, direction, role, type, summary) \
   operations.back().parameters.push_back({#parameter, #direction, #role, #type, summary});
 #define ZELK_OPERATION_ABSENT(Name, layer, why) operations.back().absent.push_back({#layer, why});
@@ -119,6 +120,13 @@ std::string snake(std::string_view name) {
   return out;
 }
 
+// A heading's anchor, as the Markdown renderers make it from a bare name.
+std::string lower(std::string_view name) {
+  std::string out;
+  for (const char c : name) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 std::string camel(std::string_view name) {
   std::string out(name);
   out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
@@ -158,8 +166,9 @@ void validate(const std::vector<Operation>& operations, const std::vector<Kind>&
       if (p.role == "image") {
         bool known = false;
         for (const Kind& k : kinds) known = known || k.name == p.type;
-        if (!known) fail(where + ": " + std::string(p.name) + " is an image of the unknown kind " +
-                         std::string(p.type));
+        if (!known)
+          fail(where + ": " + std::string(p.name) + " is an image of the unknown kind " +
+               std::string(p.type));
       } else if (p.summary.empty()) {
         fail(where + ": " + std::string(p.name) + " has no summary");
       }
@@ -208,7 +217,8 @@ std::string operations_page(const std::vector<Operation>& operations, const std:
   out << "# Operations\n\n<!-- " << kGenerated << " -->\n\n"
       << "Every operation of the library, in every layer that offers it, from its one declaration in "
          "`include/zelk/operations.def`. Each layer's tests hold what it offers against this list: an "
-         "operation added to a layer and not to the list, or to the list and not to the layer, fails them.\n\n"
+         "operation added to a layer and not to the list, or to the list and not to the layer, fails "
+         "them.\n\n"
          "A layer names an operation after its one name: C++ (`zelk::Logic`) and .NET (`ZelkLib.Logic`) "
          "as it stands, C as `zelk_` and the name in snake case, Python (`zelk`) in snake case, the web "
          "package in camel case. The parameters keep their names (Python's in snake case). Each operation "
@@ -222,7 +232,7 @@ std::string operations_page(const std::vector<Operation>& operations, const std:
   for (std::size_t i = 0; i < std::size(kLayers); ++i) out << "---|";
   out << "\n";
   for (const Operation& op : operations) {
-    out << "| [" << op.name << "](#" << snake(op.name) << ") |";
+    out << "| [" << op.name << "](#" << lower(op.name) << ") |";
     for (std::string_view layer : kLayers) {
       if (absence(op, layer) != nullptr) {
         out << " — |";
@@ -233,7 +243,7 @@ std::string operations_page(const std::vector<Operation>& operations, const std:
     out << "\n";
   }
   for (const Operation& op : operations) {
-    out << "\n<a id=\"" << snake(op.name) << "\"></a>\n## " << op.name << "\n\n" << op.summary << "\n";
+    out << "\n## " << op.name << "\n\n" << op.summary << "\n";
     if (!op.note.empty()) out << "\n" << op.note << "\n";
     out << "\n| Parameter | Direction | Role | Summary |\n|---|---|---|---|\n";
     for (const Parameter& p : op.parameters) {
@@ -270,15 +280,15 @@ std::string cxx_list(const std::vector<Operation>& operations) {
          "struct Operation {\n  std::string_view name;\n  bool cpp;\n  std::string_view c;\n};\n\n"
          "inline constexpr std::array operations{\n";
   for (const Operation& op : operations) {
-    out << "    Operation{\"" << op.name << "\", " << (absence(op, "cpp") == nullptr ? "true" : "false") << ", \""
-        << (absence(op, "c") == nullptr ? layer_name(op, "c") : "") << "\"},\n";
+    out << "    Operation{\"" << op.name << "\", " << (absence(op, "cpp") == nullptr ? "true" : "false")
+        << ", \"" << (absence(op, "c") == nullptr ? layer_name(op, "c") : "") << "\"},\n";
   }
   out << "};\n\n// A using-declaration of a name that is not a member of Logic does not compile.\n"
-         "struct ListedMembers : zelk::Logic {\n";
+         "// clang-format off\nstruct ListedMembers : zelk::Logic {\n";
   for (const Operation& op : operations) {
     if (absence(op, "cpp") == nullptr) out << "  using zelk::Logic::" << op.name << ";\n";
   }
-  out << "};\n\n// Nor does a C entry point that zelk.h does not declare.\n";
+  out << "};\n// clang-format on\n\n// Nor does a C entry point that zelk.h does not declare.\n";
   for (const Operation& op : operations) {
     if (absence(op, "c") == nullptr) {
       out << "static_assert(std::is_function_v<decltype(" << layer_name(op, "c") << ")>);\n";
@@ -290,23 +300,37 @@ std::string cxx_list(const std::vector<Operation>& operations) {
 
 std::string python_list(const std::vector<Operation>& operations) {
   std::ostringstream out;
-  out << "\"\"\"The functions of the operations that the library lists for Python.\n\n" << kGenerated
-      << "\n\"\"\"\n\nOPERATIONS = (\n";
+  out << "\"\"\"The functions of the operations that the library lists for Python, each with its\n"
+         "parameters in order.\n\n"
+      << kGenerated << "\n\"\"\"\n\nOPERATIONS = {\n";
   for (const Operation& op : operations) {
-    if (absence(op, "python") == nullptr) out << "    \"" << layer_name(op, "python") << "\",\n";
+    if (absence(op, "python") != nullptr) continue;
+    out << "    \"" << layer_name(op, "python") << "\": (";
+    for (std::size_t i = 0; i < op.parameters.size(); ++i) {
+      out << (i > 0 ? ", \"" : "\"") << snake(op.parameters[i].name) << "\"";
+    }
+    out << (op.parameters.size() == 1 ? ",),\n" : "),\n");
   }
-  out << ")\n";
+  out << "}\n";
   return out.str();
 }
 
 std::string dotnet_list(const std::vector<Operation>& operations) {
   std::ostringstream out;
   out << prefixed("// ", kGenerated)
-      << "namespace ZelkLib.Tests\n{\n    /// <summary>The operations that the library lists for .NET.</summary>\n"
-         "    internal static class ListedOperations\n    {\n        internal static readonly string[] Names =\n"
-         "        {\n";
+      << "using System.Collections.Generic;\n\nnamespace ZelkLib.Tests\n{\n"
+         "    /// <summary>The operations that the library lists for .NET, each with its parameters in "
+         "order.</summary>\n"
+         "    internal static class ListedOperations\n    {\n"
+         "        internal static readonly Dictionary<string, string[]> Parameters = new Dictionary<string, "
+         "string[]>\n        {\n";
   for (const Operation& op : operations) {
-    if (absence(op, "dotnet") == nullptr) out << "            \"" << layer_name(op, "dotnet") << "\",\n";
+    if (absence(op, "dotnet") != nullptr) continue;
+    out << "            { \"" << layer_name(op, "dotnet") << "\", new[] { ";
+    for (std::size_t i = 0; i < op.parameters.size(); ++i) {
+      out << (i > 0 ? ", \"" : "\"") << op.parameters[i].name << "\"";
+    }
+    out << " } },\n";
   }
   out << "        };\n    }\n}\n";
   return out.str();

@@ -47,6 +47,7 @@ inline constexpr std::array operations{
 };
 
 // A using-declaration of a name that is not a member of Logic does not compile.
+// clang-format off
 struct ListedMembers : zelk::Logic {
   using zelk::Logic::UpdateSystemSettings;
   using zelk::Logic::GetSystemSettings;
@@ -70,6 +71,7 @@ struct ListedMembers : zelk::Logic {
   using zelk::Logic::GetTrajectoryAxes;
   using zelk::Logic::InitializeLibrary;
 };
+// clang-format on
 
 // Nor does a C entry point that zelk.h does not declare.
 static_assert(std::is_function_v<decltype(zelk_update_system_settings)>);

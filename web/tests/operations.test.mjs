@@ -1,0 +1,25 @@
+// The package offers exactly the operations that the library lists for the
+// web, in what load() gives and in the Zelk interface of its types.
+//
+// Environment: ZELK_PACKAGE (the package's zelk.mjs), ZELK_TYPES (zelk.d.ts).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { operations } from "./listed_operations.mjs";
+
+// The package's other functions are named apart from the operations' verbs.
+const operationName = /^(update|get|finalize|initialize)[A-Z]/;
+const listed = [...operations].sort();
+
+test("load() gives exactly the listed operations", async () => {
+  const zelk = await (await import(process.env.ZELK_PACKAGE)).load();
+  const offered = Object.keys(zelk).filter((name) => operationName.test(name) && typeof zelk[name] === "function");
+  assert.deepEqual(offered.sort(), listed);
+});
+
+test("the Zelk interface declares exactly the listed operations", () => {
+  const types = readFileSync(process.env.ZELK_TYPES, "utf8");
+  const body = types.slice(types.indexOf("export interface Zelk {"));
+  const declared = new Set([...body.slice(0, body.indexOf("\n}\n")).matchAll(/^ {2}(\w+)\(/gm)].map((m) => m[1]));
+  assert.deepEqual([...declared].filter((name) => operationName.test(name)).sort(), listed);
+});

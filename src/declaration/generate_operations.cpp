@@ -14,6 +14,7 @@
 // Each layer's name of an operation is made here from its one name.
 #include "declaration/operation_outputs.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <iostream>
@@ -348,6 +349,326 @@ std::string web_list(const std::vector<Operation>& operations) {
   return out.str();
 }
 
+// ---------------------------------------------------------------------------
+// Python: the functions of _operations.py and their stubs, from the list, the
+// records' Python names (zelk/records.def) and the constants' names.
+
+struct PythonNames {
+  std::vector<std::pair<std::string, std::string>> words;  // a name in the list's text -> Python's
+  std::vector<std::string> shaped_records;                 // records that hold arrays of points or values
+};
+
+PythonNames read_python_names(const std::vector<Operation>& operations) {
+  PythonNames names;
+  const auto add = [&](std::string from, std::string to) {
+    for (const auto& [known, ignored] : names.words) {
+      if (known == from) return;
+    }
+    names.words.emplace_back(std::move(from), std::move(to));
+  };
+#define ZELK_FIELD(Record, Member, python, type, extent, transfer, stored, summary)       \
+  add(#Member, python);                                                                   \
+  if (std::string_view(#type) == "points" || std::string_view(#type) == "float64_list") { \
+    if (names.shaped_records.empty() || names.shaped_records.back() != #Record) {         \
+      names.shaped_records.emplace_back(#Record);                                         \
+    }                                                                                     \
+  }
+#include "zelk/records.def"
+#define ZELK_CONSTANT(name, value, summary) add(#name, #name);
+#include "zelk/constants.def"
+  for (const Operation& op : operations) {
+    add(std::string(op.name), layer_name(op, "python"));
+    for (const Parameter& p : op.parameters) add(std::string(p.name), snake(p.name));
+  }
+  return names;
+}
+
+// The list's text as Python names it: each operation, parameter, field and
+// constant that it names as Python does, in ``...``; plain words as they are.
+std::string python_text(std::string_view text, const PythonNames& names) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto word_char = [&](std::size_t k) {
+      const unsigned char c = static_cast<unsigned char>(text[k]);
+      return std::isalnum(c) || c == '_';
+    };
+    if (!word_char(i)) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && word_char(end)) ++end;
+    const std::string word(text.substr(i, end - i));
+    i = end;
+    const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+      return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c));
+    });
+    const auto known = std::find_if(names.words.begin(), names.words.end(),
+                                    [&](const auto& entry) { return entry.first == word; });
+    if (plain || known == names.words.end()) {
+      out += word;
+    } else {
+      out += "``" + known->second + "``";
+    }
+  }
+  return out;
+}
+
+std::string capitalized(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+std::string sentence(std::string text) {
+  text = capitalized(std::move(text));
+  if (!text.empty() && text.back() != '.') text += '.';
+  return text;
+}
+
+bool is_output(const Parameter& p) { return p.direction == "out"; }
+
+// How a parameter is annotated when the function takes it, and how an output is when returned.
+std::string python_annotation(const Parameter& p) {
+  if (p.role == "image") return "Buffer";
+  if (p.role == "record") return std::string(p.type) + (is_output(p) ? " | None" : "");
+  if (p.role == "records") return "Sequence[" + std::string(p.type) + "] | None";
+  if (p.role == "codes") return "Sequence[int] | npt.NDArray[np.integer[Any]]";
+  if (p.role == "count" || p.role == "index" || p.role == "length") return "int";
+  if (p.role == "number") return "float";
+  fail("Python has no annotation for the role " + std::string(p.role) + " of " + std::string(p.name));
+}
+
+std::string python_returned(const Parameter& p) {
+  if (p.role == "record") return std::string(p.type);
+  if (p.role == "records") return "list[" + std::string(p.type) + "]";
+  if (p.role == "codes") return "list[int]";
+  fail("Python returns no " + std::string(p.role) + " (" + std::string(p.name) + ")");
+}
+
+// An output the function takes, to fill: a record. Other outputs are only returned.
+bool python_takes(const Parameter& p) { return !is_output(p) || p.role == "record"; }
+
+std::string python_doc_type(const Parameter& p) {
+  if (p.role == "image") return "Buffer";
+  if (p.role == "record") return std::string(p.type) + (is_output(p) ? ", optional" : "");
+  if (p.role == "records") return "sequence of " + std::string(p.type) + " or None";
+  if (p.role == "codes") return "sequence of int";
+  if (p.role == "number") return "float";
+  return "int";
+}
+
+std::string python_returned_doc_type(const Parameter& p) {
+  if (p.role == "records") return "list of " + std::string(p.type);
+  if (p.role == "codes") return "list of int";
+  return std::string(p.type);
+}
+
+std::string python_signature(const Operation& op) {
+  std::string parameters;
+  std::vector<std::string> returned;
+  for (const Parameter& p : op.parameters) {
+    if (python_takes(p)) {
+      if (!parameters.empty()) parameters += ", ";
+      parameters += snake(p.name) + ": " + python_annotation(p) + (is_output(p) ? " = None" : "");
+    }
+    if (is_output(p)) returned.push_back(python_returned(p));
+  }
+  std::string result = op.result == "stored_count" ? "int" : "None";
+  if (returned.size() == 1) result = returned[0];
+  if (returned.size() > 1) {
+    result = "tuple[";
+    for (std::size_t i = 0; i < returned.size(); ++i) result += (i > 0 ? ", " : "") + returned[i];
+    result += "]";
+  }
+  return "def " + layer_name(op, "python") + "(" + parameters + ") -> " + result;
+}
+
+std::string python_call(const Operation& op) {
+  std::string arguments;
+  for (const Parameter& p : op.parameters) {
+    if (!python_takes(p)) continue;
+    if (!arguments.empty()) arguments += ", ";
+    arguments += snake(p.name);
+  }
+  return "_zelk." + layer_name(op, "python") + "(" + arguments + ")";
+}
+
+// `text` as indented lines of at most the project's length.
+std::string wrapped(std::string_view indent, std::string_view text) {
+  std::string out;
+  std::string line(indent);
+  std::istringstream words{std::string(text)};
+  std::string word;
+  while (words >> word) {
+    if (line.size() > indent.size() && line.size() + 1 + word.size() > 110) {
+      out += line + "\n";
+      line = std::string(indent);
+    }
+    if (line.size() > indent.size()) line += ' ';
+    line += word;
+  }
+  return out + line + "\n";
+}
+
+std::string python_docstring(const Operation& op, const std::vector<Kind>& kinds, const PythonNames& names) {
+  const auto text = [&](std::string_view t) { return python_text(t, names); };
+  std::string doc = "    \"\"\"" + text(op.summary) + "\n";
+  if (!op.note.empty()) doc += "\n" + wrapped("    ", text(op.note));
+  doc += "\n    Parameters\n    ----------\n";
+  bool image_in_out = false;
+  bool records_in = false;
+  bool shaped = false;
+  std::size_t images = 0;
+  std::vector<const Parameter*> returned;
+  for (const Parameter& p : op.parameters) {
+    if (p.role == "image") ++images;
+    image_in_out = image_in_out || (p.role == "image" && p.direction == "in_out");
+    records_in = records_in || (p.role == "records" && !is_output(p));
+    for (const std::string& record : names.shaped_records)
+      shaped = shaped || (!is_output(p) && p.type == record);
+    if (is_output(p)) returned.push_back(&p);
+    if (!python_takes(p)) continue;
+    std::string summary = text(parameter_summary(p, kinds));
+    if (p.role == "image") summary += p.direction == "in_out" ? ", written in place" : " (bytes too)";
+    if (p.role == "records") summary += "; None where none is read";
+    if (is_output(p)) summary = "A record to fill (a new one for None): it " + summary;
+    doc +=
+        "    " + snake(p.name) + " : " + python_doc_type(p) + "\n" + wrapped("        ", sentence(summary));
+  }
+  if (!returned.empty() || op.result == "stored_count") {
+    doc += "\n    Returns\n    -------\n";
+    if (returned.empty())
+      doc += "    int\n        The count the table stored, which a full point pool cuts.\n";
+    for (const Parameter* p : returned) {
+      std::string summary = text(parameter_summary(*p, kinds));
+      if (summary.starts_with("receives ")) summary = summary.substr(std::string_view("receives ").size());
+      if (p->role == "record") summary += ": the record given, filled, or a new one";
+      doc += "    " + (returned.size() > 1 ? snake(p->name) + " : " : std::string()) +
+             python_returned_doc_type(*p) + "\n" + wrapped("        ", sentence(summary));
+    }
+  }
+  const std::string image = images > 1 ? "An image" : "The image";
+  std::vector<std::string> required;
+  for (const Parameter& p : op.parameters) {
+    // A number of None is of the wrong kind (ArgumentTypeError), not missing.
+    if ((p.role == "record" || p.role == "codes") && !is_output(p))
+      required.push_back("`" + snake(p.name) + "`");
+  }
+  std::string missing = image;
+  for (std::size_t i = 0; i < required.size(); ++i) {
+    missing += (i + 1 < required.size() ? ", " : " or ") + required[i];
+  }
+  missing += " is None";
+  if (records_in) missing += ", or a sequence that the count needs";
+  doc += "\n    Raises\n    ------\n    MissingArgumentError\n" + wrapped("        ", missing + ".") +
+         "    ArgumentTypeError\n        " + image + " is no " + (image_in_out ? "writable " : "") +
+         "buffer, or an argument, record or field is of the wrong kind.\n";
+  if (shaped) doc += "    ShapeError\n        An array of points or values is of the wrong shape.\n";
+  bool sequence_out = false;
+  for (const Parameter* p : returned) sequence_out = sequence_out || p->role != "record";
+  doc += "    OutOfRangeError\n        " + image + " is too short" +
+         (returned.empty() ? ", or a value is beyond its limit or its type."
+                           : (sequence_out ? ", or what it stores breaks its layout." : ".")) +
+         "\n";
+  if (sequence_out) doc += "    NegativeLengthError\n        A stored count is below 0.\n";
+  bool records_out = false;
+  for (const Parameter* p : returned) records_out = records_out || p->role == "records";
+  if (records_out) doc += "    OutOfMemoryError\n        Out of memory for the records.\n";
+  if (op.result == "stored_count") {
+    doc +=
+        "\n    Warns\n    -----\n    PoolFullWarning\n        The point pool took fewer records than the "
+        "count.\n";
+  }
+  return doc;
+}
+
+std::string python_module(const std::vector<Operation>& operations, const std::vector<Kind>& kinds) {
+  const PythonNames names = read_python_names(operations);
+  std::ostringstream out;
+  out << "\"\"\"The library's operations, one function each, named as the operation in\n"
+         "snake case (UpdateTrajectorySettings is ``update_trajectory_settings``).\n\n"
+         "Each is a thin Python function over the compiled module, so that ``help()``\n"
+         "and ``inspect.signature`` show its parameters and their types as the typing\n"
+         "stub gives them; the compiled module converts and checks every argument, and\n"
+         "releases the GIL while the library works. Their docstrings come from the\n"
+         "library's list of the operations; each one's Notes and Examples, which are\n"
+         "Python's own, from _operation_examples.py. The examples assume ``import numpy\n"
+         "as np`` and ``import zelk``.\n\n"
+      << kGenerated
+      << "\n\"\"\"\n\nfrom __future__ import annotations\n\nfrom collections.abc import Sequence\n"
+         "from typing import Any\n\n"
+         "# The annotations are text, never evaluated at run time: numpy.typing (npt),\n"
+         "# slow to import, is named in them without being imported.\n"
+         "import numpy as np  # noqa: F401\n\nfrom . import _zelk\nfrom ._operation_examples import "
+         "EXAMPLES\n"
+         "from ._types import *  # noqa: F401,F403  the records the annotations name\n\n__all__ = [\n";
+  for (const Operation& op : operations) {
+    if (absence(op, "python") == nullptr) out << "    \"" << layer_name(op, "python") << "\",\n";
+  }
+  out << "]\n\n# Any C-contiguous buffer: bytearray, memoryview, numpy array, mmap (and, for\n"
+         "# the Gets, bytes). The names of the annotations resolve here, so that\n"
+         "# ``inspect.signature(f, eval_str=True)`` gives their objects.\nBuffer = Any\n\n\n"
+         "def _public(function: Any) -> Any:\n"
+         "    # Shown as zelk's own: help(zelk) lists it, its repr names zelk; with its\n"
+         "    # Notes and Examples after the sections the list gives.\n"
+         "    function.__module__ = \"zelk\"\n"
+         "    function.__doc__ = function.__doc__.rstrip() + \"\\n\\n\" + EXAMPLES.get(function.__name__, "
+         "\"\")\n"
+         "    return function\n";
+  for (const Operation& op : operations) {
+    if (absence(op, "python") != nullptr) continue;
+    std::vector<const Parameter*> returned;
+    for (const Parameter& p : op.parameters) {
+      if (is_output(p)) returned.push_back(&p);
+    }
+    const std::string signature = python_signature(op);
+    out << "\n\n@_public\n" << signature << ":\n" << python_docstring(op, kinds, names) << "    \"\"\"\n";
+    if (!returned.empty()) {
+      out << "    result: " << signature.substr(signature.rfind("-> ") + 3) << " = " << python_call(op)
+          << "\n    return result\n";
+    } else if (op.result == "stored_count") {
+      out << "    return int(" << python_call(op) << ")\n";
+    } else {
+      out << "    " << python_call(op) << "\n";
+    }
+  }
+  return out.str();
+}
+
+// The stubs of the functions, for type checkers and IDEs: zelk/__init__.pyi re-exports them.
+std::string python_operations_stub(const std::vector<Operation>& operations) {
+  const PythonNames names = read_python_names(operations);
+  std::ostringstream out;
+  out << "\"\"\"The library's operations, for type checkers and IDEs; zelk/__init__.pyi re-exports them.\n\n"
+      << kGenerated
+      << "\n\"\"\"\n\nfrom __future__ import annotations\n\nfrom typing import Any, Sequence\n\n"
+         "import numpy as np\nimport numpy.typing as npt\n\nfrom . import Buffer\nfrom ._declaration import "
+         "(";
+  std::vector<std::string_view> records;
+  for (const Operation& op : operations) {
+    if (absence(op, "python") != nullptr) continue;
+    for (const Parameter& p : op.parameters) {
+      if ((p.role == "record" || p.role == "records") &&
+          std::find(records.begin(), records.end(), p.type) == records.end()) {
+        records.push_back(p.type);
+      }
+    }
+  }
+  std::sort(records.begin(), records.end());
+  for (std::string_view record : records) out << "\n    " << record << ",";
+  out << "\n)\n\n__all__ = [\n";
+  for (const Operation& op : operations) {
+    if (absence(op, "python") == nullptr) out << "    \"" << layer_name(op, "python") << "\",\n";
+  }
+  out << "]\n";
+  for (const Operation& op : operations) {
+    if (absence(op, "python") != nullptr) continue;
+    out << "\n" << python_signature(op) << ":\n    \"\"\"" << python_text(op.summary, names) << "\"\"\"\n";
+  }
+  return out.str();
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> operation_outputs() {
@@ -360,6 +681,8 @@ std::vector<std::pair<std::string, std::string>> operation_outputs() {
       {"tests/python/listed_operations.py", python_list(operations)},
       {"bindings/dotnet/tests/ListedOperations.g.cs", dotnet_list(operations)},
       {"web/tests/listed_operations.mjs", web_list(operations)},
+      {"python/zelk/_operations.py", python_module(operations, kinds)},
+      {"python/zelk/_operations.pyi", python_operations_stub(operations)},
   };
 }
 

@@ -5,14 +5,13 @@ compiled module and the typing stub alike."""
 import ast
 import inspect
 import re
-from pathlib import Path
 
 import zelk
+from conftest import package_stub
 from listed_operations import OPERATIONS
 
 # The other public functions are named apart from the operations' verbs.
 OPERATION_NAME = re.compile(r"(update|get|finalize|initialize)_")
-STUB = Path(__file__).resolve().parents[2] / "python" / "zelk" / "__init__.pyi"
 
 
 def operation_names(names):
@@ -28,7 +27,7 @@ def test_the_module_offers_exactly_the_listed_operations():
 def test_each_function_takes_the_listed_parameters_in_order():
     # A Get leaves out the outputs it returns; what it keeps follows the list.
     stub = {node.name: [a.arg for a in node.args.args]
-            for node in ast.parse(STUB.read_text()).body if isinstance(node, ast.FunctionDef)}
+            for node in package_stub().body if isinstance(node, ast.FunctionDef)}
     assert operation_names(stub) == set(OPERATIONS)
     for name, listed in OPERATIONS.items():
         taken = list(inspect.signature(getattr(zelk, name)).parameters)

@@ -669,6 +669,42 @@ std::string python_operations_stub(const std::vector<Operation>& operations) {
   return out.str();
 }
 
+std::string xml_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Each operation's summary and note as XML documentation, which Logic.cs
+// includes into its methods' (<include file="Operations.xml" .../>).
+std::string dotnet_docs(const std::vector<Operation>& operations) {
+  std::ostringstream out;
+  // An XML comment holds no "--": the regeneration is named by its target.
+  out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!--\nWritten by zelk_generate_headers from "
+         "zelk/operations.def: edit that and regenerate\n(the build's target zelk_regenerate_headers), never "
+         "this "
+         "file.\n-->\n<operations>\n";
+  for (const Operation& op : operations) {
+    if (absence(op, "dotnet") != nullptr) continue;
+    out << "  <operation name=\"" << op.name << "\">\n    <summary>" << xml_escaped(op.summary)
+        << "</summary>\n";
+    if (!op.note.empty()) out << "    <remarks>" << xml_escaped(op.note) << "</remarks>\n";
+    out << "  </operation>\n";
+  }
+  out << "</operations>\n";
+  return out.str();
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> operation_outputs() {
@@ -680,6 +716,7 @@ std::vector<std::pair<std::string, std::string>> operation_outputs() {
       {"tests/facade/listed_operations.hpp", cxx_list(operations)},
       {"tests/python/listed_operations.py", python_list(operations)},
       {"bindings/dotnet/tests/ListedOperations.g.cs", dotnet_list(operations)},
+      {"bindings/dotnet/ZelkLib/Operations.xml", dotnet_docs(operations)},
       {"web/tests/listed_operations.mjs", web_list(operations)},
       {"python/zelk/_operations.py", python_module(operations, kinds)},
       {"python/zelk/_operations.pyi", python_operations_stub(operations)},

@@ -277,15 +277,19 @@ std::string cxx_list(const std::vector<Operation>& operations) {
       << prefixed("// ", kGenerated)
       << "#pragma once\n\n#include <array>\n#include <string_view>\n#include <type_traits>\n\n"
          "#include \"zelk/facade/logic.hpp\"\n#include \"zelk/zelk.h\"\n\nnamespace zelk::listed {\n\n"
-         "// An operation: its name, and its name in C where C offers it (\"\" where not).\n"
-         "struct Operation {\n  std::string_view name;\n  bool cpp;\n  std::string_view c;\n};\n\n"
-         "inline constexpr std::array operations{\n";
+         "// An operation: its name, whether C++ offers it, its name in C where C offers it (\"\" where not) "
+         "and\n"
+         "// its summary.\n"
+         "struct Operation {\n  std::string_view name;\n  bool cpp;\n  std::string_view c;\n"
+         "  std::string_view summary;\n};\n\n"
+         "// clang-format off\ninline constexpr std::array operations{\n";
   for (const Operation& op : operations) {
     out << "    Operation{\"" << op.name << "\", " << (absence(op, "cpp") == nullptr ? "true" : "false")
-        << ", \"" << (absence(op, "c") == nullptr ? layer_name(op, "c") : "") << "\"},\n";
+        << ", \"" << (absence(op, "c") == nullptr ? layer_name(op, "c") : "") << "\",\n              \""
+        << op.summary << "\"},\n";
   }
   out << "};\n\n// A using-declaration of a name that is not a member of Logic does not compile.\n"
-         "// clang-format off\nstruct ListedMembers : zelk::Logic {\n";
+         "struct ListedMembers : zelk::Logic {\n";
   for (const Operation& op : operations) {
     if (absence(op, "cpp") == nullptr) out << "  using zelk::Logic::" << op.name << ";\n";
   }

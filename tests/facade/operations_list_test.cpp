@@ -54,3 +54,18 @@ TEST(OperationsList, ZelkHDeclaresExactlyTheListedEntryPoints) {
   }
   EXPECT_EQ(entry_points, listed);
 }
+
+TEST(OperationsList, EachLogicMemberIsDocumentedWithTheListedSummary) {
+  // The /// lines above a member's first declaration, as one text; C's
+  // entry points take their briefs from these (@copybrief).
+  const std::string header = read_header("facade/logic.hpp");
+  for (const auto& op : zelk::listed::operations) {
+    if (!op.cpp) continue;
+    const std::regex declaration(R"(\n((?:  ///[^\n]*\n)+)  (?:static )?[\w:]+ )" + std::string(op.name) +
+                                 R"(\()");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(header, m, declaration)) << op.name;
+    const std::string comment = std::regex_replace(m[1].str(), std::regex(R"(\s*///\s*)"), " ");
+    EXPECT_EQ(comment.substr(1, op.summary.size()), op.summary) << op.name;
+  }
+}

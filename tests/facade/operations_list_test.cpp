@@ -44,10 +44,19 @@ TEST(OperationsList, LogicDeclaresExactlyTheListedOperations) {
 }
 
 TEST(OperationsList, ZelkHDeclaresExactlyTheListedEntryPoints) {
-  // The C ABI's other entry points (version, errors, constants, fields, lists,
-  // check) are named apart from the operations' verbs.
-  const std::set<std::string> entry_points = declared(
-      read_header("zelk.h"), std::regex(R"(ZELK_CALL\s+(zelk_(?:update|get|finalize|initialize)_\w+)\s*\()"));
+  // The C ABI's entry points that are no operation: its version, the last
+  // failure, the constants, the field catalogue, the record layouts, the
+  // lists that the Gets and the check give, and the check.
+  std::set<std::string> entry_points =
+      declared(read_header("zelk.h"), std::regex(R"(ZELK_CALL\s+(zelk_\w+)\s*\()"));
+  for (const char* other :
+       {"zelk_version", "zelk_last_error", "zelk_last_error_code", "zelk_last_error_parameter",
+        "zelk_constant", "zelk_constant_at", "zelk_find_field", "zelk_record_layout",
+        "zelk_trajectory_list_items", "zelk_trajectory_list_free", "zelk_cam_list_items",
+        "zelk_cam_list_free", "zelk_check_configuration", "zelk_check_list_items", "zelk_check_list_skipped",
+        "zelk_check_list_related", "zelk_check_list_free"}) {
+    EXPECT_EQ(entry_points.erase(other), 1U) << other;
+  }
   std::set<std::string> listed;
   for (const auto& op : zelk::listed::operations) {
     if (!op.c.empty()) listed.insert(std::string(op.c));

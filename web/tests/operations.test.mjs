@@ -7,13 +7,14 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { operations } from "./listed_operations.mjs";
 
-// The package's other functions are named apart from the operations' verbs.
-const operationName = /^(update|get|finalize|initialize)[A-Z]/;
+// The package's functions that are no operation.
+const others = new Set(["version", "detectKind", "imageSize", "findField", "checkConfiguration", "reportPage",
+  "plotPicture", "differences", "shownText"]);
 const listed = [...operations].sort();
 
 test("load() gives exactly the listed operations", async () => {
   const zelk = await (await import(process.env.ZELK_PACKAGE)).load();
-  const offered = Object.keys(zelk).filter((name) => operationName.test(name) && typeof zelk[name] === "function");
+  const offered = Object.keys(zelk).filter((name) => typeof zelk[name] === "function" && !others.has(name));
   assert.deepEqual(offered.sort(), listed);
 });
 
@@ -21,5 +22,5 @@ test("the Zelk interface declares exactly the listed operations", () => {
   const types = readFileSync(process.env.ZELK_TYPES, "utf8");
   const body = types.slice(types.indexOf("export interface Zelk {"));
   const declared = new Set([...body.slice(0, body.indexOf("\n}\n")).matchAll(/^ {2}(\w+)\(/gm)].map((m) => m[1]));
-  assert.deepEqual([...declared].filter((name) => operationName.test(name)).sort(), listed);
+  assert.deepEqual([...declared].filter((name) => !others.has(name)).sort(), listed);
 });

@@ -271,6 +271,23 @@ std::string prefixed(std::string_view prefix, std::string_view text) {
   return out;
 }
 
+// `text` as comment lines that start with `lead` and fit the project's line length.
+std::string comment_lines(std::string_view lead, std::string_view text) {
+  std::string out;
+  std::string line(lead);
+  std::istringstream words{std::string(text)};
+  std::string word;
+  while (words >> word) {
+    if (line.size() > lead.size() && line.size() + 1 + word.size() > 110) {
+      out += line + "\n";
+      line = std::string(lead) + "  ";
+    }
+    if (line.size() > lead.size() && line.back() != ' ') line += ' ';
+    line += word;
+  }
+  return out + line + "\n";
+}
+
 std::string cxx_list(const std::vector<Operation>& operations) {
   std::ostringstream out;
   out << "// The operations that the library lists, for the tests that hold each layer to them.\n//\n"
@@ -709,6 +726,113 @@ std::string dotnet_docs(const std::vector<Operation>& operations) {
   return out.str();
 }
 
+// ---------------------------------------------------------------------------
+// The web package: the operations of its Zelk interface, with their
+// documentation, in operations.d.ts (zelk.d.ts's Zelk extends them).
+
+// The list's text as the web names it: each operation in camel case.
+std::string web_text(std::string_view text, const std::vector<Operation>& operations) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!std::isalnum(c)) {
+      out += text[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string_view word = text.substr(i, end - i);
+    i = end;
+    const bool operation = std::any_of(operations.begin(), operations.end(),
+                                       [&](const Operation& op) { return op.name == word; });
+    out += operation ? camel(word) : std::string(word);
+  }
+  return out;
+}
+
+std::string web_parameter_type(const Parameter& p) {
+  if (p.role == "image") return "Uint8Array";
+  if (p.role == "record") return "RecordInput<" + std::string(p.type) + ">";
+  if (p.role == "records") return "ArrayLike<RecordInput<" + std::string(p.type) + ">> | null";
+  if (p.role == "codes") return "ArrayLike<number> | null";
+  if (p.role == "axes") return "ArrayLike<Float64Array | null>";
+  if (p.role == "path") return "string";
+  if (p.role == "count" || p.role == "index" || p.role == "length" || p.role == "number") return "number";
+  fail("the web has no type for the role " + std::string(p.role) + " of " + std::string(p.name));
+}
+
+std::string web_returned_type(const Parameter& p) {
+  if (p.role == "record") return std::string(p.type);
+  if (p.role == "records") return std::string(p.type) + "[]";
+  if (p.role == "codes") return "number[]";
+  if (p.role == "axes") return "Float64Array[]";
+  fail("the web returns no " + std::string(p.role) + " (" + std::string(p.name) + ")");
+}
+
+std::string web_declarations(const std::vector<Operation>& operations, const std::vector<Kind>& kinds) {
+  std::ostringstream out;
+  out << prefixed("// ", kGenerated)
+      << "import type {\n  ZelkCamData, ZelkExtVars, ZelkGlidonConfig, ZelkSysConfig, ZelkTavelGridPosition, "
+         "ZelkTavelLayoutBase,\n  ZelkTavelLinkParams, ZelkTrajectoryData,\n} from \"./records.js\";\n"
+         "import type { RecordInput } from \"./zelk.js\";\n\n"
+         "/** The library's operations, each under its name in camel case. Images are the caller's arrays, "
+         "changed in\n * place by the Updates; a Get returns what it reads. */\nexport interface Operations "
+         "{\n";
+  for (const Operation& op : operations) {
+    if (absence(op, "web") != nullptr) continue;
+    std::string doc = "  /**\n" + comment_lines("   * ", web_text(op.summary, operations));
+    if (!op.note.empty()) doc += "   *\n" + comment_lines("   * ", web_text(op.note, operations));
+    std::vector<std::string> taken;
+    std::vector<const Parameter*> returned;
+    for (const Parameter& p : op.parameters) {
+      if (p.direction == "out") {
+        returned.push_back(&p);
+        continue;
+      }
+      taken.push_back(std::string(p.name) + ": " + web_parameter_type(p));
+      doc += comment_lines("   * ", "@param " + std::string(p.name) + " " + parameter_summary(p, kinds));
+    }
+    std::string result = op.result == "nothing" ? "void" : "number";
+    if (returned.size() == 1) result = web_returned_type(*returned[0]);
+    if (returned.size() > 1) {
+      result = "{ ";
+      for (std::size_t i = 0; i < returned.size(); ++i) {
+        result +=
+            (i > 0 ? "; " : "") + std::string(returned[i]->name) + ": " + web_returned_type(*returned[i]);
+      }
+      result += " }";
+    }
+    for (const Parameter* p : returned) {
+      std::string summary = parameter_summary(*p, kinds);
+      if (summary.starts_with("receives ")) summary = summary.substr(std::string_view("receives ").size());
+      doc += comment_lines("   * ",
+                           "@returns " + (returned.size() > 1 ? std::string(p->name) + ": " : "") + summary);
+    }
+    if (returned.empty() && op.result != "nothing") doc += "   * @returns 0\n";
+    doc += "   */\n";
+    const auto declaration = [&](const std::vector<std::string>& parameters, const std::string& type) {
+      std::string line = "  " + camel(op.name) + "(";
+      for (std::size_t i = 0; i < parameters.size(); ++i) line += (i > 0 ? ", " : "") + parameters[i];
+      line += "): " + type + ";";
+      if (line.size() <= 110) return line + "\n";
+      // Too long for one line: one parameter a line.
+      line = "  " + camel(op.name) + "(\n";
+      for (const std::string& parameter : parameters) line += "    " + parameter + ",\n";
+      return line + "  ): " + type + ";\n";
+    };
+    out << doc << declaration(taken, result);
+    // An axes output is new arrays, or the caller's own given as `into`.
+    if (returned.size() == 1 && returned[0]->role == "axes") {
+      std::vector<std::string> into = taken;
+      into.emplace_back("into: ArrayLike<Float64Array | null>");
+      out << declaration(into, "(Float64Array | null)[]");
+    }
+  }
+  out << "}\n";
+  return out.str();
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> operation_outputs() {
@@ -722,6 +846,7 @@ std::vector<std::pair<std::string, std::string>> operation_outputs() {
       {"bindings/dotnet/tests/ListedOperations.g.cs", dotnet_list(operations)},
       {"bindings/dotnet/ZelkLib/Operations.xml", dotnet_docs(operations)},
       {"web/tests/listed_operations.mjs", web_list(operations)},
+      {"web/package/operations.d.ts", web_declarations(operations, kinds)},
       {"python/zelk/_operations.py", python_module(operations, kinds)},
       {"python/zelk/_operations.pyi", python_operations_stub(operations)},
   };

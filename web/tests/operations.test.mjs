@@ -1,10 +1,11 @@
 // The package offers exactly the operations that the library lists for the
 // web, in what load() gives and in the Zelk interface of its types.
 //
-// Environment: ZELK_PACKAGE (the package's zelk.mjs), ZELK_TYPES (zelk.d.ts).
+// Environment: ZELK_PACKAGE (the package's zelk.mjs), ZELK_TYPES (the folder of its declaration files).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { operations } from "./listed_operations.mjs";
 
 // The package's functions that are no operation.
@@ -18,9 +19,14 @@ test("load() gives exactly the listed operations", async () => {
   assert.deepEqual(offered.sort(), listed);
 });
 
-test("the Zelk interface declares exactly the listed operations", () => {
-  const types = readFileSync(process.env.ZELK_TYPES, "utf8");
-  const body = types.slice(types.indexOf("export interface Zelk {"));
-  const declared = new Set([...body.slice(0, body.indexOf("\n}\n")).matchAll(/^ {2}(\w+)\(/gm)].map((m) => m[1]));
-  assert.deepEqual([...declared].filter((name) => !others.has(name)).sort(), listed);
+// The functions that an interface of a declaration file declares.
+function declared(file, name) {
+  const types = readFileSync(join(process.env.ZELK_TYPES, file), "utf8");
+  const body = types.slice(types.indexOf(`export interface ${name} `));
+  return new Set([...body.slice(0, body.indexOf("\n}\n")).matchAll(/^ {2}(\w+)\(/gm)].map((m) => m[1]));
+}
+
+test("the types declare exactly the listed operations", () => {
+  assert.deepEqual([...declared("operations.d.ts", "Operations")].sort(), listed);
+  assert.deepEqual([...declared("zelk.d.ts", "Zelk")].filter((name) => !others.has(name)), []);
 });

@@ -271,8 +271,9 @@ std::string prefixed(std::string_view prefix, std::string_view text) {
   return out;
 }
 
-// `text` as comment lines that start with `lead` and fit the project's line length.
-std::string comment_lines(std::string_view lead, std::string_view text) {
+// `text` as lines that start with `lead`, the second and later with
+// `continuation`, each of at most the project's length.
+std::string wrapped(std::string_view lead, std::string_view text, std::string_view continuation) {
   std::string out;
   std::string line(lead);
   std::istringstream words{std::string(text)};
@@ -280,12 +281,20 @@ std::string comment_lines(std::string_view lead, std::string_view text) {
   while (words >> word) {
     if (line.size() > lead.size() && line.size() + 1 + word.size() > 110) {
       out += line + "\n";
-      line = std::string(lead) + "  ";
+      line = std::string(continuation);
     }
     if (line.size() > lead.size() && line.back() != ' ') line += ' ';
     line += word;
   }
   return out + line + "\n";
+}
+
+// `text` as indented lines.
+std::string wrapped(std::string_view indent, std::string_view text) { return wrapped(indent, text, indent); }
+
+// `text` as comment lines that start with `lead`, the later ones indented.
+std::string comment_lines(std::string_view lead, std::string_view text) {
+  return wrapped(lead, text, std::string(lead) + "  ");
 }
 
 std::string cxx_list(const std::vector<Operation>& operations) {
@@ -513,23 +522,6 @@ std::string python_call(const Operation& op) {
     arguments += snake(p.name);
   }
   return "_zelk." + layer_name(op, "python") + "(" + arguments + ")";
-}
-
-// `text` as indented lines of at most the project's length.
-std::string wrapped(std::string_view indent, std::string_view text) {
-  std::string out;
-  std::string line(indent);
-  std::istringstream words{std::string(text)};
-  std::string word;
-  while (words >> word) {
-    if (line.size() > indent.size() && line.size() + 1 + word.size() > 110) {
-      out += line + "\n";
-      line = std::string(indent);
-    }
-    if (line.size() > indent.size()) line += ' ';
-    line += word;
-  }
-  return out + line + "\n";
 }
 
 std::string python_docstring(const Operation& op, const std::vector<Kind>& kinds, const PythonNames& names) {

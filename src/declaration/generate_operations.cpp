@@ -545,7 +545,7 @@ std::string python_docstring(const Operation& op, const std::vector<Kind>& kinds
     std::string summary = text(parameter_summary(p, kinds));
     if (p.role == "image") summary += p.direction == "in_out" ? ", written in place" : " (bytes too)";
     if (p.role == "records") summary += "; None where none is read";
-    if (is_output(p)) summary = "A record to fill (a new one for None): it " + summary;
+    if (is_output(p)) summary.insert(0, "A record to fill (a new one for None): it ");
     doc +=
         "    " + snake(p.name) + " : " + python_doc_type(p) + "\n" + wrapped("        ", sentence(summary));
   }
@@ -811,7 +811,7 @@ std::string web_declarations(const std::vector<Operation>& operations, const std
       // Too long for one line: one parameter a line.
       line = "  " + camel(op.name) + "(\n";
       for (const std::string& parameter : parameters) line += "    " + parameter + ",\n";
-      return line + "  ): " + type + ";\n";
+      return line.append("  ): ").append(type).append(";\n");
     };
     out << doc << declaration(taken, result);
     // An axes output is new arrays, or the caller's own given as `into`.

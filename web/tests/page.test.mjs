@@ -3,7 +3,9 @@
 // tiles, movers and findings, saves an edited mover setting as the bytes that
 // `zelk set` writes, refuses a wrong, a corrupt and a hostile file with a
 // message, sends nothing anywhere, and is laid out at 390, 1100 and 1920
-// pixels (a screenshot of each into the build folder).
+// pixels (a screenshot of each into the build folder), keeps the contrast of
+// WCAG AA in its text, controls, focus rings and pictures, and edits a tile
+// chosen on the drawn map.
 //
 // Environment: ZELK_PAGE (the page's index.html), ZELK_NATIVE, ZELK_TOOL (as
 // for package.test.mjs), ZELK_PACKAGE, ZELK_PUPPETEER (puppeteer-core's
@@ -265,5 +267,210 @@ test("a v1.13 image alone shows both of its tables and their findings", async ()
   assert.equal(await page.$eval("#floor", (s) => s.hidden), true);
   assert.equal(await page.$eval("#findings", (s) => s.hidden), false);
   assert.deepEqual(events.errors, []);
+  await page.close();
+});
+
+// In a page: the colours of what is drawn, and their contrast as WCAG
+// reckons it. Each failure names the element, its colour, what it stands on,
+// the ratio and the limit.
+function contrastTools() {
+  const parse = (text) => {
+    const h = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(text ?? "");
+    if (h) return { r: parseInt(h[1], 16), g: parseInt(h[2], 16), b: parseInt(h[3], 16), a: 1 };
+    const m = /rgba?\(([\d.]+),?\s*([\d.]+),?\s*([\d.]+)(?:[,/]\s*([\d.]+%?))?\)/.exec(text ?? "");
+    if (!m) return null;
+    const a = m[4] === undefined ? 1 : m[4].endsWith("%") ? parseFloat(m[4]) / 100 : Number(m[4]);
+    return { r: Number(m[1]), g: Number(m[2]), b: Number(m[3]), a };
+  };
+  const over = (top, under) => ({
+    r: top.r * top.a + under.r * (1 - top.a), g: top.g * top.a + under.g * (1 - top.a),
+    b: top.b * top.a + under.b * (1 - top.a), a: 1,
+  });
+  const luminance = ({ r, g, b }) => {
+    const lin = (c) => (c / 255 <= 0.03928 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+  };
+  const ratio = (a, b) => {
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+  };
+  const hex = ({ r, g, b }) => `#${[r, g, b].map((c) => Math.round(c).toString(16).padStart(2, "0")).join("")}`;
+  // The colour an element stands on: its own background and its ancestors'
+  // down to the first opaque one, composited, over the canvas.
+  const background = (e) => {
+    const layers = [];
+    for (let n = e; n; n = n.parentElement) {
+      const c = parse(getComputedStyle(n).backgroundColor);
+      if (c && c.a > 0) layers.push(c);
+      if (c && c.a >= 1) break;
+    }
+    let under = parse(getComputedStyle(document.documentElement).backgroundColor);
+    if (!under || under.a < 1) under = { r: 255, g: 255, b: 255, a: 1 };
+    for (const c of layers.reverse()) under = over(c, under);
+    return under;
+  };
+  const name = (e) => {
+    const text = (e.getAttribute("aria-label") ?? e.textContent ?? "").trim().slice(0, 40);
+    return `<${e.localName}${e.id ? `#${e.id}` : ""}${e.className && typeof e.className === "string" ?
+      `.${e.className.trim().replace(/\s+/g, ".")}` : ""}> "${text}"`;
+  };
+  const failures = [];
+  const need = (e, what, fg, bg, limit) => {
+    const r = ratio(fg, bg);
+    if (r < limit) failures.push(`${name(e)} ${what}: ${hex(fg)} on ${hex(bg)} is ${r.toFixed(2)}:1, under ${limit}:1`);
+  };
+  return { parse, over, ratio, background, need, failures };
+}
+
+// Every visible text of the page and every form control: text at 4.5:1 (3:1
+// when large), a control's border, or a borderless control's fill, at 3:1
+// against what it stands on.
+function pageContrast(tools) {
+  const { parse, over, background, need, failures } = eval(`(${tools})`)();
+  const shown = (e) => e.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) &&
+    e.getClientRects().length > 0;
+  const large = (style) => parseFloat(style.fontSize) >= 24 ||
+    (parseFloat(style.fontSize) >= 18.66 && Number(style.fontWeight) >= 700);
+  let texts = 0;
+  for (const e of document.body.querySelectorAll("*")) {
+    if (["script", "style", "option", "svg"].includes(e.localName) || e instanceof SVGElement || !shown(e)) continue;
+    const control = ["input", "select", "button", "textarea"].includes(e.localName);
+    const hasText = [...e.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim());
+    const style = getComputedStyle(e);
+    const under = background(e);
+    if (hasText || (control && !["radio", "checkbox"].includes(e.type))) {
+      const fg = over(parse(style.color), under);
+      need(e, "text", fg, under, large(style) ? 3 : 4.5);
+      ++texts;
+    }
+    if (control && !["radio", "checkbox", "file"].includes(e.type)) {
+      const around = background(e.parentElement);
+      const border = parseFloat(style.borderTopWidth) > 0 && style.borderTopStyle !== "none";
+      need(e, border ? "border" : "fill", over(parse(border ? style.borderTopColor : style.backgroundColor), around),
+        around, 3);
+    }
+  }
+  return { texts, failures };
+}
+
+// The focused control's indicator: an outline (or, for the map's tiles, a
+// stroke) of at least 2 pixels, at 3:1 against what it is drawn on; a tile's
+// ring against white and against its own fill on the picture.
+function focusIndicator(tools, tileFills) {
+  const { parse, background, need, failures } = eval(`(${tools})`)();
+  const e = document.activeElement;
+  const style = getComputedStyle(e);
+  if (e instanceof SVGElement) {
+    const width = parseFloat(style.strokeWidth);
+    if (style.stroke === "none" || !(width >= 2)) failures.push(`<${e.localName}#${e.id}> shows no focus ring`);
+    else for (const fill of ["rgb(255, 255, 255)", tileFills[e.id]]) need(e, "focus ring", parse(style.stroke), parse(fill), 3);
+  } else {
+    const width = parseFloat(style.outlineWidth);
+    if (style.outlineStyle === "none" || !(width >= 2)) failures.push(`<${e.localName}#${e.id}> "${e.getAttribute("aria-label") ?? ""}" shows no focus outline`);
+    // An outline drawn outside the control stands on its parent's background.
+    else need(e, "focus outline", parse(style.outlineColor), background(parseFloat(style.outlineOffset) >= 0 ? e.parentElement : e), 3);
+  }
+  return { key: e.id || `${e.localName}[aria-label="${e.getAttribute("aria-label")}"]`, failures };
+}
+
+// Each text of a picture, drawn in a page of its own: its fill against its
+// halo when a stroke is painted under it, else against the shape it stands
+// on (a pattern by its ground colour).
+function pictureContrast(tools) {
+  const { parse, over, need, failures } = eval(`(${tools})`)();
+  const paint = (shape) => {
+    const style = getComputedStyle(shape);
+    const url = /url\("?#([^")]+)"?\)/.exec(style.fill)?.[1];
+    const colour = url ? parse(getComputedStyle(document.getElementById(url).querySelector("rect")).fill) : parse(style.fill);
+    return colour && { ...colour, a: colour.a * Number(style.fillOpacity) * Number(style.opacity) };
+  };
+  let texts = 0;
+  for (const text of document.querySelectorAll("svg text")) {
+    if (!text.textContent.trim()) continue;
+    const style = getComputedStyle(text);
+    const fg = paint(text);
+    const box = text.getBoundingClientRect();
+    const halo = style.paintOrder.startsWith("stroke") && style.stroke !== "none" && parseFloat(style.strokeWidth) >= 2;
+    let under = { r: 255, g: 255, b: 255, a: 1 };
+    if (halo) {
+      under = parse(style.stroke);
+    } else {
+      // The shapes under the text's middle, the lowest first; thin lines and
+      // other texts are not what it stands on.
+      const below = document.elementsFromPoint(box.x + box.width / 2, box.y + box.height / 2)
+        .filter((e) => e instanceof SVGGeometryElement && !["line", "polyline"].includes(e.localName) &&
+          getComputedStyle(e).fill !== "none" && !e.closest("text"));
+      for (const shape of below.reverse()) {
+        const p = paint(shape);
+        if (p && p.a > 0) under = over(p, under);
+      }
+    }
+    need(text, "text", over(fg, under), under, 4.5);
+    ++texts;
+  }
+  return { texts, failures };
+}
+
+const withFinding = join(work, "finding-user.bin");
+test("text, controls, focus rings and pictures keep WCAG AA contrast, and Tab reaches every control", async () => {
+  // A mover off the floor: the map and the list show findings; a wrong file: a message.
+  const set = spawnSync(process.env.ZELK_TOOL, ["set", machineFiles[0], "glidon_init_x[3]=1.1", "-o", withFinding],
+    { encoding: "utf8" });
+  assert.equal(set.status, 0, set.stderr);
+  writeFileSync(join(work, "wrong.bin"), new Uint8Array(1000));
+  const files = [withFinding, ...machineFiles.slice(1), join(work, "wrong.bin")];
+  const user = { kind: "user", bytes: new Uint8Array(readFileSync(withFinding)) };
+  const factory = { kind: "factory", bytes: new Uint8Array(readFileSync(machineFiles[1])) };
+  const floorSvg = zelk.plotPicture(user, { factory });
+  const tileFills = Object.fromEntries([...floorSvg.matchAll(/<rect id="(tile-\d+)"[^>]* fill="([^"]+)"/g)]
+    .map(([, id, fill]) => [id, fill]));
+  const tools = contrastTools.toString();
+
+  for (const scheme of ["light", "dark"]) {
+    for (const width of [390, 1100, 1920]) {
+      const { page } = await viewer(width);
+      await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+      await openFiles(page, files);
+      await page.waitForSelector("#plots figure img");
+      await page.waitForSelector("#finding-list .severity-error");
+      await page.waitForSelector("#messages p");
+      const shown = await page.evaluate(pageContrast, tools);
+      assert.ok(shown.texts > 100, `${scheme} ${width}: only ${shown.texts} texts looked at`);
+      assert.deepEqual(shown.failures, [], `${scheme} ${width}`);
+
+      // Tab from the top through every control, each with its focus shown.
+      const controls = await page.$$eval("input, select, button, [tabindex]", (list) => [...new Set(list
+        .filter((c) => c.checkVisibility() && c.getClientRects().length > 0 && !c.disabled && c.tabIndex >= 0)
+        .map((c) => (c.type === "radio" ? `radio ${c.name}` : c.id || `${c.localName}[aria-label="${c.getAttribute("aria-label")}"]`)))]);
+      assert.ok(controls.includes("tile-3"), `${scheme} ${width}: the map's tiles are no controls`);
+      await page.focus("body");
+      const reached = new Set();
+      const rings = [];
+      for (let i = 0; i < 4 * controls.length; ++i) {
+        await page.keyboard.press("Tab");
+        // Past the last control the focus leaves the page.
+        if (await page.evaluate(() => document.activeElement === document.body)) break;
+        const isRadio = await page.evaluate(() => document.activeElement.type === "radio" && document.activeElement.name);
+        const { key, failures } = await page.evaluate(focusIndicator, tools, tileFills);
+        if (reached.has(isRadio ? `radio ${isRadio}` : key)) break;
+        reached.add(isRadio ? `radio ${isRadio}` : key);
+        rings.push(...failures);
+      }
+      assert.deepEqual(controls.filter((c) => !reached.has(c)), [], `${scheme} ${width}: not reached by Tab`);
+      assert.deepEqual(rings, [], `${scheme} ${width}`);
+      await page.close();
+    }
+  }
+
+  // The pictures' texts: the floor with its findings, and each plot.
+  const pictures = [floorSvg];
+  const traj = { kind: "trajectory", bytes: new Uint8Array(readFileSync(machineFiles[2])) };
+  const cam = { kind: "cam", bytes: new Uint8Array(readFileSync(machineFiles[3])) };
+  for (const image of [traj, cam]) for (const entry of [0, 1]) pictures.push(zelk.plotPicture(image, { entry, table: "" }));
+  const page = await browser.newPage();
+  await page.setContent(`<!DOCTYPE html><body style="margin:0">${pictures.map((p) => p.replace(/^<\?xml[^>]*>/, "")).join("")}</body>`);
+  const drawn = await page.evaluate(pictureContrast, tools);
+  assert.ok(drawn.texts > 50, `only ${drawn.texts} texts of the pictures looked at`);
+  assert.deepEqual(drawn.failures, []);
   await page.close();
 });

@@ -238,7 +238,46 @@
   const editable = new Set(["both", "per_mille", "float32", "update_only"]);
   function settingsForm(form, recordName, values, update) {
     const fields = form.querySelector(".fields");
+    if (!refill(fields, recordName, values)) buildForm(form, fields, recordName, values);
+    form.onchange = (event) => {
+      const changed = event.target;
+      const record = { ...values };
+      for (const field of records[recordName].fields) {
+        const inputs = [...form.querySelectorAll(`input[data-field="${field.name}"]`)];
+        if (inputs.length === 0) continue;
+        const numbers = inputs.map((i) => Number(i.value));
+        record[field.name] = field.type === "int32_list" ? numbers : numbers[0];
+      }
+      try {
+        update(record);
+        messages.replaceChildren();
+      } catch (e) {
+        say(`${changed.dataset.field}: ${e.message}`);
+      }
+      render();
+    };
+  }
+
+  // The inputs of a form already built for the record, given the image's
+  // values in place, so that the focus and the keyboard's way through the
+  // form stay where they are; false when the form has other inputs.
+  function refill(fields, recordName, values) {
+    if (fields.dataset.record !== recordName) return false;
+    const plan = [];
+    for (const field of records[recordName].fields) {
+      if (field.type !== "int32" && field.type !== "float64" && field.type !== "int32_list") continue;
+      const inputs = [...fields.querySelectorAll(`input[data-field="${field.name}"]`)];
+      const wanted = field.type === "int32_list" ? values[field.name] : [values[field.name]];
+      if (inputs.length !== wanted.length) return false;
+      inputs.forEach((input, i) => plan.push([input, String(wanted[i])]));
+    }
+    for (const [input, value] of plan) input.value = value;
+    return true;
+  }
+
+  function buildForm(form, fields, recordName, values) {
     fields.replaceChildren();
+    fields.dataset.record = recordName;
     for (const field of records[recordName].fields) {
       const id = `${form.id}-${field.name}`;
       const label = el("label", { for: id, title: field.summary }, field.name);
@@ -263,23 +302,6 @@
       }
       fields.append(label, el("span", {}, control, help));
     }
-    form.onchange = (event) => {
-      const changed = event.target;
-      const record = { ...values };
-      for (const field of records[recordName].fields) {
-        const inputs = [...form.querySelectorAll(`input[data-field="${field.name}"]`)];
-        if (inputs.length === 0) continue;
-        const numbers = inputs.map((i) => Number(i.value));
-        record[field.name] = field.type === "int32_list" ? numbers : numbers[0];
-      }
-      try {
-        update(record);
-        messages.replaceChildren();
-      } catch (e) {
-        say(`${changed.dataset.field}: ${e.message}`);
-      }
-      render();
-    };
   }
 
   function renderSettings() {
@@ -334,9 +356,21 @@
       return el("td", {}, String(tile[c]));
     };
     const table = $("tiles");
-    table.replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
-      el("tbody", {}, ...layoutInfo.map((tile, i) => el("tr", { "data-tile-id": String(tile.Logic_ID) },
-        ...columns.map((c) => cell(tile, i, c))))));
+    // The same tiles as the table shows: their values in place, which keeps
+    // the focus and the keyboard's way through the rows.
+    const rows = [...table.querySelectorAll("tbody tr")];
+    if (rows.length === layoutInfo.length && rows.every((row, i) => row.dataset.tileId === String(layoutInfo[i].Logic_ID))) {
+      rows.forEach((row, i) => columns.forEach((c, j) => {
+        const input = row.children[j].querySelector("input");
+        if (!input) row.children[j].textContent = String(layoutInfo[i][c]);
+        else if (input.type === "radio") input.checked = layoutInfo[i].IsMasterNode;
+        else input.value = String(layoutInfo[i][c]);
+      }));
+    } else {
+      table.replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
+        el("tbody", {}, ...layoutInfo.map((tile, i) => el("tr", { "data-tile-id": String(tile.Logic_ID) },
+          ...columns.map((c) => cell(tile, i, c))))));
+    }
     // Editing a row chooses its tile, which the map then marks.
     table.onfocusin = (event) => {
       const row = event.target.closest("tr[data-tile-id]");

@@ -121,6 +121,8 @@ test("a mover setting edited and saved gives the bytes of zelk set", async () =>
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
 
   // By keyboard: the field's input, its new value, and the change.
+  const next = await page.$$eval("#mover-form input", (list) =>
+    list[list.findIndex((i) => i.id === "mover-form-DefaultZmm") + 1].id);
   await page.focus("#mover-form-DefaultZmm");
   await page.keyboard.down("Control");
   await page.keyboard.press("KeyA");
@@ -128,6 +130,8 @@ test("a mover setting edited and saved gives the bytes of zelk set", async () =>
   await page.keyboard.type("3");
   await page.keyboard.press("Tab");
   await page.waitForFunction(() => document.querySelector("#mover-form-DefaultZmm")?.value === "3");
+  // The form drawn again from the image keeps the keyboard's place.
+  assert.equal(await page.evaluate(() => document.activeElement.id), next);
   await page.focus("#save");
   await page.keyboard.press("Enter");
   const saved = join(downloads, "user.bin");
@@ -472,5 +476,65 @@ test("text, controls, focus rings and pictures keep WCAG AA contrast, and Tab re
   const drawn = await page.evaluate(pictureContrast, tools);
   assert.ok(drawn.texts > 50, `only ${drawn.texts} texts of the pictures looked at`);
   assert.deepEqual(drawn.failures, []);
+  await page.close();
+});
+
+test("a tile chosen on the map, its zone changed by keyboard and saved, gives the bytes of zelk set", async () => {
+  const { page, events } = await viewer();
+  await openFiles(page, machineFiles.slice(0, 2));
+  await page.waitForSelector("#floor-map .tile-target");
+  const downloads = join(work, "map-downloads");
+  mkdirSync(downloads, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+
+  // Each tile's control lies over the tile the picture draws: tile 3 at grid
+  // (2, 0) of a 4 by 3 floor, a quarter of the map's width wide.
+  const [box, mapBox, naturalWidth] = await page.$eval("#floor-map", (map) => {
+    const r = (e) => { const b = e.getBoundingClientRect(); return { x: b.x, y: b.y, width: b.width, height: b.height }; };
+    return [r(map.querySelector("#tile-3")), r(map.querySelector("img")), map.querySelector("img").naturalWidth];
+  });
+  const scale = mapBox.width / naturalWidth;
+  // The picture's tiles span x 70..630 and y 40..460 of its 870 pixels.
+  assert.ok(Math.abs(box.x - (mapBox.x + 350 * scale)) < 1 && Math.abs(box.width - 140 * scale) < 1 &&
+    Math.abs(box.y - (mapBox.y + 320 * scale)) < 1, JSON.stringify({ box, mapBox }));
+
+  // By keyboard on the map: Enter on tile 5 takes the focus to its row.
+  await page.$eval("#floor-map #tile-5", (tile) => tile.focus());
+  await page.keyboard.press("Enter");
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute("aria-label"));
+  assert.equal(await focused(), "tile 5 TavelXGridPosition");
+  // By mouse: tile 3, then its zone by keyboard.
+  await page.click("#floor-map #tile-3");
+  assert.equal(await focused(), "tile 3 TavelXGridPosition");
+  assert.deepEqual(await page.$$eval("#floor-map .tile-target[aria-pressed=true], #tiles tr.selected",
+    (list) => list.map((e) => e.id || e.dataset.tileId)), ["tile-3", "3"]);
+  for (let i = 0; i < 4 && (await focused()) !== "tile 3 ZoneXID"; ++i) await page.keyboard.press("Tab");
+  assert.equal(await focused(), "tile 3 ZoneXID");
+  await page.keyboard.down("Control");
+  await page.keyboard.press("KeyA");
+  await page.keyboard.up("Control");
+  await page.keyboard.type("2");
+  await page.keyboard.press("Enter");
+  // The map drawn again, the tile still chosen, its new zone in its name.
+  await page.waitForFunction(() => document.querySelector("#floor-map #tile-3")?.getAttribute("aria-label")
+    .includes("zone 2"));
+  assert.deepEqual(await page.$$eval("#floor-map .tile-target[aria-pressed=true], #tiles tr.selected",
+    (list) => list.map((e) => e.id || e.dataset.tileId)), ["tile-3", "3"]);
+  // The focus stays where the edit was made, and Tab goes on to the next row.
+  assert.equal(await focused(), "tile 3 ZoneXID");
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(), "tile 4 TavelXGridPosition");
+  await page.focus("#save");
+  await page.keyboard.press("Enter");
+  const saved = join(downloads, "user.bin");
+  for (let i = 0; i < 100 && !existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 100));
+  assert.ok(existsSync(saved), `no download in ${downloads}`);
+  const want = join(work, "map-set.bin");
+  const set = spawnSync(process.env.ZELK_TOOL, ["set", machineFiles[0], "tavel_link[2].config_words[127]=2", "-o", want],
+    { encoding: "utf8" });
+  assert.equal(set.status, 0, set.stderr);
+  assert.ok(readFileSync(saved).equals(readFileSync(want)), "the saved image differs from zelk set's");
+  assert.deepEqual(events, { requests: [], errors: [], dialogs: [], violations: [] });
   await page.close();
 });

@@ -151,7 +151,7 @@
     layer.setAttribute("class", "tile-layer");
     layer.setAttribute("viewBox", drawn.getAttribute("viewBox"));
     layer.setAttribute("role", "group");
-    layer.setAttribute("aria-label", "Tiles of the floor: choose one to edit it");
+    layer.setAttribute("aria-label", "Tiles of the floor: the arrow keys move between them, Enter edits one");
     for (const shape of drawn.querySelectorAll('[id^="tile-"]')) {
       const id = /^tile-(-?\d+)$/.exec(shape.id)?.[1];
       if (id === undefined || !["rect", "path"].includes(shape.localName)) continue;
@@ -160,7 +160,7 @@
         if (shape.hasAttribute(name)) target.setAttribute(name, shape.getAttribute(name));
       }
       const name = [...shape.children].find((c) => c.localName === "title")?.textContent ?? `tile ${id}`;
-      for (const [k, v] of Object.entries({ id: shape.id, class: "tile-target", "data-tile": id, tabindex: "0",
+      for (const [k, v] of Object.entries({ id: shape.id, class: "tile-target", "data-tile": id, tabindex: "-1",
         role: "button", "aria-label": name, "aria-pressed": "false", "vector-effect": "non-scaling-stroke" })) {
         target.setAttribute(k, v);
       }
@@ -175,15 +175,54 @@
         layer.append(target);
       }
     }
+    // One stop of Tab for the whole map (the chosen tile, else the first);
+    // the arrow keys move to the nearest tile that way on the picture.
+    const targets = [...layer.querySelectorAll(".tile-target")];
+    const stop = (target) => {
+      for (const t of targets) t.setAttribute("tabindex", t === target ? "0" : "-1");
+    };
+    stop(targets.find((t) => Number(t.dataset.tile) === selectedTile) ?? targets[0]);
     const choose = (event) => {
       const target = event.target.closest?.(".tile-target");
       if (target) selectTile(Number(target.dataset.tile), true);
     };
+    const toward = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    const nearest = (from, [dx, dy]) => {
+      const middle = (t) => {
+        const b = t.getBoundingClientRect();
+        return [b.x + b.width / 2, b.y + b.height / 2];
+      };
+      const [fx, fy] = middle(from);
+      let best = null;
+      let bestCost = Infinity;
+      for (const t of targets) {
+        const [x, y] = middle(t);
+        const along = (x - fx) * dx + (y - fy) * dy;
+        if (t === from || along < 1) continue;
+        const cost = along + 2 * Math.abs((x - fx) * dy + (y - fy) * dx);
+        if (cost < bestCost) [best, bestCost] = [t, cost];
+      }
+      return best;
+    };
     layer.addEventListener("click", choose);
+    // On each tile: a focus listener on the layer would make Chromium give
+    // the layer itself a stop of Tab.
+    for (const t of targets) t.addEventListener("focus", () => stop(t));
     layer.addEventListener("keydown", (event) => {
-      if (event.key !== "Enter" && event.key !== " ") return;
+      const from = event.target.closest?.(".tile-target");
+      if (!from) return;
+      let to = null;
+      if (event.key === "Enter" || event.key === " ") {
+        event.preventDefault();
+        choose(event);
+        return;
+      }
+      if (toward[event.key]) to = nearest(from, toward[event.key]);
+      else if (event.key === "Home") to = targets[0];
+      else if (event.key === "End") to = targets[targets.length - 1];
+      else return;
       event.preventDefault();
-      choose(event);
+      to?.focus();
     });
     return layer;
   }

@@ -446,7 +446,8 @@ test("text, controls, focus rings and pictures keep WCAG AA contrast, and Tab re
       const controls = await page.$$eval("input, select, button, [tabindex]", (list) => [...new Set(list
         .filter((c) => c.checkVisibility() && c.getClientRects().length > 0 && !c.disabled && c.tabIndex >= 0)
         .map((c) => (c.type === "radio" ? `radio ${c.name}` : c.id || `${c.localName}[aria-label="${c.getAttribute("aria-label")}"]`)))]);
-      assert.ok(controls.includes("tile-3"), `${scheme} ${width}: the map's tiles are no controls`);
+      // The map is one stop, at its first tile; the arrow keys move on from there.
+      assert.deepEqual(controls.filter((c) => c.startsWith("tile-")), ["tile-1"], `${scheme} ${width}: the map's stops`);
       await page.focus("body");
       const reached = new Set();
       const rings = [];
@@ -499,11 +500,21 @@ test("a tile chosen on the map, its zone changed by keyboard and saved, gives th
   assert.ok(Math.abs(box.x - (mapBox.x + 350 * scale)) < 1 && Math.abs(box.width - 140 * scale) < 1 &&
     Math.abs(box.y - (mapBox.y + 320 * scale)) < 1, JSON.stringify({ box, mapBox }));
 
-  // By keyboard on the map: Enter on tile 5 takes the focus to its row.
+  // By keyboard on the map: from tile 5 at grid (0, 1), right to (1, 1),
+  // up to (1, 2), and Enter takes the focus to its row.
   await page.$eval("#floor-map #tile-5", (tile) => tile.focus());
-  await page.keyboard.press("Enter");
   const focused = () => page.evaluate(() => document.activeElement.getAttribute("aria-label"));
-  assert.equal(await focused(), "tile 5 TavelXGridPosition");
+  const moves = [];
+  for (const key of ["ArrowRight", "ArrowUp", "ArrowUp", "ArrowLeft", "ArrowDown", "ArrowRight"]) {
+    await page.keyboard.press(key);
+    moves.push(await page.evaluate(() => document.activeElement.id));
+  }
+  // At the floor's top edge, ArrowUp stays where it is.
+  assert.deepEqual(moves, ["tile-6", "tile-10", "tile-10", "tile-9", "tile-5", "tile-6"]);
+  await page.keyboard.press("Enter");
+  assert.equal(await focused(), "tile 6 TavelXGridPosition");
+  // The chosen tile is now the map's stop of Tab.
+  assert.deepEqual(await page.$$eval("#floor-map .tile-target[tabindex='0']", (list) => list.map((t) => t.id)), ["tile-6"]);
   // By mouse: tile 3, then its zone by keyboard.
   await page.click("#floor-map #tile-3");
   assert.equal(await focused(), "tile 3 TavelXGridPosition");

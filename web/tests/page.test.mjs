@@ -438,10 +438,6 @@ test("text, controls, focus rings and pictures keep WCAG AA contrast, and Tab re
       await page.waitForSelector("#plots figure img");
       await page.waitForSelector("#finding-list .severity-error");
       await page.waitForSelector("#messages p");
-      const shown = await page.evaluate(pageContrast, tools);
-      assert.ok(shown.texts > 100, `${scheme} ${width}: only ${shown.texts} texts looked at`);
-      assert.deepEqual(shown.failures, [], `${scheme} ${width}`);
-
       // Tab from the top through every control, each with its focus shown.
       const controls = await page.$$eval("input, select, button, [tabindex]", (list) => [...new Set(list
         .filter((c) => c.checkVisibility() && c.getClientRects().length > 0 && !c.disabled && c.tabIndex >= 0)
@@ -463,6 +459,12 @@ test("text, controls, focus rings and pictures keep WCAG AA contrast, and Tab re
       }
       assert.deepEqual(controls.filter((c) => !reached.has(c)), [], `${scheme} ${width}: not reached by Tab`);
       assert.deepEqual(rings, [], `${scheme} ${width}`);
+      // A tile chosen, so that its row's marking is measured too.
+      await page.click("#floor-map #tile-7");
+      await page.waitForSelector("#tiles tr.selected");
+      const shown = await page.evaluate(pageContrast, tools);
+      assert.ok(shown.texts > 100, `${scheme} ${width}: only ${shown.texts} texts looked at`);
+      assert.deepEqual(shown.failures, [], `${scheme} ${width}`);
       await page.close();
     }
   }

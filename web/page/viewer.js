@@ -127,7 +127,8 @@
       const frame = el("div", { class: "map-frame" });
       // The frame takes the picture's size, no wider than the page, and the
       // tiles' layer lies on it at the same scale.
-      frame.style.maxWidth = `${/\swidth="([\d.]+)"/.exec(/<svg\b[^>]*>/.exec(svg)?.[0] ?? "")?.[1] ?? 870}px`;
+      const width = /\swidth="([\d.]+)"/.exec(/<svg\b[^>]*>/.exec(svg)?.[0] ?? "")?.[1];
+      if (width) frame.style.maxWidth = `${width}px`;
       frame.append(img);
       const layer = tileLayer(svg);
       if (layer) frame.append(layer);

@@ -548,6 +548,16 @@ test("a tile chosen on the map, its zone changed by keyboard and saved, gives th
     { encoding: "utf8" });
   assert.equal(set.status, 0, set.stderr);
   assert.ok(readFileSync(saved).equals(readFileSync(want)), "the saved image differs from zelk set's");
+
+  // A tile moved far off the floor is drawn as a mark at the map's edge,
+  // which is chosen like any tile.
+  await page.$eval('#tiles input[aria-label="tile 12 TavelXGridPosition"]', (input) => {
+    input.value = "1000";
+    input.dispatchEvent(new Event("change", { bubbles: true }));
+  });
+  await page.waitForSelector("#floor-map path#tile-12.tile-target");
+  await page.click("#floor-map #tile-12");
+  assert.equal(await focused(), "tile 12 TavelXGridPosition");
   assert.deepEqual(events, { requests: [], errors: [], dialogs: [], violations: [] });
   await page.close();
 });

@@ -2,8 +2,11 @@
 // benchmark of the same operations, in one run on one machine: the full
 // pool's one trajectory of 262144 points on 7 axes through the array path
 // (updateTrajectoryAxes, getTrajectoryAxes) and the records path, and the
-// cam pool's one cam of 262144 values. A measurement, not a test: it prints
-// each median and, given the native benchmark, the ratio.
+// cam pool's one cam of 262144 values; each on the caller's own Uint8Array
+// and Float64Arrays (copied into the module's memory and back on every call)
+// and, marked "held", on an image and axes held in the module's memory
+// (allocImage, allocAxes), which pass with no copy. A measurement, not a
+// test: it prints each median and, given the native benchmark, the ratio.
 //
 //   node web/bench/array_path_bench.mjs PACKAGE_ZELK_MJS [ZELK_BENCH]
 //   (build/default/web/package/zelk.mjs, build/default/bench/zelk_bench)
@@ -36,6 +39,11 @@ const into = Array.from({ length: MAXDOF }, () => new Float64Array(points));
 const records = [{ ...trajectory, trajPoints: Array.from({ length: points }, (_, p) => ({ posData: axes.map((x) => x[p]) })) }];
 const cam = new Uint8Array(zelk.imageSize("cam"));
 const camPoints = Float64Array.from({ length: MAXTRAJLEN * MAXCAMTRAJBUF }, (_, p) => value(p, 0));
+const heldImage = zelk.allocImage("trajectory");
+const heldAxes = zelk.allocAxes(points);
+heldAxes.values.forEach((values, a) => values.set(axes[a]));
+const heldInto = zelk.allocAxes(points);
+const heldCam = zelk.allocImage("cam");
 
 const node = {
   "Traj/FullPool/UpdateAxes": median(() => zelk.updateTrajectoryAxes(image, trajectory, axes, points)),
@@ -45,13 +53,22 @@ const node = {
   "Traj/FullPool/Get": median(() => zelk.getTrajectorySettings(image), 5),
   "Cam/FullPool/Update": median(() => zelk.updateCamSettings(cam, 1, [{ camID: 1, camPoints }])),
   "Cam/FullPool/Get": median(() => zelk.getCamSettings(cam)),
+  // The views are taken on each call, as a caller must after a growth.
+  "Traj/FullPool/UpdateAxes held": median(() =>
+    zelk.updateTrajectoryAxes(heldImage.bytes, trajectory, heldAxes.values, points)),
+  "Traj/FullPool/GetAxes held": median(() => zelk.getTrajectoryAxes(heldImage.bytes, 0, heldInto.values)),
+  "Traj/FullPool/Update held": median(() => zelk.updateTrajectorySettings(heldImage.bytes, 1, records), 5),
+  "Traj/FullPool/Get held": median(() => zelk.getTrajectorySettings(heldImage.bytes), 5),
+  "Cam/FullPool/Update held": median(() => zelk.updateCamSettings(heldCam.bytes, 1, [{ camID: 1, camPoints }])),
+  "Cam/FullPool/Get held": median(() => zelk.getCamSettings(heldCam.bytes)),
 };
+const nativeName = (name) => name.replace(/ held$/, "");
 
 // The native benchmark's medians of the same cases (named BM_Traj_FullPool_UpdateAxes, ...).
 const native = {};
 if (nativeBench) {
   const out = join(mkdtempSync(join(tmpdir(), "zelk-bench-")), "native.json");
-  const names = Object.keys(node).map((k) => `BM_${k.replace(/\//g, "_")}`);
+  const names = [...new Set(Object.keys(node).map(nativeName))].map((k) => `BM_${k.replace(/\//g, "_")}`);
   const run = spawnSync(nativeBench, [`--benchmark_filter=^(${names.join("|")})$`, `--benchmark_out=${out}`,
     "--benchmark_out_format=json", "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
   { encoding: "utf8", maxBuffer: 1 << 26 });
@@ -65,9 +82,9 @@ if (nativeBench) {
 }
 
 console.log(`${cpus()[0]?.model ?? "unknown CPU"}, ${cpus().length} cores; node ${process.version}`);
-console.log("operation                     node (ms)  native (ms)  ratio");
+console.log("operation                          node (ms)  native (ms)  ratio");
 for (const [name, ms] of Object.entries(node)) {
-  const n = native[name];
-  console.log(`${name.padEnd(28)} ${ms.toFixed(2).padStart(10)} ${n === undefined ? "" : n.toFixed(2).padStart(12)}` +
+  const n = native[nativeName(name)];
+  console.log(`${name.padEnd(33)} ${ms.toFixed(2).padStart(10)} ${n === undefined ? "" : n.toFixed(2).padStart(12)}` +
     `${n === undefined ? "" : (ms / n).toFixed(2).padStart(7)}`);
 }

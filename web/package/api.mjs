@@ -129,11 +129,8 @@ export function makeApi(core) {
       if (writes) this.writeBack.push([bytes, at, length]);
       return [at, length];
     }
-    // The values of axis `parameter` for a read of `count`: a held axis's
-    // storage itself, or a copy.
-    axisInput(parameter, values, count) {
-      const held = heldView(this, parameter, values);
-      if (held !== null) return held.at;
+    // A copy of the first `count` values of an axis that is not held.
+    axisCopy(values, count) {
       const at = this.alloc(8 * count, false);
       if (bufferOf.call(values) === core.HEAPU8.buffer) {
         const from = offsetOf.call(values);
@@ -816,11 +813,12 @@ export function makeApi(core) {
           if (typedArrayKind(values) !== "Float64Array") {
             throw call.typeError(`axisValues[${a}]`, `${typeName(values)}, not a Float64Array`);
           }
+          const held = heldView(call, `axisValues[${a}]`, values);
           if (lengthOf.call(values) < stored) {
             throw new OutOfRangeError(`${call.operation}: axisValues[${a}] holds ${lengthOf.call(values)} values, ` +
               `fewer than pointCount ${points}`, "out_of_range", call.operation, "axisValues");
           }
-          const at = call.axisInput(`axisValues[${a}]`, values, stored);
+          const at = held !== null ? held.at : call.axisCopy(values, stored);
           call.view().setUint32(axes + POINTER * a, at, true);
         }
       }
@@ -849,11 +847,11 @@ export function makeApi(core) {
         if (typedArrayKind(target) !== "Float64Array") {
           throw call.typeError(parameter, `${typeName(target)}, not a Float64Array`);
         }
+        const held = heldView(call, parameter, target);
         if (lengthOf.call(target) < n) {
           throw new OutOfRangeError(`${call.operation}: ${parameter} holds ${lengthOf.call(target)} values, fewer ` +
             `than the trajectory's ${n} points`, "out_of_range", call.operation, "into");
         }
-        const held = heldView(call, parameter, target);
         if (held === null && bufferOf.call(target) === core.HEAPU8.buffer) {
           throw call.typeError(parameter, "a view of the module's memory that is no held axis");
         }

@@ -8,20 +8,25 @@
 // (allocImage, allocAxes), which pass with no copy. A measurement, not a
 // test: it prints each median and, given the native benchmark, the ratio.
 //
-//   node web/bench/array_path_bench.mjs PACKAGE_ZELK_MJS [ZELK_BENCH]
+//   node web/bench/array_path_bench.mjs PACKAGE_ZELK_MJS [ZELK_BENCH] [--list]
 //   (build/default/web/package/zelk.mjs, build/default/bench/zelk_bench)
+//
+// --list measures nothing: it prints the cases, each run once, and the
+// native benchmark's names of them (as --benchmark_list_tests=true does).
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync } from "node:fs";
-import { cpus, tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 
-const [packagePath, nativeBench] = process.argv.slice(2);
+const listOnly = process.argv.includes("--list");
+const [packagePath, nativeBench] = process.argv.slice(2).filter((a) => a !== "--list");
 const zelk = await (await import(packagePath)).load();
 const { MAXDOF, MAXTRAJLEN, MAXTRAJBUF, MAXCAMTRAJBUF } = zelk.constants;
 const points = (MAXTRAJLEN * MAXTRAJBUF) / MAXDOF;
 
 function median(run, repeats = 15) {
   run(); // warm: the module's memory grown, the code compiled
+  if (listOnly) return NaN;
   const times = [];
   for (let i = 0; i < repeats; ++i) {
     const start = process.hrtime.bigint();
@@ -69,10 +74,19 @@ const native = {};
 if (nativeBench) {
   const out = join(mkdtempSync(join(tmpdir(), "zelk-bench-")), "native.json");
   const names = [...new Set(Object.keys(node).map(nativeName))].map((k) => `BM_${k.replace(/\//g, "_")}`);
-  const run = spawnSync(nativeBench, [`--benchmark_filter=^(${names.join("|")})$`, `--benchmark_out=${out}`,
-    "--benchmark_out_format=json", "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
-  { encoding: "utf8", maxBuffer: 1 << 26 });
+  const filter = `--benchmark_filter=^(${names.join("|")})$`;
+  const run = spawnSync(nativeBench, listOnly ? [filter, "--benchmark_list_tests=true"] : [filter,
+    `--benchmark_out=${out}`, "--benchmark_out_format=json", "--benchmark_repetitions=5",
+    "--benchmark_report_aggregates_only=true"], { encoding: "utf8", maxBuffer: 1 << 26 });
   if (run.status !== 0) throw new Error(`${nativeBench}: ${run.stderr}`);
+  if (listOnly) {
+    const listed = run.stdout.trim().split("\n");
+    const missing = names.filter((n) => !listed.includes(n));
+    if (missing.length > 0) throw new Error(`${nativeBench} has no ${missing.join(", ")}`);
+    console.log(Object.keys(node).join("\n"));
+    console.log(listed.join("\n"));
+    process.exit(0);
+  }
   // Its counters may be NaN, which JSON has no word for.
   for (const b of JSON.parse(readFileSync(out, "utf8").replace(/: -?NaN\b/g, ": null")).benchmarks) {
     if (b.aggregate_name !== "median") continue;
@@ -81,7 +95,8 @@ if (nativeBench) {
   }
 }
 
-console.log(`${cpus()[0]?.model ?? "unknown CPU"}, ${cpus().length} cores; node ${process.version}`);
+console.log(`${cpus()[0]?.model ?? "unknown CPU"}, ${cpus().length} cores; node ${process.version}; load average ` +
+  loadavg().map((l) => l.toFixed(2)).join(" "));
 console.log("operation                          node (ms)  native (ms)  ratio");
 for (const [name, ms] of Object.entries(node)) {
   const n = native[nativeName(name)];

@@ -40,3 +40,4 @@ done
 grep -qx "user" doc_example_1.mjs.out
 cmp -s user.bin user-edited.bin && { echo "the first example changed nothing" >&2; exit 1; }
 grep -qx "out_of_range updateFeedbackSettings feedbackAry" doc_example_3.mjs.out
+grep -qx "true" doc_example_4.mjs.out

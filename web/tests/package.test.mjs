@@ -479,6 +479,14 @@ test("a freed, foreign, aliased or lying array is refused or copied, and the mod
     zelk.updateTrajectoryAxes(plain, { activeAxis: [true] }, copy, 5);
     zelk.updateTrajectoryAxes(bytes, { activeAxis: [true] }, aliased, 5);
     assertSameBytes(image.bytes, plain, "an Update from axes that lie in its own image");
+    // ...and a description that lies in the image it is written into.
+    const cam = zelk.allocImage("cam", native("machine/cam.bin"));
+    const camRecord = (description) => [{ camID: 3, description, camPoints: [1, 2, 3] }];
+    const plainCam = new Uint8Array(zelk.imageSize("cam"));
+    zelk.updateCamSettings(plainCam, 1, camRecord(cam.bytes.slice(0, 40)));
+    zelk.updateCamSettings(cam.bytes, 1, camRecord(cam.bytes.subarray(0, 40)));
+    assertSameBytes(cam.bytes, plainCam, "an Update from a description that lies in its own image");
+    cam.free();
 
     // A subclass's lying length: the array's own length is what counts.
     class Lying extends Uint8Array {

@@ -262,7 +262,8 @@ export function makeApi(core) {
     /** The image's bytes, a view of the module's memory; take it anew after any call that may grow it. */
     get bytes() {
       const block = this.#block;
-      return viewsOf(this, "HeldImage.bytes", block, this.#cache, (buffer) => [new Uint8Array(buffer, block.at, block.bytes)])[0];
+      return viewsOf(this, "HeldImage.bytes", block, this.#cache,
+        (buffer) => [new Uint8Array(buffer, block.at, block.bytes)])[0];
     }
     /** Whether free() has been called. */
     get freed() {
@@ -795,8 +796,9 @@ export function makeApi(core) {
       const img = call.image("VornUserConfig", image, true);
       const rec = call.alloc(layouts.ZelkTrajectoryData.size);
       // Each field read once: the active axes are those that the record stores.
-      const record = trajectory === null || typeof trajectory !== "object" ? trajectory
-        : { ...trajectory, activeAxis: listOf(call, "trajectory.activeAxis", trajectory.activeAxis), trajPoints: [] };
+      const fields = trajectory === null || typeof trajectory !== "object" ? null : { ...trajectory };
+      const record = fields === null ? trajectory
+        : { ...fields, activeAxis: listOf(call, "trajectory.activeAxis", fields.activeAxis), trajPoints: [] };
       writeRecord(call, "ZelkTrajectoryData", record, rec, "trajectory");
       const points = count(call, "pointCount", pointCount === undefined ? 0 : pointCount);
       let axes = 0;

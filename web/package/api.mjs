@@ -126,7 +126,7 @@ export function makeApi(core) {
       }
       const at = this.alloc(length, false);
       core.HEAPU8.set(bytes, at);
-      if (writes) this.writeBack.push([bytes, at, length]);
+      if (writes) this.writeBack.push([bytes, at, length, parameter]);
       return [at, length];
     }
     // A copy of the first `count` values of an axis that is not held.
@@ -148,6 +148,14 @@ export function makeApi(core) {
       throw new Failure(message, kind, this.operation, parameter);
     }
     finish() {
+      // An array whose buffer a getter detached or resized during the call
+      // has no room for the result as it was read.
+      for (const [bytes, , length, parameter] of this.writeBack) {
+        if (lengthOf.call(bytes) !== length) {
+          throw this.typeError(parameter, `an array that held ${length} bytes and now holds ` +
+            `${lengthOf.call(bytes)} (its buffer detached or resized during the call)`);
+        }
+      }
       for (const [bytes, at, length] of this.writeBack) setBytes.call(bytes, core.HEAPU8.subarray(at, at + length));
     }
     free() {

@@ -534,6 +534,13 @@ test("lengths past what the module can hold, and getters that call the package m
   assert.equal(image.freed, false);
   assertSameBytes(image.bytes, before, "the held image after the refusals");
 
+  // A caller's image whose buffer a getter shrinks during the call: refused, not written past.
+  const size = zelk.imageSize("user");
+  const resizable = new ArrayBuffer(size, { maxByteLength: 2 * size });
+  const shrunk = new Uint8Array(resizable);
+  assert.throws(() => zelk.updateSystemSettings(shrunk, { get OperationMode() { resizable.resize(10); return 1; } }),
+    isArgumentType(/now holds 10/));
+
   // A Proxy whose length grows each time it is read: the entries of its first length.
   let reads = 0;
   const growing = new Proxy([3, 4, 5, 6, 7, 8, 9, 10], { get: (target, key) =>

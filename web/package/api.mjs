@@ -67,9 +67,33 @@ const typeName = (value) => {
   return `${/^[aeiouAEIOU]/.test(name) ? "an" : "a"} ${name}`;
 };
 
+// Every instantiated module's memory, so that no operation writes into a
+// module's own data through a view of it that a caller hands over, whether
+// of its own module's memory or of another's.
+const modules = new Set();
+function moduleOf(buffer) {
+  for (const ref of modules) {
+    const module = ref.deref();
+    if (module === undefined) modules.delete(ref);
+    else if (module.buffer() === buffer) return module;
+  }
+  return null;
+}
+
 /** The operations over an instantiated module, `core`. */
 export function makeApi(core) {
   const layouts = recordLayouts(core);
+  // This module among the others: its memory, and whether a view of it is one its holders handed out.
+  const thisModule = {
+    buffer: () => core.HEAPU8.buffer,
+    holds: (view) => handedOut.get(view)?.block.live === true && bufferOf.call(view) === core.HEAPU8.buffer,
+  };
+  modules.add(typeof WeakRef === "function" ? new WeakRef(thisModule) : { deref: () => thisModule });
+  // A view of some module's memory that no holder of that module handed out (null for any other array).
+  const unheldModuleMemory = (view) => {
+    const module = moduleOf(bufferOf.call(view));
+    return module !== null && !module.holds(view) ? module : null;
+  };
   const imageSizes = imageKinds.map((_, code) => core._zelk_web_image_size(code));
 
   // The allocations of one call, freed together when it ends.
@@ -103,10 +127,10 @@ export function makeApi(core) {
       return new ArgumentTypeError(`${this.operation}: ${parameter} is ${what}`, "argument_type", this.operation,
         parameter.split(/[.[]/)[0]);
     }
-    // An image: a held one's storage itself; the caller's bytes, copied in
-    // and (`writes`) back on success; a read of another view of the module's
-    // memory, copied in, but a write into one refused, as it may be the
-    // module's own data.
+    // An image: a held one's storage itself; the caller's bytes (a held image
+    // of another module among them), copied in and (`writes`) back on
+    // success; a read of another view of a module's memory, copied in, but a
+    // write into one refused, as it may be that module's own data.
     image(parameter, bytes, writes) {
       if (bytes === null || bytes === undefined) return [0, 0];
       if (typedArrayKind(bytes) !== "Uint8Array") {
@@ -115,10 +139,11 @@ export function makeApi(core) {
       const held = heldView(this, parameter, bytes);
       if (held !== null) return [held.at, held.length];
       const length = lengthOf.call(bytes);
-      if (bufferOf.call(bytes) === core.HEAPU8.buffer) {
-        if (writes) {
-          throw this.typeError(parameter, "a view of the module's memory that is no held image's bytes");
-        }
+      const module = unheldModuleMemory(bytes);
+      if (module !== null && writes) {
+        throw this.typeError(parameter, "a view of a module's memory that is no held image's bytes");
+      }
+      if (module === thisModule) {
         const from = offsetOf.call(bytes);
         const at = this.alloc(length, false);
         core.HEAPU8.copyWithin(at, from, from + length);
@@ -862,8 +887,8 @@ export function makeApi(core) {
           throw new OutOfRangeError(`${call.operation}: ${parameter} holds ${lengthOf.call(target)} values, fewer ` +
             `than the trajectory's ${n} points`, "out_of_range", call.operation, "into");
         }
-        if (held === null && bufferOf.call(target) === core.HEAPU8.buffer) {
-          throw call.typeError(parameter, "a view of the module's memory that is no held axis");
+        if (held === null && unheldModuleMemory(target) !== null) {
+          throw call.typeError(parameter, "a view of a module's memory that is no held axis");
         }
         const at = held !== null ? held.at : call.alloc(8 * n, false);
         out.push(held !== null ? held : [target, at]);

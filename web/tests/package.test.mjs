@@ -445,7 +445,7 @@ test("a growth of the module's memory leaves no held view written stale", async 
 });
 
 test("a freed, foreign, aliased or lying array is refused or copied, and the module's own memory is never written",
-  () => {
+  async () => {
     const image = zelk.allocImage("trajectory", native("machine/trajectory.bin"));
     const bytes = image.bytes;
     const before = bytes.slice();
@@ -471,6 +471,16 @@ test("a freed, foreign, aliased or lying array is refused or copied, and the mod
       assertSameBytes(watched, was, `the memory after ${what}`);
     }
     assertSameBytes(image.bytes, before, "the held image after the refusals");
+
+    // Another module's memory: its held image is a caller's array here, the rest of it refused.
+    const other = await zelkModule.load();
+    const elsewhere = other.allocImage("trajectory");
+    const otherForeign = new Uint8Array(elsewhere.bytes.buffer, 0, zelk.imageSize("trajectory"));
+    const otherBefore = otherForeign.slice();
+    assert.throws(() => zelk.updateTrajectorySettings(otherForeign, 0, []), isArgumentType(/no held image's bytes/));
+    assertSameBytes(otherForeign, otherBefore, "the other module's memory after the refusal");
+    zelk.updateTrajectorySettings(elsewhere.bytes, trajectories.length, trajectories);
+    assertSameBytes(elsewhere.bytes, native("machine/trajectory.bin"), "a held image of another module");
 
     // An axis read from the image it writes: the values as they were before the Update.
     const aliased = [new Float64Array(heap, bytes.byteOffset + 64, 5)];

@@ -20,7 +20,7 @@ tidy() {
 }
 
 mapfile -t units < <(git ls-files -co --exclude-standard -- 'src/*.cpp' 'examples/*.cpp' 'bench/*.cpp' \
-  'python/src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bindings/*.cpp' 'support/*.cpp')
+  'python/src/*.cpp' 'tools/*.cpp' 'tests/*.cpp' 'bindings/*.cpp' 'support/*.cpp' 'web/*.cpp')
 tidy build/default "${units[@]}"
 echo "clang-tidy: ${#units[@]} files clean"
 

@@ -18,6 +18,9 @@
 #include <span>
 #include <type_traits>
 #include <vector>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace zelk::detail {
 
@@ -125,13 +128,24 @@ inline void copy_bytes(std::span<std::uint8_t> image, std::size_t offset,
 // own or into a caller's array, is load_f32_run's, below.)
 //
 // store_f32_run narrows value_at(i), a double, into value i of the run: the
-// plain conversion, nearest under the default rounding mode.
+// plain conversion, nearest under the default rounding mode. WebAssembly's
+// compiler leaves that loop scalar; there four values a turn are narrowed by
+// the SIMD conversion, the same rounding, and stored as one little-endian
+// vector (WebAssembly is little-endian).
 template <class ValueAt>
 inline void store_f32_run(std::span<std::uint8_t> image, std::size_t offset, std::size_t count,
                           ValueAt&& value_at) noexcept {
   assert(offset + sizeof(float) * count <= image.size());
   std::uint8_t* out = image.data() + offset;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::size_t i = 0;
+#if defined(__wasm_simd128__)
+  for (; count - i >= 4; i += 4) {
+    const v128_t low = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_make(value_at(i), value_at(i + 1)));
+    const v128_t high = wasm_f32x4_demote_f64x2_zero(wasm_f64x2_make(value_at(i + 2), value_at(i + 3)));
+    wasm_v128_store(out + sizeof(float) * i, wasm_i64x2_shuffle(low, high, 0, 2));
+  }
+#endif
+  for (; i < count; ++i) {
     store_le<float>(out + sizeof(float) * i, static_cast<float>(value_at(i)));
   }
 }

@@ -310,6 +310,8 @@ TEST_F(ZelkCli, InfoSummarisesEachImage) {
               HasSubstr("0: id 7 \"path 7\", axes 0 2, 2000 points every 0.001 s, duration 1.999 s"));
   const Outcome json = zelk({"info", "--json", path("t.bin")});
   EXPECT_THAT(json.out, HasSubstr("\"blocksUsed\": 4"));
+  // The duration at the float32 interval's own digits, not the interval widened to float64.
+  EXPECT_THAT(json.out, HasSubstr("\"durationSecs\": 1.999\n"));
 }
 
 TEST_F(ZelkCli, GetAndSetWorkByNameAndChangeOnlyThoseBytes) {

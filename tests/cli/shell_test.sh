@@ -32,6 +32,12 @@ done
 grep -q -- '--error-on' <<<"$rendered" || fail "zelk(1) does not list check's --error-on"
 grep -q -- '--color' <<<"$rendered" || fail "zelk(1) does not list --color"
 grep -q '^       NO_COLOR' <<<"$rendered" || fail "zelk(1) does not tell NO_COLOR"
+# Each option's value is named for what it takes (FILE, WHEN), not for its C++ type.
+generic=$(grep -E '\\fI(VALUE|TEXT|INT|UINT|FLOAT)\\fR' "$page") && fail "zelk(1) names a value by its type: $generic"
+for command in "${commands[@]}"; do
+  generic=$("$zelk" help "$command" | grep -E '^ +-.* (TEXT|INT|UINT|FLOAT)( |$)') &&
+    fail "zelk help $command names a value by its type: $generic"
+done
 
 # bash: the installed script, sourced, completes commands, options and the values it knows.
 complete_bash() {

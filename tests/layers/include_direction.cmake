@@ -5,8 +5,9 @@
 #   cmake -DSOURCE_DIR=<repository> -P include_direction.cmake
 #
 # From the top: the front ends (the zelk tool, the Python module, the .NET
-# binding) include only the public headers, the front ends' support and their
-# own files; the C front end (src/c_api) sits on the check and the facade; the
+# binding, the WebAssembly module) include only the public headers, the front
+# ends' support and their own files, and the tool and the WebAssembly module
+# the pictures they share; the C front end (src/c_api) sits on the check and the facade; the
 # check (src/check) on the facade; the facade (src/facade) on the user image
 # and the motion tables, which know nothing of each other; both on the image
 # layer (src/image); everything on the vocabulary (records, constants, kinds,
@@ -62,19 +63,30 @@ set(layer_declaration_below vocabulary image user_image motion_tables facade che
 set(layer_support_files support/)
 set(layer_support_below ${public_headers})
 
+# The pictures (the floor map, the plots, the report page), drawn through
+# the public headers alone for the tool and the WebAssembly module, with the
+# tool's number printing and view of the motion tables that they are built
+# with, and the tool's files.hpp, for the one error type the tool reports.
+set(layer_pictures_files tools/zelk/pictures/ tools/zelk/image_view.hpp tools/zelk/image_view.cpp
+  tools/zelk/text.hpp tools/zelk/text.cpp tools/zelk/files.hpp)
+set(layer_pictures_below ${public_headers})
+
 # The front ends: each its own layer, none reaching another's files.
 set(layer_zelk_tool_files tools/zelk/)
-set(layer_zelk_tool_below ${public_headers} support)
+set(layer_zelk_tool_below ${public_headers} support pictures)
 set(layer_python_module_files python/src/)
 set(layer_python_module_below ${public_headers} support)
 set(layer_dotnet_binding_files bindings/)
 set(layer_dotnet_binding_below ${public_headers} support)
+set(layer_web_module_files web/module/)
+set(layer_web_module_below ${public_headers} pictures)
 
-set(front_ends support zelk_tool python_module dotnet_binding)
+set(front_ends support pictures zelk_tool python_module dotnet_binding web_module)
 
+# The pictures before the tool, whose folder holds them.
 set(layers vocabulary image user_image motion_tables facade check cxx_api c_front_end declaration support
-  zelk_tool python_module dotnet_binding)
-set(scanned include src tools python/src bindings support)
+  pictures zelk_tool python_module dotnet_binding web_module)
+set(scanned include src tools python/src bindings support web/module)
 # Where a quoted include is looked for after the including file's folder, and
 # an angled one at all: the include directories that the targets use. A
 # quoted include found in none of them fails, so that none goes unchecked.

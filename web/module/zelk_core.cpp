@@ -2,9 +2,10 @@
 // (the link's list of exported functions pulls each in from the library);
 // beside it, what the package needs that the C ABI does not give: the byte
 // size of each kind of image, by which a file's kind is told, and the
-// pictures of `zelk report` and `zelk plot`, drawn by the same code.
-#include <emscripten/emscripten.h>
-
+// pictures of `zelk report` and `zelk plot`, drawn by the same code. The
+// link's list of exported functions names these too, which keeps them in
+// the module; the native build compiles this file as well, for the project's
+// static analysis, and links it nowhere.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +24,10 @@
 #include "zelk/fields.hpp"
 #include "zelk/zelk.h"
 
+#if defined(__wasm32__)
 static_assert(sizeof(void*) == 4 && sizeof(std::size_t) == 4,
               "the package's record marshalling reads wasm32's 4-byte pointers and lengths");
+#endif
 
 namespace {
 
@@ -35,7 +38,9 @@ struct WebImage {
   const std::uint8_t* bytes;
   std::size_t length;
 };
+#if defined(__wasm32__)
 static_assert(sizeof(WebImage) == 16, "the package writes an image as four 4-byte words");
+#endif
 
 zelk::cli::PageImage page_image(const WebImage& image) {
   return {image.name, static_cast<zelk::ImageKind>(image.kind), {image.bytes, image.length}};
@@ -73,15 +78,14 @@ std::int32_t handed_out(char** text, std::size_t* length, Draw draw) {
 extern "C" {
 
 // The bytes of an image of kind `kind` (ZELK_IMAGE_...), 0 for no kind.
-EMSCRIPTEN_KEEPALIVE std::size_t zelk_web_image_size(std::int32_t kind) {
+std::size_t zelk_web_image_size(std::int32_t kind) {
   if (kind < ZELK_IMAGE_USER || kind > ZELK_IMAGE_V113) return 0;
   return zelk::image_size(static_cast<zelk::ImageKind>(kind));
 }
 
 // The page of `zelk report` for `count` images, drawn with the factory image when given.
-EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_report_page(const WebImage* images, std::size_t count,
-                                                       const WebImage* factory, char** text,
-                                                       std::size_t* length) {
+std::int32_t zelk_web_report_page(const WebImage* images, std::size_t count, const WebImage* factory,
+                                  char** text, std::size_t* length) {
   return handed_out(text, length, [&] {
     std::vector<zelk::cli::PageImage> page;
     for (std::size_t i = 0; i < count; ++i) page.push_back(page_image(images[i]));
@@ -91,9 +95,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_report_page(const WebImage* images, s
 
 // The picture of `zelk plot`: a user image's floor, or entry `entry` (-1: the
 // default) of a motion table, `table` "trajectory" or "cam" for a v1.13 image.
-EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_plot_picture(const WebImage* image, std::int32_t entry,
-                                                        const char* table, const WebImage* factory,
-                                                        char** text, std::size_t* length) {
+std::int32_t zelk_web_plot_picture(const WebImage* image, std::int32_t entry, const char* table,
+                                   const WebImage* factory, char** text, std::size_t* length) {
   return handed_out(text, length, [&] {
     const std::optional<long long> chosen = entry < 0 ? std::nullopt : std::optional<long long>(entry);
     return zelk::cli::plot_picture(page_image(*image), chosen, table, factory_image(factory));
@@ -102,8 +105,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_plot_picture(const WebImage* image, s
 
 // Bytes from an image (a description) as every message and the report show
 // them: escaped, and shortened past zelk::kShownTextLength bytes.
-EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_shown_text(const std::uint8_t* bytes, std::size_t count,
-                                                      char** text, std::size_t* length) {
+std::int32_t zelk_web_shown_text(const std::uint8_t* bytes, std::size_t count, char** text,
+                                 std::size_t* length) {
   return handed_out(text, length, [&] { return zelk::shown_text(std::string(bytes, bytes + count)); });
 }
 
@@ -111,9 +114,8 @@ EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_shown_text(const std::uint8_t* bytes,
 // catalogue's order, as `zelk diff` compares them: one line each of the
 // field's name, its value in `a` and in `b`, tab-separated, the first
 // `most` of them, then a last line with the number of all.
-EMSCRIPTEN_KEEPALIVE std::int32_t zelk_web_differences(std::int32_t kind, const std::uint8_t* a,
-                                                       const std::uint8_t* b, std::size_t count,
-                                                       std::size_t most, char** text, std::size_t* length) {
+std::int32_t zelk_web_differences(std::int32_t kind, const std::uint8_t* a, const std::uint8_t* b,
+                                  std::size_t count, std::size_t most, char** text, std::size_t* length) {
   return handed_out(text, length, [&] {
     const auto image_kind = static_cast<zelk::ImageKind>(kind);
     if (count != zelk::image_size(image_kind))

@@ -1,7 +1,10 @@
 // The operations of the zelk package over an instantiated module of the
 // library's C ABI (zelk_core.wasm): records marshalled into the module's
 // memory as the C structs lay them out, images copied in and, for an
-// operation that writes, back into the caller's array only on success.
+// operation that writes, back into the caller's array only on success. An
+// image or axis arrays held in the module's own memory (allocImage,
+// allocAxes) are passed straight through, with no copy: the C ABI's
+// operations leave their buffer unchanged on a failure themselves.
 import { constants, extents, imageKinds, records } from "./declaration.mjs";
 
 /** A failure of an operation: its kind, the operation and the parameter at fault. */
@@ -36,6 +39,25 @@ const failureOfCode = new Map([
 ]);
 
 const severities = ["error", "warning"];
+
+// What a typed array truly is, read through the intrinsic getters, past any
+// getter that a subclass or a Proxy puts in front of them: a Proxy of one is
+// no typed array (its kind is undefined).
+const typedArrayPrototype = Object.getPrototypeOf(Uint8Array.prototype);
+const intrinsic = (key) => Object.getOwnPropertyDescriptor(typedArrayPrototype, key).get;
+const kindOfArray = intrinsic(Symbol.toStringTag);
+const lengthOf = intrinsic("length");
+const offsetOf = intrinsic("byteOffset");
+const bufferOf = intrinsic("buffer");
+const typedArrayKind = (value) => (value !== null && typeof value === "object" ? kindOfArray.call(value) : undefined);
+const setBytes = Uint8Array.prototype.set;
+const axisValuesOf = Float64Array.prototype.subarray;
+// The most one allocation of the module may ask for: its memory's 2 GB.
+const MOST_BYTES = 2 ** 31;
+// The most entries of a list given to an operation, far above the largest
+// pool's values, so that a list-like object cannot ask for gigabytes.
+const MOST_ENTRIES = 2 ** 24;
+
 const MAXDOF = constants.MAXDOF;
 const POINTER = 4; // wasm32: pointers and size_t
 // A value's type as a message names it: "a string", "an Array", "a Float32Array".
@@ -45,9 +67,33 @@ const typeName = (value) => {
   return `${/^[aeiouAEIOU]/.test(name) ? "an" : "a"} ${name}`;
 };
 
+// Every instantiated module's memory, so that no operation writes into a
+// module's own data through a view of it that a caller hands over, whether
+// of its own module's memory or of another's.
+const modules = new Set();
+function moduleOf(buffer) {
+  for (const ref of modules) {
+    const module = ref.deref();
+    if (module === undefined) modules.delete(ref);
+    else if (module.buffer() === buffer) return module;
+  }
+  return null;
+}
+
 /** The operations over an instantiated module, `core`. */
 export function makeApi(core) {
   const layouts = recordLayouts(core);
+  // This module among the others: its memory, and whether a view of it is one its holders handed out.
+  const thisModule = {
+    buffer: () => core.HEAPU8.buffer,
+    holds: (view) => handedOut.get(view)?.block.live === true && bufferOf.call(view) === core.HEAPU8.buffer,
+  };
+  modules.add(typeof WeakRef === "function" ? new WeakRef(thisModule) : { deref: () => thisModule });
+  // A view of some module's memory that no holder of that module handed out (null for any other array).
+  const unheldModuleMemory = (view) => {
+    const module = moduleOf(bufferOf.call(view));
+    return module !== null && !module.holds(view) ? module : null;
+  };
   const imageSizes = imageKinds.map((_, code) => core._zelk_web_image_size(code));
 
   // The allocations of one call, freed together when it ends.
@@ -59,6 +105,11 @@ export function makeApi(core) {
     }
     // `zeroed`: false for storage that is written whole before it is read.
     alloc(bytes, zeroed = true) {
+      // A length past the module's memory would wrap in the call's 32 bits.
+      if (!(Number.isSafeInteger(bytes) && bytes >= 0 && bytes <= MOST_BYTES)) {
+        throw new OutOfMemoryError(`${this.operation}: the module cannot allocate ${bytes} bytes, more than its ` +
+          `memory's ${MOST_BYTES}`, "out_of_memory", this.operation, "");
+      }
       const at = core._malloc(Math.max(bytes, 1));
       if (at === 0) {
         throw new OutOfMemoryError(`${this.operation}: the module cannot allocate ${bytes} bytes`,
@@ -76,14 +127,43 @@ export function makeApi(core) {
       return new ArgumentTypeError(`${this.operation}: ${parameter} is ${what}`, "argument_type", this.operation,
         parameter.split(/[.[]/)[0]);
     }
-    // An image: the caller's bytes, copied in; `writes`: copied back on success.
+    // An image: a held one's storage itself; the caller's bytes (a held image
+    // of another module among them), copied in and (`writes`) back on
+    // success; a read of another view of a module's memory, copied in, but a
+    // write into one refused, as it may be that module's own data.
     image(parameter, bytes, writes) {
       if (bytes === null || bytes === undefined) return [0, 0];
-      if (!(bytes instanceof Uint8Array)) throw this.typeError(parameter, `${typeName(bytes)}, not a Uint8Array`);
-      const at = this.alloc(bytes.length, false);
+      if (typedArrayKind(bytes) !== "Uint8Array") {
+        throw this.typeError(parameter, `${typeName(bytes)}, not a Uint8Array`);
+      }
+      const held = heldView(this, parameter, bytes);
+      if (held !== null) return [held.at, held.length];
+      const length = lengthOf.call(bytes);
+      const module = unheldModuleMemory(bytes);
+      if (module !== null && writes) {
+        throw this.typeError(parameter, "a view of a module's memory that is no held image's bytes");
+      }
+      if (module === thisModule) {
+        const from = offsetOf.call(bytes);
+        const at = this.alloc(length, false);
+        core.HEAPU8.copyWithin(at, from, from + length);
+        return [at, length];
+      }
+      const at = this.alloc(length, false);
       core.HEAPU8.set(bytes, at);
-      if (writes) this.writeBack.push([bytes, at]);
-      return [at, bytes.length];
+      if (writes) this.writeBack.push([bytes, at, length, parameter]);
+      return [at, length];
+    }
+    // A copy of the first `count` values of an axis that is not held.
+    axisCopy(values, count) {
+      const at = this.alloc(8 * count, false);
+      if (bufferOf.call(values) === core.HEAPU8.buffer) {
+        const from = offsetOf.call(values);
+        core.HEAPU8.copyWithin(at, from, from + 8 * count);
+      } else {
+        new Float64Array(core.HEAPU8.buffer, at, count).set(axisValuesOf.call(values, 0, count));
+      }
+      return at;
     }
     status(status) {
       if (status === 0) return;
@@ -93,14 +173,35 @@ export function makeApi(core) {
       throw new Failure(message, kind, this.operation, parameter);
     }
     finish() {
-      for (const [bytes, at] of this.writeBack) bytes.set(core.HEAPU8.subarray(at, at + bytes.length));
+      // An array whose buffer a getter detached or resized during the call
+      // has no room for the result as it was read.
+      for (const [bytes, , length, parameter] of this.writeBack) {
+        if (lengthOf.call(bytes) !== length) {
+          throw this.typeError(parameter, `an array that held ${length} bytes and now holds ` +
+            `${lengthOf.call(bytes)} (its buffer detached or resized during the call)`);
+        }
+      }
+      for (const [bytes, at, length] of this.writeBack) setBytes.call(bytes, core.HEAPU8.subarray(at, at + length));
     }
     free() {
       for (const at of this.blocks) core._free(at);
     }
   }
 
+  // The operation that runs. A getter or a Proxy among its arguments that
+  // called the package again could grow the module's memory under the views
+  // the call writes through, or free a held image it is writing: such a call
+  // is refused.
+  let running = null;
+  function refuseWithin(operation) {
+    if (running !== null) {
+      throw new ArgumentTypeError(`${operation}: called while ${running} runs (from a getter or a Proxy of its ` +
+        "arguments)", "argument_type", operation, "");
+    }
+  }
   function run(operation, body) {
+    refuseWithin(operation);
+    running = operation;
     const call = new Call(operation);
     try {
       const result = body(call);
@@ -108,6 +209,129 @@ export function makeApi(core) {
       return result;
     } finally {
       call.free();
+      running = null;
+    }
+  }
+
+  // --- images and axes held in the module's own memory
+  //
+  // A held block is the module's storage of one image or of one set of axes,
+  // freed by its holder's free() or, as a backstop, once its holder is
+  // collected. The holder hands out views of it, taken anew whenever the
+  // memory has grown since (a growth detaches every older view). Each view
+  // handed out is known by `handedOut`, which also keeps its holder alive as
+  // long as the view is, so that no live view outlasts its storage.
+  const handedOut = new WeakMap();
+  const collected = typeof FinalizationRegistry === "function"
+    ? new FinalizationRegistry((block) => release(block)) : null;
+
+  function release(block) {
+    if (!block.live) return;
+    block.live = false;
+    core._free(block.at);
+  }
+  function holdBlock(operation, bytes, what) {
+    refuseWithin(operation);
+    if (!(Number.isSafeInteger(bytes) && bytes >= 0 && bytes <= MOST_BYTES)) {
+      throw new OutOfMemoryError(`${operation}: the module cannot hold ${bytes} bytes, more than its memory's ` +
+        `${MOST_BYTES}`, "out_of_memory", operation, "");
+    }
+    const at = core._malloc(Math.max(bytes, 1));
+    if (at === 0) {
+      throw new OutOfMemoryError(`${operation}: the module cannot allocate ${bytes} bytes for ${what}`,
+        "out_of_memory", operation, "");
+    }
+    return { at, bytes, what, live: true };
+  }
+  // The holder's views of its block: `make` takes them from the memory's
+  // buffer as it is; each is known by where it lies and how long it is.
+  function viewsOf(holder, getter, block, cache, make) {
+    if (!block.live) {
+      throw new ArgumentTypeError(`${getter}: ${block.what} was freed`, "argument_type", getter, "");
+    }
+    if (cache.buffer === core.HEAPU8.buffer) return cache.views;
+    cache.buffer = core.HEAPU8.buffer;
+    cache.views = make(cache.buffer);
+    cache.views.forEach((view, index) => {
+      handedOut.set(view, {
+        holder, // kept alive by the view: its storage is freed only once neither is reachable
+        block,
+        at: offsetOf.call(view),
+        length: lengthOf.call(view),
+        current: () => viewsOf(holder, getter, block, cache, make)[index],
+      });
+    });
+    return cache.views;
+  }
+  // The held block that `view` is a view of, as its holder handed it out, or
+  // null for any other array; a view of a freed block, or one taken before
+  // the memory grew, is refused.
+  function heldView(call, parameter, view) {
+    const entry = handedOut.get(view);
+    if (entry === undefined) return null;
+    if (!entry.block.live) throw call.typeError(parameter, `a view of ${entry.block.what} that was freed`);
+    if (bufferOf.call(view) !== core.HEAPU8.buffer) {
+      throw call.typeError(parameter, `a view of ${entry.block.what} taken before the module's memory grew ` +
+        "(take it anew from its holder)");
+    }
+    return entry;
+  }
+  function freeHeld(holder, block) {
+    refuseWithin("free");
+    collected?.unregister(holder);
+    release(block);
+  }
+
+  /** An image in the module's memory, passed to every operation with no copy. */
+  class HeldImage {
+    #block;
+    #cache = { buffer: null, views: null };
+    constructor(kind, block) {
+      this.kind = kind;
+      this.#block = block;
+      collected?.register(this, block, this);
+      Object.freeze(this);
+    }
+    /** The image's bytes, a view of the module's memory; take it anew after any call that may grow it. */
+    get bytes() {
+      const block = this.#block;
+      return viewsOf(this, "HeldImage.bytes", block, this.#cache,
+        (buffer) => [new Uint8Array(buffer, block.at, block.bytes)])[0];
+    }
+    /** Whether free() has been called. */
+    get freed() {
+      return !this.#block.live;
+    }
+    /** Gives the image's storage back to the module; its views must not be used after. */
+    free() {
+      freeHeld(this, this.#block);
+    }
+  }
+
+  /** One trajectory's axes in the module's memory, one Float64Array each, read and written with no copy. */
+  class HeldAxes {
+    #block;
+    #cache = { buffer: null, views: null };
+    constructor(pointCount, block) {
+      this.pointCount = pointCount;
+      this.#block = block;
+      collected?.register(this, block, this);
+      Object.freeze(this);
+    }
+    /** The MAXDOF axes, each a view of pointCount values in the module's memory; take them anew after a call. */
+    get values() {
+      const { pointCount } = this;
+      const block = this.#block;
+      return viewsOf(this, "HeldAxes.values", block, this.#cache, (buffer) => Array.from({ length: MAXDOF },
+        (_, a) => new Float64Array(buffer, block.at + 8 * pointCount * a, pointCount))).slice();
+    }
+    /** Whether free() has been called. */
+    get freed() {
+      return !this.#block.live;
+    }
+    /** Gives the axes' storage back to the module; their views must not be used after. */
+    free() {
+      freeHeld(this, this.#block);
     }
   }
 
@@ -131,12 +355,30 @@ export function makeApi(core) {
     if (value === 0 || value === 1) return value;
     throw call.typeError(parameter, `${typeName(value)}, not a boolean`);
   }
+  // A list whose length stays as it was read: a typed array as a plain view
+  // of its storage, anything else as an Array of its entries. A Proxy or a
+  // getter that answered another length later could otherwise have a loop
+  // write past the storage allocated for the first.
   function listOf(call, parameter, value) {
     if (value === undefined || value === null) return [];
-    if (typeof value === "string" || typeof value.length !== "number") {
-      throw call.typeError(parameter, `${typeName(value)}, not an array`);
+    const kind = typedArrayKind(value);
+    if (kind !== undefined) {
+      const length = lengthOf.call(value);
+      if (length === 0) return [];
+      const view = new globalThis[kind](bufferOf.call(value), offsetOf.call(value), length);
+      // A view of the module's memory is copied: the call's allocations may grow it under the view.
+      return bufferOf.call(value) === core.HEAPU8.buffer ? view.slice() : view;
     }
-    return value;
+    const length = typeof value === "string" ? undefined : value.length;
+    if (typeof length !== "number") throw call.typeError(parameter, `${typeName(value)}, not an array`);
+    if (!(Number.isSafeInteger(length) && length >= 0)) {
+      throw call.typeError(parameter, `an array-like of length ${length}`);
+    }
+    if (length > MOST_ENTRIES) {
+      throw new OutOfRangeError(`${call.operation}: ${parameter} holds ${length} entries, more than any list of ` +
+        `the library's (${MOST_ENTRIES})`, "out_of_range", call.operation, parameter.split(/[.[]/)[0]);
+    }
+    return Array.prototype.slice.call(value, 0, length);
   }
   function fixedList(call, parameter, value, extent) {
     const list = listOf(call, parameter, value);
@@ -324,18 +566,19 @@ export function makeApi(core) {
 
   // An image for the pictures: its name, its kind (told by its length) and its bytes.
   function pageImage(call, parameter, image, at = call.alloc(16)) {
-    if (image === null || typeof image !== "object" || !(image.bytes instanceof Uint8Array)) {
+    const given = image !== null && typeof image === "object" ? image.bytes : undefined;
+    if (typedArrayKind(given) !== "Uint8Array") {
       throw call.typeError(parameter, `${typeName(image)}, not an image { name, bytes }`);
     }
-    const code = imageSizes.indexOf(image.bytes.length);
+    const code = imageSizes.indexOf(lengthOf.call(given));
     if (code < 0) {
-      throw new OutOfRangeError(`${call.operation}: ${parameter} holds ${image.bytes.length} bytes, the length of ` +
+      throw new OutOfRangeError(`${call.operation}: ${parameter} holds ${lengthOf.call(given)} bytes, the length of ` +
         "no kind of image", "out_of_range", call.operation, parameter.split(/[.[]/)[0]);
     }
     const name = new TextEncoder().encode(String(image.name ?? ""));
     const nameAt = call.alloc(name.length + 1);
     core.HEAPU8.set(name, nameAt);
-    const [bytes, length] = call.image(parameter, image.bytes, false);
+    const [bytes, length] = call.image(parameter, given, false);
     const view = call.view();
     view.setUint32(at, nameAt, true);
     view.setInt32(at + 4, code, true);
@@ -402,6 +645,56 @@ export function makeApi(core) {
       }
       return imageSizes[code];
     },
+    /**
+     * An image of a kind held in the module's own memory, zeroed or a copy of `bytes`: every
+     * operation takes its `bytes` with no copy. Freed by free(), or once it is collected.
+     */
+    allocImage(kind, bytes) {
+      const operation = "allocImage";
+      const length = imageSizes[imageKinds.findIndex((k) => k.kind === kind)];
+      if (length === undefined) {
+        throw new OutOfRangeError(`${operation}: kind ${JSON.stringify(String(kind))} is no kind of image`,
+          "out_of_range", operation, "kind");
+      }
+      const from = bytes === undefined || bytes === null ? null : bytes;
+      if (from !== null && typedArrayKind(from) !== "Uint8Array") {
+        throw new ArgumentTypeError(`${operation}: bytes is ${typeName(from)}, not a Uint8Array`, "argument_type",
+          operation, "bytes");
+      }
+      if (from !== null && lengthOf.call(from) !== length) {
+        throw new OutOfRangeError(`${operation}: bytes holds ${lengthOf.call(from)} bytes, not the ${length} of ` +
+          `an image of kind ${kind}`, "out_of_range", operation, "bytes");
+      }
+      const block = holdBlock(operation, length, `a held ${kind} image`);
+      if (from === null) {
+        core.HEAPU8.fill(0, block.at, block.at + length);
+      } else if (bufferOf.call(from) === core.HEAPU8.buffer) {
+        core.HEAPU8.copyWithin(block.at, offsetOf.call(from), offsetOf.call(from) + length);
+      } else {
+        core.HEAPU8.set(from, block.at);
+      }
+      return new HeldImage(kind, block);
+    },
+    /**
+     * One trajectory's MAXDOF axes of `pointCount` values held in the module's own memory, for the
+     * array path with no copy. Freed by free(), or once it is collected.
+     */
+    allocAxes(pointCount) {
+      const operation = "allocAxes";
+      const most = constants.MAXTRAJLEN * constants.MAXTRAJBUF;
+      if (typeof pointCount !== "number") {
+        throw new ArgumentTypeError(`${operation}: pointCount is ${typeName(pointCount)}, not a number`,
+          "argument_type", operation, "pointCount");
+      }
+      if (!(Number.isInteger(pointCount) && pointCount >= 0 && pointCount <= most)) {
+        throw new OutOfRangeError(`${operation}: pointCount is ${pointCount}, not a count from 0 to the pool's ` +
+          `${most} values`, "out_of_range", operation, "pointCount");
+      }
+      const block = holdBlock(operation, 8 * MAXDOF * pointCount, "held axes");
+      core.HEAPU8.fill(0, block.at, block.at + 8 * MAXDOF * pointCount);
+      return new HeldAxes(pointCount, block);
+    },
+
     /** Where a field of an image lies, by the catalogue's name: "glidon_init_x[3]". */
     findField(kind, name) {
       return run("findField", (call) => {
@@ -530,11 +823,16 @@ export function makeApi(core) {
       (...a) => core._zelk_get_cam_settings_v113(...a), (...a) => core._zelk_cam_list_items(...a),
       (l) => core._zelk_cam_list_free(l)),
 
-    // The array path: one trajectory as one Float64Array per axis.
+    // The array path: one trajectory as one Float64Array per axis; a held
+    // axis (allocAxes) is read where it lies.
     updateTrajectoryAxes: (image, trajectory, axisValues, pointCount) => run("updateTrajectoryAxes", (call) => {
       const img = call.image("VornUserConfig", image, true);
       const rec = call.alloc(layouts.ZelkTrajectoryData.size);
-      writeRecord(call, "ZelkTrajectoryData", { ...trajectory, trajPoints: [] }, rec, "trajectory");
+      // Each field read once: the active axes are those that the record stores.
+      const fields = trajectory === null || typeof trajectory !== "object" ? null : { ...trajectory };
+      const record = fields === null ? trajectory
+        : { ...fields, activeAxis: listOf(call, "trajectory.activeAxis", fields.activeAxis), trajPoints: [] };
+      writeRecord(call, "ZelkTrajectoryData", record, rec, "trajectory");
       const points = count(call, "pointCount", pointCount === undefined ? 0 : pointCount);
       let axes = 0;
       if (axisValues !== null && axisValues !== undefined) {
@@ -542,27 +840,29 @@ export function makeApi(core) {
         axes = call.alloc(POINTER * MAXDOF);
         // The library checks the count and the arrays before it reads a value; an
         // array shorter than the count is passed as absent, which it refuses.
-        const active = trajectory?.activeAxis ?? [];
+        const active = record.activeAxis;
         const stored = points >= 0 && points <= constants.MAXTRAJLEN * constants.MAXTRAJBUF ? points : 0;
         for (let a = 0; a < MAXDOF; ++a) {
           const values = list[a];
           if (values === null || values === undefined || !active[a]) continue;
-          if (!(values instanceof Float64Array)) {
+          if (typedArrayKind(values) !== "Float64Array") {
             throw call.typeError(`axisValues[${a}]`, `${typeName(values)}, not a Float64Array`);
           }
-          if (values.length < stored) {
-            throw new OutOfRangeError(`${call.operation}: axisValues[${a}] holds ${values.length} values, ` +
+          const held = heldView(call, `axisValues[${a}]`, values);
+          if (lengthOf.call(values) < stored) {
+            throw new OutOfRangeError(`${call.operation}: axisValues[${a}] holds ${lengthOf.call(values)} values, ` +
               `fewer than pointCount ${points}`, "out_of_range", call.operation, "axisValues");
           }
-          const at = call.alloc(8 * stored, false);
-          new Float64Array(core.HEAPU8.buffer, at, stored).set(values.subarray(0, stored));
+          const at = held !== null ? held.at : call.axisCopy(values, stored);
           call.view().setUint32(axes + POINTER * a, at, true);
         }
       }
       call.status(core._zelk_update_trajectory_axes(img[0], img[1], rec, axes, points < 0 ? 0xffffffff : points));
       return 0;
     }),
-    // `into`: the caller's arrays to fill (a null one skips its axis), in place of new ones.
+    // `into`: the caller's arrays to fill (a null one skips its axis), in place
+    // of new ones; a held axis is written where it lies, and answered by its
+    // view as it is after the call.
     getTrajectoryAxes: (image, trajectory, into = null) => run("getTrajectoryAxes", (call) => {
       const img = call.image("VornUserConfig", image, false);
       const index = count(call, "trajectory", trajectory);
@@ -578,20 +878,28 @@ export function makeApi(core) {
           out.push(null);
           continue;
         }
-        if (!(target instanceof Float64Array)) throw call.typeError(`into[${a}]`, `${typeName(target)}, not a Float64Array`);
-        if (target.length < n) {
-          throw new OutOfRangeError(`${call.operation}: into[${a}] holds ${target.length} values, fewer than the ` +
-            `trajectory's ${n} points`, "out_of_range", call.operation, "into");
+        const parameter = `into[${a}]`;
+        if (typedArrayKind(target) !== "Float64Array") {
+          throw call.typeError(parameter, `${typeName(target)}, not a Float64Array`);
         }
-        const at = call.alloc(8 * n, false);
-        out.push([target, at]);
+        const held = heldView(call, parameter, target);
+        if (lengthOf.call(target) < n) {
+          throw new OutOfRangeError(`${call.operation}: ${parameter} holds ${lengthOf.call(target)} values, fewer ` +
+            `than the trajectory's ${n} points`, "out_of_range", call.operation, "into");
+        }
+        if (held === null && unheldModuleMemory(target) !== null) {
+          throw call.typeError(parameter, "a view of a module's memory that is no held axis");
+        }
+        const at = held !== null ? held.at : call.alloc(8 * n, false);
+        out.push(held !== null ? held : [target, at]);
         call.view().setUint32(axes + POINTER * a, at, true);
       }
       call.status(core._zelk_get_trajectory_axes(img[0], img[1], index, axes, n, length));
       return out.map((o) => {
         if (o === null) return null;
+        if (!Array.isArray(o)) return o.current();
         const [target, at] = o;
-        target.set(new Float64Array(core.HEAPU8.buffer, at, n));
+        Float64Array.prototype.set.call(target, new Float64Array(core.HEAPU8.buffer, at, n));
         return target;
       });
     }),

@@ -95,6 +95,35 @@ export interface MachineImages {
 }
 
 /**
+ * An image held in the module's own memory: every operation takes its `bytes` as it takes a
+ * caller's array, with no copy, and an Update that fails leaves them as they were.
+ */
+export interface HeldImage {
+  readonly kind: ImageKind;
+  /**
+   * The image, a view of the module's memory. The memory grows when an operation needs more, which
+   * detaches every older view: take `bytes` anew after a call rather than keep it.
+   */
+  readonly bytes: Uint8Array;
+  /** Whether free() has been called. */
+  readonly freed: boolean;
+  /** Gives the storage back to the module (once the holder and its views are collected, it is freed too). */
+  free(): void;
+}
+
+/** One trajectory's axes held in the module's own memory, for the array path with no copy. */
+export interface HeldAxes {
+  /** the values of each axis */
+  readonly pointCount: number;
+  /** MAXDOF views of the module's memory, axis a at index a; take them anew after a call, as HeldImage.bytes */
+  readonly values: Float64Array[];
+  /** Whether free() has been called. */
+  readonly freed: boolean;
+  /** Gives the storage back to the module (once the holder and its views are collected, it is freed too). */
+  free(): void;
+}
+
+/**
  * Every operation of the library (Operations, written from the library's list of them), with the package's
  * own functions. Images are the caller's arrays, changed in place by the Updates.
  */
@@ -112,6 +141,10 @@ export interface Zelk extends Operations {
   imageSize(kind: ImageKind): number;
   /** Where a field of an image lies, by the catalogue's name: "glidon_init_x[3]". */
   findField(kind: ImageKind, name: string): Field;
+  /** An image of a kind held in the module's memory, zeroed or a copy of `bytes` (of the kind's length). */
+  allocImage(kind: ImageKind, bytes?: Uint8Array | null): HeldImage;
+  /** A trajectory's MAXDOF axes of `pointCount` values each, zeroed, held in the module's memory. */
+  allocAxes(pointCount: number): HeldAxes;
 
   /** The findings of every rule on the images given; no byte of them is written. */
   checkConfiguration(images?: MachineImages): CheckResult;

@@ -8,8 +8,11 @@
 // Each call copies the images it is given into the module's memory, runs the
 // operation there and, for an operation that writes, copies the result back
 // into the caller's array only when the operation succeeded: a failure leaves
-// the image as it was. Records are plain objects with the declared field
-// names (declaration.mjs, written from the library's declaration).
+// the image as it was. An image held in the module's memory
+// (zelk.allocImage(kind).bytes), and axes held there (zelk.allocAxes), are
+// passed straight through instead. Records are plain objects with the
+// declared field names (declaration.mjs, written from the library's
+// declaration).
 import createZelkCore from "./zelk_core.mjs";
 import { makeApi } from "./api.mjs";
 

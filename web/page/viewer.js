@@ -1,8 +1,9 @@
 // The viewer and editor: opens images (kind by length), draws the floor and
 // the motion tables with the library's own pictures, lists the check's
 // findings, edits the system and mover settings through the library's
-// Updates, finalizes, saves and compares. Every text from an image reaches
-// the page through textContent, descriptions through the library's escaping.
+// Updates, edits the tiles on the map or in their table, finalizes, saves
+// and compares. Every text from an image reaches the page through
+// textContent, descriptions through the library's escaping.
 "use strict";
 
 (async function viewer() {
@@ -29,6 +30,9 @@
   const opened = [];
   const current = {};
   const blobUrls = new Map();
+  // The tile chosen on the map or in the table, by its Logic_ID: it stays
+  // chosen while the map is drawn again after an edit.
+  let selectedTile = null;
 
   function el(tag, attributes = {}, ...children) {
     const e = document.createElement(tag);
@@ -75,13 +79,26 @@
 
   const factoryBytes = () => current.factory?.bytes ?? new Uint8Array(zelk.imageSize("factory"));
 
+  // What has the keyboard focus, told so that the same control can take it
+  // again once a render has put new elements in place of the old.
+  function focusKey() {
+    const e = document.activeElement;
+    if (!e || e === document.body) return null;
+    if (e.id) return `#${CSS.escape(e.id)}`;
+    const label = e.getAttribute("aria-label");
+    return label ? `${e.localName}[aria-label="${CSS.escape(label)}"]` : null;
+  }
+
   function render() {
+    const focused = focusKey();
     renderOpened();
     renderFloor();
     renderFindings();
     renderSettings();
     renderTables();
     renderCompareChoice();
+    markSelectedTile();
+    if (focused && !document.activeElement?.matches(focused)) document.querySelector(focused)?.focus({ preventScroll: true });
   }
 
   function renderOpened() {
@@ -106,8 +123,134 @@
     if (!user) return;
     guarded(user.name, () => {
       const svg = zelk.plotPicture(user, { factory: current.factory ?? null });
-      picture($("floor-map"), "floor", svg);
+      const img = picture($("floor-map"), "floor", svg);
+      const frame = el("div", { class: "map-frame" });
+      // The frame takes the picture's size, no wider than the page, and the
+      // tiles' layer lies on it at the same scale.
+      const width = /\swidth="([\d.]+)"/.exec(/<svg\b[^>]*>/.exec(svg)?.[0] ?? "")?.[1];
+      if (width) frame.style.maxWidth = `${width}px`;
+      frame.append(img);
+      const layer = tileLayer(svg);
+      if (layer) frame.append(layer);
+      $("floor-map").replaceChildren(frame);
     });
+  }
+
+  // The tiles of the drawn map as controls: a layer over the picture with
+  // one shape per tile, each at the place and under the id (tile-N) that the
+  // picture gives it, named by the picture's own title of the tile. The
+  // picture itself stays an image of its own document, drawn as the report
+  // draws it.
+  const svgNS = "http://www.w3.org/2000/svg";
+  function tileLayer(svg) {
+    // Only the shapes are read: the picture's style, which this page's policy
+    // would refuse even in a document that is never shown, is left out.
+    const shapes = svg.replace(/<style\b[^>]*>[^<]*<\/style>/g, "").replace(/\sstyle="[^"]*"/g, "");
+    const drawn = new DOMParser().parseFromString(shapes, "image/svg+xml").documentElement;
+    if (drawn.localName !== "svg" || !drawn.getAttribute("viewBox")) return null;
+    const layer = document.createElementNS(svgNS, "svg");
+    layer.setAttribute("class", "tile-layer");
+    layer.setAttribute("viewBox", drawn.getAttribute("viewBox"));
+    layer.setAttribute("role", "group");
+    layer.setAttribute("aria-label", "Tiles of the floor: the arrow keys move between them, Enter edits one");
+    for (const shape of drawn.querySelectorAll('[id^="tile-"]')) {
+      const id = /^tile-(-?\d+)$/.exec(shape.id)?.[1];
+      if (id === undefined || !["rect", "path"].includes(shape.localName)) continue;
+      const target = document.createElementNS(svgNS, shape.localName);
+      for (const name of ["x", "y", "width", "height", "d"]) {
+        if (shape.hasAttribute(name)) target.setAttribute(name, shape.getAttribute(name));
+      }
+      const name = [...shape.children].find((c) => c.localName === "title")?.textContent ?? `tile ${id}`;
+      for (const [k, v] of Object.entries({ id: shape.id, class: "tile-target", "data-tile": id, tabindex: "-1",
+        role: "button", "aria-label": name, "aria-pressed": "false", "vector-effect": "non-scaling-stroke" })) {
+        target.setAttribute(k, v);
+      }
+      // A tile's shape in layout units lies under its group's mapping onto the picture.
+      const mapping = shape.parentElement?.getAttribute("transform");
+      if (mapping) {
+        const group = document.createElementNS(svgNS, "g");
+        group.setAttribute("transform", mapping);
+        group.append(target);
+        layer.append(group);
+      } else {
+        layer.append(target);
+      }
+    }
+    // One stop of Tab for the whole map (the chosen tile, else the first);
+    // the arrow keys move to the nearest tile that way on the picture.
+    const targets = [...layer.querySelectorAll(".tile-target")];
+    const stop = (target) => {
+      for (const t of targets) t.setAttribute("tabindex", t === target ? "0" : "-1");
+    };
+    stop(targets.find((t) => Number(t.dataset.tile) === selectedTile) ?? targets[0]);
+    const choose = (event) => {
+      const target = event.target.closest?.(".tile-target");
+      if (target) selectTile(Number(target.dataset.tile), true);
+    };
+    const toward = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    const nearest = (from, [dx, dy]) => {
+      const middle = (t) => {
+        const b = t.getBoundingClientRect();
+        return [b.x + b.width / 2, b.y + b.height / 2];
+      };
+      const [fx, fy] = middle(from);
+      let best = null;
+      let bestCost = Infinity;
+      for (const t of targets) {
+        const [x, y] = middle(t);
+        const along = (x - fx) * dx + (y - fy) * dy;
+        if (t === from || along < 1) continue;
+        const cost = along + 2 * Math.abs((x - fx) * dy + (y - fy) * dx);
+        if (cost < bestCost) [best, bestCost] = [t, cost];
+      }
+      return best;
+    };
+    layer.addEventListener("click", choose);
+    // On each tile: a focus listener on the layer would make Chromium give
+    // the layer itself a stop of Tab.
+    for (const t of targets) t.addEventListener("focus", () => stop(t));
+    layer.addEventListener("keydown", (event) => {
+      const from = event.target.closest?.(".tile-target");
+      if (!from) return;
+      let to = null;
+      if (event.key === "Enter" || event.key === " ") {
+        event.preventDefault();
+        choose(event);
+        return;
+      }
+      if (toward[event.key]) to = nearest(from, toward[event.key]);
+      else if (event.key === "Home") to = targets[0];
+      else if (event.key === "End") to = targets[targets.length - 1];
+      else return;
+      event.preventDefault();
+      to?.focus();
+    });
+    return layer;
+  }
+
+  // A tile chosen: marked on the map and in the table, and, when chosen on
+  // the map, its row scrolled to and its first input given the focus.
+  function selectTile(id, toRow) {
+    selectedTile = id;
+    markSelectedTile();
+    if (!toRow) return;
+    const row = $("tiles").querySelector(`tr[data-tile-id="${id}"]`);
+    row?.scrollIntoView({ block: "nearest" });
+    row?.querySelector("input")?.focus({ preventScroll: true });
+  }
+
+  function markSelectedTile() {
+    for (const target of document.querySelectorAll("#floor-map .tile-target")) {
+      const chosen = Number(target.dataset.tile) === selectedTile;
+      target.classList.toggle("selected", chosen);
+      target.setAttribute("aria-pressed", String(chosen));
+    }
+    for (const row of $("tiles").querySelectorAll("tr[data-tile-id]")) {
+      const chosen = Number(row.dataset.tileId) === selectedTile;
+      row.classList.toggle("selected", chosen);
+      if (chosen) row.setAttribute("aria-current", "true");
+      else row.removeAttribute("aria-current");
+    }
   }
 
   function renderFindings() {
@@ -135,7 +278,46 @@
   const editable = new Set(["both", "per_mille", "float32", "update_only"]);
   function settingsForm(form, recordName, values, update) {
     const fields = form.querySelector(".fields");
+    if (!refill(fields, recordName, values)) buildForm(form, fields, recordName, values);
+    form.onchange = (event) => {
+      const changed = event.target;
+      const record = { ...values };
+      for (const field of records[recordName].fields) {
+        const inputs = [...form.querySelectorAll(`input[data-field="${field.name}"]`)];
+        if (inputs.length === 0) continue;
+        const numbers = inputs.map((i) => Number(i.value));
+        record[field.name] = field.type === "int32_list" ? numbers : numbers[0];
+      }
+      try {
+        update(record);
+        messages.replaceChildren();
+      } catch (e) {
+        say(`${changed.dataset.field}: ${e.message}`);
+      }
+      render();
+    };
+  }
+
+  // The inputs of a form already built for the record, given the image's
+  // values in place, so that the focus and the keyboard's way through the
+  // form stay where they are; false when the form has other inputs.
+  function refill(fields, recordName, values) {
+    if (fields.dataset.record !== recordName) return false;
+    const plan = [];
+    for (const field of records[recordName].fields) {
+      if (field.type !== "int32" && field.type !== "float64" && field.type !== "int32_list") continue;
+      const inputs = [...fields.querySelectorAll(`input[data-field="${field.name}"]`)];
+      const wanted = field.type === "int32_list" ? values[field.name] : [values[field.name]];
+      if (inputs.length !== wanted.length) return false;
+      inputs.forEach((input, i) => plan.push([input, String(wanted[i])]));
+    }
+    for (const [input, value] of plan) input.value = value;
+    return true;
+  }
+
+  function buildForm(form, fields, recordName, values) {
     fields.replaceChildren();
+    fields.dataset.record = recordName;
     for (const field of records[recordName].fields) {
       const id = `${form.id}-${field.name}`;
       const label = el("label", { for: id, title: field.summary }, field.name);
@@ -160,23 +342,6 @@
       }
       fields.append(label, el("span", {}, control, help));
     }
-    form.onchange = (event) => {
-      const changed = event.target;
-      const record = { ...values };
-      for (const field of records[recordName].fields) {
-        const inputs = [...form.querySelectorAll(`input[data-field="${field.name}"]`)];
-        if (inputs.length === 0) continue;
-        const numbers = inputs.map((i) => Number(i.value));
-        record[field.name] = field.type === "int32_list" ? numbers : numbers[0];
-      }
-      try {
-        update(record);
-        messages.replaceChildren();
-      } catch (e) {
-        say(`${changed.dataset.field}: ${e.message}`);
-      }
-      render();
-    };
   }
 
   function renderSettings() {
@@ -212,7 +377,8 @@
   }
 
   // The tiles: grid position and zone as numbers, the master node as one
-  // choice of all; each change goes through UpdateTavelLayout.
+  // choice of all; each change, from the table or from the map's chosen
+  // tile, goes through UpdateTavelLayout.
   function renderTiles(user) {
     const { basicInfo, layoutInfo } = zelk.getTavelLayout(user.bytes);
     const edited = { TavelXGridPosition: true, TavelYGridPosition: true, ZoneXID: true };
@@ -230,8 +396,26 @@
       return el("td", {}, String(tile[c]));
     };
     const table = $("tiles");
-    table.replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
-      el("tbody", {}, ...layoutInfo.map((tile, i) => el("tr", {}, ...columns.map((c) => cell(tile, i, c))))));
+    // The same tiles as the table shows: their values in place, which keeps
+    // the focus and the keyboard's way through the rows.
+    const rows = [...table.querySelectorAll("tbody tr")];
+    if (rows.length === layoutInfo.length && rows.every((row, i) => row.dataset.tileId === String(layoutInfo[i].Logic_ID))) {
+      rows.forEach((row, i) => columns.forEach((c, j) => {
+        const input = row.children[j].querySelector("input");
+        if (!input) row.children[j].textContent = String(layoutInfo[i][c]);
+        else if (input.type === "radio") input.checked = layoutInfo[i].IsMasterNode;
+        else input.value = String(layoutInfo[i][c]);
+      }));
+    } else {
+      table.replaceChildren(el("thead", {}, el("tr", {}, ...columns.map((c) => el("th", { scope: "col" }, c)))),
+        el("tbody", {}, ...layoutInfo.map((tile, i) => el("tr", { "data-tile-id": String(tile.Logic_ID) },
+          ...columns.map((c) => cell(tile, i, c))))));
+    }
+    // Editing a row chooses its tile, which the map then marks.
+    table.onfocusin = (event) => {
+      const row = event.target.closest("tr[data-tile-id]");
+      if (row) selectTile(Number(row.dataset.tileId), false);
+    };
     table.onchange = (event) => {
       const input = event.target;
       const i = Number(input.dataset.tile);

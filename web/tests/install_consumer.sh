@@ -23,6 +23,7 @@ cd "$work"
 "$node" out/consumer.js "$trajectory" | tee output.txt
 grep -qx "1 circle 1 12 3 0.10000000149011612" output.txt
 grep -qx "axes 12" output.txt
+grep -qx "held axes true trajectory" output.txt
 grep -qx "address 10.0.0.1" output.txt
 grep -qx "out_of_range getSystemSettings VornUserConfig" output.txt
 
@@ -40,3 +41,4 @@ done
 grep -qx "user" doc_example_1.mjs.out
 cmp -s user.bin user-edited.bin && { echo "the first example changed nothing" >&2; exit 1; }
 grep -qx "out_of_range updateFeedbackSettings feedbackAry" doc_example_3.mjs.out
+grep -qx "true" doc_example_4.mjs.out

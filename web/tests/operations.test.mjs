@@ -9,8 +9,8 @@ import { join } from "node:path";
 import { operations } from "./listed_operations.mjs";
 
 // The package's functions that are no operation.
-const others = new Set(["version", "detectKind", "imageSize", "findField", "checkConfiguration", "reportPage",
-  "plotPicture", "differences", "shownText"]);
+const others = new Set(["version", "detectKind", "imageSize", "findField", "allocImage", "allocAxes",
+  "checkConfiguration", "reportPage", "plotPicture", "differences", "shownText"]);
 const listed = [...operations].sort();
 
 test("load() gives exactly the listed operations", async () => {

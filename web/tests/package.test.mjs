@@ -131,6 +131,28 @@ test("the array path writes and reads what the records path does", () => {
     (e) => e instanceof zelkModule.OutOfRangeError && e.parameter === "into");
 });
 
+test("points are narrowed to float32 as IEEE rounds them, at every length of a pass's tail", () => {
+  // Ties to even, overflow to infinity, subnormals, signed zero, NaN.
+  const special = [1 + 2 ** -24, 1 + 3 * 2 ** -24, 3.4028235677973366e38, 3.4028235677973362e38, 1e39, -1e39, -0,
+    1e-45, 1e-46, 2 ** -149 * 1.5, NaN, Infinity, -Infinity, 0.1, -123456.789, 16777217];
+  const image = new Uint8Array(zelk.imageSize("trajectory"));
+  for (let count = 1; count <= special.length; ++count) {
+    const axes = Array.from({ length: 7 }, (_, a) => Float64Array.from({ length: count },
+      (_, p) => special[(p + a) % special.length]));
+    const t = { trajID: 1, activeAxis: Array(7).fill(true), description: new Uint8Array(0) };
+    for (const write of [() => zelk.updateTrajectoryAxes(image, t, axes, count),
+      () => zelk.updateTrajectorySettings(image, 1,
+        [{ ...t, trajPoints: Array.from({ length: count }, (_, p) => ({ posData: axes.map((x) => x[p]) })) }])]) {
+      write();
+      zelk.getTrajectoryAxes(image, 0).forEach((values, a) => values.forEach((v, p) => {
+        const want = Math.fround(axes[a][p]);
+        assert.ok(Object.is(v, want) || (Number.isNaN(v) && Number.isNaN(want)),
+          `${count} points, axis ${a}, point ${p}: ${axes[a][p]} became ${v}, not ${want}`);
+      }));
+    }
+  }
+});
+
 // The native check's findings, from the zelk tool's JSON, without the file names.
 function nativeCheck(files) {
   const args = ["check", "--json", ...files.user ? [files.user] : [], ...files.trajectory ? [files.trajectory] : [],
@@ -288,4 +310,280 @@ test("the pictures are those of zelk report and zelk plot, byte for byte", () =>
     (e) => e instanceof zelkModule.OutOfRangeError && /t\.bin.*2 trajectories/.test(e.message));
   assert.throws(() => zelk.plotPicture({ name: "x", bytes: new Uint8Array(3) }),
     (e) => e instanceof zelkModule.OutOfRangeError && e.parameter === "image");
+});
+
+// --- images and axes held in the module's memory
+
+// Each operation through a held image, beside the same through a plain array.
+test("every operation gives through a held image the bytes and records it gives through a plain array", () => {
+  const held = (kind, bytes) => zelk.allocImage(kind, bytes);
+  const user = held("user");
+  const u = machine.user;
+  zelk.updateSystemSettings(user.bytes, u.sysSettings);
+  zelk.updateGlidonSettings(user.bytes, u.glidonSettings);
+  zelk.updateTavelLayout(user.bytes, u.basicInfo, u.layoutInfo, u.tavelLinkInfo);
+  zelk.updateFeedbackSettings(user.bytes, u.feedbackAry);
+  zelk.finalizeUserSettings(user.bytes, zelk.getExtVars(user.bytes, factory).tavelSize);
+  assertSameBytes(user.bytes, native("machine/user.bin"), "the held user image");
+
+  const trajectory = held("trajectory");
+  zelk.updateTrajectorySettings(trajectory.bytes, trajectories.length, trajectories);
+  assertSameBytes(trajectory.bytes, native("machine/trajectory.bin"), "the held trajectory image");
+  const cam = held("cam");
+  zelk.updateCamSettings(cam.bytes, cams.length, cams);
+  assertSameBytes(cam.bytes, native("machine/cam.bin"), "the held cam image");
+  const v113 = held("v113");
+  zelk.updateTrajectorySettingsV113(v113.bytes, trajectories.length, trajectories);
+  zelk.updateCamSettingsV113(v113.bytes, cams.length, cams);
+  assertSameBytes(v113.bytes, native("machine/v113.bin"), "the held v1.13 image");
+  const heldFactory = held("factory", factory);
+
+  const plain = (name) => native(name);
+  const reads = [
+    ["getSystemSettings", (img) => zelk.getSystemSettings(img(user, "machine/user.bin"))],
+    ["getGlidonSettings", (img) => zelk.getGlidonSettings(img(user, "machine/user.bin"), img(heldFactory, null))],
+    ["getExtVars", (img) => zelk.getExtVars(img(user, "machine/user.bin"), img(heldFactory, null))],
+    ["getTavelLayout", (img) => zelk.getTavelLayout(img(user, "machine/user.bin"))],
+    ["getFeedbackSettings", (img) => zelk.getFeedbackSettings(img(user, "machine/user.bin"))],
+    ["getTrajectorySettings", (img) => zelk.getTrajectorySettings(img(trajectory, "machine/trajectory.bin"))],
+    ["getTrajectorySettingsV113", (img) => zelk.getTrajectorySettingsV113(img(v113, "machine/v113.bin"))],
+    ["getCamSettings", (img) => zelk.getCamSettings(img(cam, "machine/cam.bin"))],
+    ["getCamSettingsV113", (img) => zelk.getCamSettingsV113(img(v113, "machine/v113.bin"))],
+    ["getTrajectoryAxes", (img) => zelk.getTrajectoryAxes(img(trajectory, "machine/trajectory.bin"), 1)],
+    ["checkConfiguration", (img) => zelk.checkConfiguration({ user: img(user, "machine/user.bin"),
+      trajectory: img(trajectory, "machine/trajectory.bin"), factory: img(heldFactory, null) })],
+    ["reportPage", (img) => zelk.reportPage([{ name: "user.bin", bytes: img(user, "machine/user.bin") },
+      { name: "cam.bin", bytes: img(cam, "machine/cam.bin") }], { name: "f", bytes: img(heldFactory, null) })],
+    ["plotPicture", (img) => zelk.plotPicture({ name: "t", bytes: img(trajectory, "machine/trajectory.bin") },
+      { entry: 1 })],
+    ["differences", (img) => zelk.differences(img(trajectory, "machine/trajectory.bin"),
+      img(v113, "machine/v113.bin").subarray(0, zelk.imageSize("trajectory")))],
+    // A stretch of a held image is a view of the module's memory too: read, it is copied.
+    ["shownText", (img) => zelk.shownText(img(cam, "machine/cam.bin").subarray(0, 64))],
+  ];
+  for (const [operation, read] of reads) {
+    const viaHeld = read((h) => h.bytes);
+    const viaPlain = read((h, name) => (name === null ? factory : plain(name)));
+    assert.deepEqual(viaHeld, viaPlain, operation);
+  }
+
+  // The array path with held axes, into held axes, and with plain arrays.
+  const t = trajectories[0];
+  const n = t.trajPoints.length;
+  const axes = zelk.allocAxes(n);
+  axes.values.forEach((values, a) => values.set(t.trajPoints.map((p) => p.posData[a])));
+  const byHeld = held("trajectory");
+  zelk.updateTrajectoryAxes(byHeld.bytes, t, axes.values, n);
+  const byPlain = new Uint8Array(zelk.imageSize("trajectory"));
+  zelk.updateTrajectoryAxes(byPlain, t, axes.values.map((v) => v.slice()), n);
+  assertSameBytes(byHeld.bytes, byPlain, "the array path's held image");
+  const into = zelk.allocAxes(n + 2);
+  const read = zelk.getTrajectoryAxes(byHeld.bytes, 0, into.values);
+  assert.deepEqual(read.map((v) => [...v.subarray(0, n)]), zelk.getTrajectoryAxes(byPlain, 0).map((v) => [...v]));
+  assert.deepEqual(read, into.values, "the held axes, as they are after the call");
+  for (const h of [user, trajectory, cam, v113, heldFactory, byHeld, axes, into]) h.free();
+});
+
+test("a failure leaves a held image as it was", () => {
+  const user = zelk.allocImage("user", builtUserImage());
+  const trajectory = zelk.allocImage("trajectory", native("machine/trajectory.bin"));
+  const userBefore = user.bytes.slice();
+  const trajectoryBefore = trajectory.bytes.slice();
+  const tooMany = Array.from({ length: 201 }, () => ({}));
+  const cases = [
+    ["an int32 out of range", () => zelk.updateSystemSettings(user.bytes, { OperationMode: 2 ** 31 })],
+    ["a string for a number", () => zelk.updateGlidonSettings(user.bytes, { DefaultZmm: "3" })],
+    ["more tiles than slots", () => zelk.updateTavelLayout(user.bytes, { tavelCount: 201 }, tooMany, tooMany)],
+    ["fewer tiles than the count", () => zelk.updateTavelLayout(user.bytes, { tavelCount: 3 }, [{}], [{}, {}, {}])],
+    ["too many feedback codes", () => zelk.updateFeedbackSettings(user.bytes, [1, 2, 3, 4, 5, 6, 7, 8])],
+    ["a trajectory count above the limit", () => zelk.updateTrajectorySettings(trajectory.bytes, 65, [])],
+    ["fewer trajectories than the count", () => zelk.updateTrajectorySettings(trajectory.bytes, 3, trajectories)],
+    ["a point count above the pool", () => zelk.updateTrajectoryAxes(trajectory.bytes, trajectories[0], [], 2 ** 31)],
+    ["an axis shorter than the count", () =>
+      zelk.updateTrajectoryAxes(trajectory.bytes, { activeAxis: [true] }, [new Float64Array(2)], 3)],
+    ["a cam count above the limit", () => zelk.updateCamSettings(trajectory.bytes, 65, [])],
+  ];
+  for (const [what, call] of cases) assert.throws(call, zelkModule.ZelkError, what);
+  assertSameBytes(user.bytes, userBefore, "the held user image after the failures");
+  assertSameBytes(trajectory.bytes, trajectoryBefore, "the held trajectory image after the failures");
+  user.free();
+  trajectory.free();
+});
+
+// A module of its own, whose memory is still small, so that these grow it.
+const isArgumentType = (pattern) => (e) => e instanceof zelkModule.ArgumentTypeError && pattern.test(e.message);
+
+test("a growth of the module's memory leaves no held view written stale", async () => {
+  const fresh = await zelkModule.load();
+  const image = fresh.allocImage("trajectory", native("machine/trajectory.bin"));
+  const before = image.bytes;
+  const pool = fresh.constants.MAXTRAJLEN * fresh.constants.MAXTRAJBUF;
+  // Axes for the whole pool need more memory than the module has yet.
+  const axes = fresh.allocAxes(pool / fresh.constants.MAXDOF);
+  assert.equal(before.length, 0, "the view taken before the growth is detached");
+  assert.notEqual(image.bytes, before);
+  assertSameBytes(image.bytes, native("machine/trajectory.bin"), "the held image after the growth");
+  for (const call of [() => fresh.updateTrajectorySettings(before, 0, []), () => fresh.getTrajectorySettings(before)]) {
+    assert.throws(call, isArgumentType(/before the module's memory grew/));
+  }
+
+  // A call that grows the memory itself: its held image is written where it
+  // lies, and the held axes it fills are answered by their new views.
+  const points = pool / fresh.constants.MAXDOF;
+  const record = { trajID: 4, activeAxis: Array(7).fill(true), description: new Uint8Array(0),
+    trajPoints: Array.from({ length: points }, (_, p) => ({ posData: [p, -p, 0.5, 1, 2, 3, p / 7] })) };
+  fresh.updateTrajectorySettings(image.bytes, 1, [record]);
+  const plain = new Uint8Array(fresh.imageSize("trajectory"));
+  fresh.updateTrajectorySettings(plain, 1, [record]);
+  assertSameBytes(image.bytes, plain, "the held image written by a call that grew the memory");
+  const values = axes.values;
+  const read = fresh.getTrajectoryAxes(image.bytes, 0, values);
+  assert.equal(read[6].length, points);
+  assert.equal(read[6][points - 1], Math.fround((points - 1) / 7));
+  image.free();
+  axes.free();
+});
+
+test("a freed, foreign, aliased or lying array is refused or copied, and the module's own memory is never written",
+  async () => {
+    const image = zelk.allocImage("trajectory", native("machine/trajectory.bin"));
+    const bytes = image.bytes;
+    const before = bytes.slice();
+    const heap = bytes.buffer;
+    // Memory that no held image owns, the module's own data among it.
+    const foreign = new Uint8Array(heap, 0, zelk.imageSize("trajectory"));
+    const asAxes = new Float64Array(heap, bytes.byteOffset, 4096);
+    // Each refusal, and what it must not have written.
+    const refusals = [
+      ["a stretch of a held image written", () => zelk.updateTrajectorySettings(bytes.subarray(4), 0, []),
+        /no held image's bytes/, bytes],
+      ["memory no held image owns written", () => zelk.updateTrajectorySettings(foreign, 0, []),
+        /no held image's bytes/, foreign],
+      ["axes read into the image they are read from", () => zelk.getTrajectoryAxes(bytes, 0, [asAxes]),
+        /no held axis/, bytes],
+      ["a Proxy of an image", () => zelk.getTrajectorySettings(new Proxy(bytes, {})), /not a Uint8Array/, bytes],
+      ["a Float32Array for an axis", () => zelk.updateTrajectoryAxes(bytes, { activeAxis: [true] },
+        [new Float32Array(4)], 4), /not a Float64Array/, bytes],
+    ];
+    for (const [what, call, message, watched] of refusals) {
+      const was = watched.slice();
+      assert.throws(call, isArgumentType(message), what);
+      assertSameBytes(watched, was, `the memory after ${what}`);
+    }
+    assertSameBytes(image.bytes, before, "the held image after the refusals");
+
+    // Another module's memory: its held image is a caller's array here, the rest of it refused.
+    const other = await zelkModule.load();
+    const elsewhere = other.allocImage("trajectory");
+    const otherForeign = new Uint8Array(elsewhere.bytes.buffer, 0, zelk.imageSize("trajectory"));
+    const otherBefore = otherForeign.slice();
+    assert.throws(() => zelk.updateTrajectorySettings(otherForeign, 0, []), isArgumentType(/no held image's bytes/));
+    assertSameBytes(otherForeign, otherBefore, "the other module's memory after the refusal");
+    zelk.updateTrajectorySettings(elsewhere.bytes, trajectories.length, trajectories);
+    assertSameBytes(elsewhere.bytes, native("machine/trajectory.bin"), "a held image of another module");
+
+    // An axis read from the image it writes: the values as they were before the Update.
+    const aliased = [new Float64Array(heap, bytes.byteOffset + 64, 5)];
+    const copy = [aliased[0].slice()];
+    const plain = new Uint8Array(zelk.imageSize("trajectory"));
+    zelk.updateTrajectoryAxes(plain, { activeAxis: [true] }, copy, 5);
+    zelk.updateTrajectoryAxes(bytes, { activeAxis: [true] }, aliased, 5);
+    assertSameBytes(image.bytes, plain, "an Update from axes that lie in its own image");
+    // ...and a description that lies in the image it is written into.
+    const cam = zelk.allocImage("cam", native("machine/cam.bin"));
+    const camRecord = (description) => [{ camID: 3, description, camPoints: [1, 2, 3] }];
+    const plainCam = new Uint8Array(zelk.imageSize("cam"));
+    zelk.updateCamSettings(plainCam, 1, camRecord(cam.bytes.slice(0, 40)));
+    zelk.updateCamSettings(cam.bytes, 1, camRecord(cam.bytes.subarray(0, 40)));
+    assertSameBytes(cam.bytes, plainCam, "an Update from a description that lies in its own image");
+    cam.free();
+
+    // A subclass's lying length: the array's own length is what counts.
+    class Lying extends Uint8Array {
+      get length() { return 2 ** 53; }
+    }
+    const lying = new Lying(zelk.imageSize("trajectory"));
+    assert.equal(zelk.updateTrajectorySettings(lying, 0, []), 0);
+    assert.equal(zelk.detectKind(native("machine/cam.bin")), "cam");
+
+    image.free();
+    image.free(); // a second free does nothing
+    assert.equal(image.freed, true);
+    assert.throws(() => image.bytes, isArgumentType(/was freed/));
+    assert.throws(() => zelk.getTrajectorySettings(bytes), isArgumentType(/that was freed/));
+    assert.throws(() => zelk.updateTrajectorySettings(bytes, 0, []), isArgumentType(/that was freed/));
+    const axes = zelk.allocAxes(3);
+    const values = axes.values;
+    axes.free();
+    assert.throws(() => zelk.getTrajectoryAxes(native("machine/trajectory.bin"), 0, values), isArgumentType(/freed/));
+  });
+
+test("lengths past what the module can hold, and getters that call the package mid-call, are refused", () => {
+  const image = zelk.allocImage("user", builtUserImage());
+  const before = image.bytes.slice();
+  const refusals = [
+    ["axes of 2^53 points", () => zelk.allocAxes(2 ** 53), zelkModule.OutOfRangeError, "pointCount"],
+    ["axes of -1 points", () => zelk.allocAxes(-1), zelkModule.OutOfRangeError, "pointCount"],
+    ["an image of no kind", () => zelk.allocImage("floppy"), zelkModule.OutOfRangeError, "kind"],
+    ["an image from bytes of another kind", () => zelk.allocImage("user", native("machine/cam.bin")),
+      zelkModule.OutOfRangeError, "bytes"],
+    ["a list-like of 2^53 - 1 codes", () => zelk.updateFeedbackSettings(image.bytes, { length: 2 ** 53 - 1 }),
+      zelkModule.OutOfRangeError, "feedbackAry"],
+    ["a list-like of 2^53 codes, past an exact length", () =>
+      zelk.updateFeedbackSettings(image.bytes, { length: 2 ** 53 }), zelkModule.ArgumentTypeError, "feedbackAry"],
+    ["a getter that allocates", () => zelk.updateSystemSettings(image.bytes, {
+      get OperationMode() { zelk.allocImage("cam"); return 1; } }), zelkModule.ArgumentTypeError, ""],
+    ["a getter that frees the image", () => zelk.updateGlidonSettings(image.bytes, {
+      get DefaultZmm() { image.free(); return 1; } }), zelkModule.ArgumentTypeError, ""],
+    ["a getter that runs an operation", () => zelk.updateSystemSettings(image.bytes, {
+      get OperationMode() { zelk.getSystemSettings(image.bytes); return 1; } }), zelkModule.ArgumentTypeError, ""],
+  ];
+  for (const [what, call, Failure, parameter] of refusals) {
+    assert.throws(call, (e) => e instanceof Failure && e.parameter === parameter, what);
+  }
+  assert.equal(image.freed, false);
+  assertSameBytes(image.bytes, before, "the held image after the refusals");
+
+  // A caller's image whose buffer a getter shrinks during the call: refused, not written past.
+  const size = zelk.imageSize("user");
+  const resizable = new ArrayBuffer(size, { maxByteLength: 2 * size });
+  const shrunk = new Uint8Array(resizable);
+  assert.throws(() => zelk.updateSystemSettings(shrunk, { get OperationMode() { resizable.resize(10); return 1; } }),
+    isArgumentType(/now holds 10/));
+
+  // A Proxy whose length grows each time it is read: the entries of its first length.
+  let reads = 0;
+  const growing = new Proxy([3, 4, 5, 6, 7, 8, 9, 10], { get: (target, key) =>
+    (key === "length" ? 2 + 3 * reads++ : target[key]) });
+  zelk.updateFeedbackSettings(image.bytes, growing);
+  assert.deepEqual(zelk.getFeedbackSettings(image.bytes), [3, 4]);
+  image.free();
+});
+
+test("a held image is freed once it and its views are collected, and not while a view lives", async () => {
+  const { setFlagsFromString } = await import("node:v8");
+  const { runInNewContext } = await import("node:vm");
+  setFlagsFromString("--expose-gc");
+  const gc = runInNewContext("gc");
+  const collect = async () => {
+    gc();
+    await new Promise((resolve) => setImmediate(resolve));
+  };
+  const fresh = await zelkModule.load();
+  // A user image's view, its holder dropped at once: the storage stays the view's.
+  const kept = fresh.allocImage("user").bytes;
+  kept.fill(0x5a);
+  await collect();
+  for (let i = 0; i < 4; ++i) fresh.allocImage("user").bytes.fill(0xa5);
+  await collect();
+  assert.notEqual(kept.length, 0, "the module's memory has not grown (which would detach the view)");
+  assert.ok(kept.every((b) => b === 0x5a), "the storage of a view that lives is not given to another image");
+  assert.equal(fresh.differences(kept, new Uint8Array(kept).fill(0x5a)).count, 0);
+
+  // More images than the module's 2 GB hold at once, none of them freed.
+  const size = fresh.imageSize("trajectory");
+  for (let i = 0; i < Math.ceil(2 ** 31 / size) + 40; ++i) {
+    fresh.allocImage("trajectory").bytes.fill(0xa5);
+    if (i % 20 === 0) await collect();
+  }
 });

@@ -159,9 +159,11 @@ void define_check(CLI::App& command, CommandContext& context) {
   const auto o = std::make_shared<Options>();
   command.add_option("IMAGE", o->images, "The machine's images: user, trajectory, cam, v1.13, factory")
       ->required();
-  command.add_option("--factory", o->factory, "Factory image: tile and mover sizes, the XY speed limit");
+  command.add_option("--factory", o->factory, "Factory image: tile and mover sizes, the XY speed limit")
+      ->type_name("FILE");
   add_json_flag(command, o->json, "Print the findings and the checks skipped as JSON");
-  command.add_option("--error-on", o->error_on, "error (default) or warning: the least severity that fails");
+  command.add_option("--error-on", o->error_on, "error (default) or warning: the least severity that fails")
+      ->type_name("SEVERITY");
   command.footer(
       "Exit status: 0 with no error, 1 when a finding fails, 2 when the check cannot run.\n"
       "Every rule is listed in docs/check.md, under \"Rules\".\nExample:\n"

@@ -64,6 +64,12 @@ void define_commands(CLI::App& tool, CommandContext& context) {
     CLI::App* sub = tool.add_subcommand(std::string(command.name), std::string(command.summary));
     command.define(*sub, context);
     add_color_option(*sub);
+    // A positional's name already says what it takes ("IMAGE ..."), without
+    // CLI11's word for its C++ type; one that takes a list of words keeps it.
+    for (CLI::Option* option : sub->get_options()) {
+      const bool positional = option->get_positional() && !option->nonpositional();
+      if (positional && option->get_type_name().find(":{") == std::string::npos) option->type_name("");
+    }
   }
 }
 

@@ -36,9 +36,11 @@ void define_dump(CLI::App& command, CommandContext& context) {
   };
   const auto o = std::make_shared<Options>();
   command.add_option("IMAGE", o->image, "A user, trajectory, cam or v1.13 image")->required();
-  command.add_option("-o,--output", o->output, "Write the document to FILE instead of standard output");
+  command.add_option("-o,--output", o->output, "Write the document to FILE instead of standard output")
+      ->type_name("FILE");
   command.add_option("--factory", o->factory,
-                     "Factory image: adds its limits and the tile size to a user document");
+                     "Factory image: adds its limits and the tile size to a user document")
+      ->type_name("FILE");
   command.footer("Example:\n  zelk dump machine/user.bin --factory factory.bin -o user.json");
   command.callback([o, &context] { context.status = dump(o->image, o->output, o->factory); });
 }

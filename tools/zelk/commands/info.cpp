@@ -1,6 +1,10 @@
 // zelk info: the kind and a summary of each image.
 
+#include <cmath>
+#include <limits>
+
 #include <zelk/zelk.h>
+#include <zelk/number_text.hpp>
 #include <zelk/shown_text.hpp>
 #include <zelk/zelk.hpp>
 
@@ -63,6 +67,17 @@ void info_user(JsonWriter& w, std::string& text, const Bytes& image) {
   w.value(finalized);
 }
 
+// A length worked out from a float32 interval, at the interval's own seven
+// digits: 11 steps of 0.001 s are 0.011 s, not the 0.011000000522 that the
+// float32 0.001 widened gives.
+void derived_value(JsonWriter& w, double value) {
+  if (std::isfinite(value)) {
+    w.raw(rounded_number_text(value, std::numeric_limits<float>::digits10 + 1));
+  } else {
+    w.value(value);
+  }
+}
+
 void info_table(JsonWriter& w, std::string& text, const Bytes& image, const TableView& table) {
   const std::vector<StoredEntry> entries = stored_entries(image, table);
   std::int64_t used = 0;
@@ -106,14 +121,14 @@ void info_table(JsonWriter& w, std::string& text, const Bytes& image, const Tabl
       w.key("timeIntervalSecs");
       w.value(static_cast<float>(e.interval));
       w.key("durationSecs");
-      w.value(length);
+      derived_value(w, length);
     } else {
       text += ", " + counted(static_cast<std::size_t>(e.points), "value", "values") + " every " +
               general_number(e.interval) + " m, span " + general_number(length) + " m\n";
       w.key("posIntervalm");
       w.value(static_cast<float>(e.interval));
       w.key("spanm");
-      w.value(length);
+      derived_value(w, length);
     }
     w.end_object();
   }

@@ -164,11 +164,15 @@ void define_migrate(CLI::App& command, CommandContext& context) {
   command.add_option("V113_IMAGE", o->image, "The v1.13 image to split (without --to-v113)");
   command.add_flag("--to-v113", o->to_v113, "Combine --traj and --cam into the v1.13 image -o");
   command.add_option("--traj", o->traj, "Trajectory table image: written, or read with --to-v113")
+      ->type_name("FILE")
       ->required();
-  command.add_option("--cam", o->cam, "Cam table image: written, or read with --to-v113")->required();
-  command.add_option("-o,--output", o->output, "The v1.13 image written with --to-v113");
+  command.add_option("--cam", o->cam, "Cam table image: written, or read with --to-v113")
+      ->type_name("FILE")
+      ->required();
+  command.add_option("-o,--output", o->output, "The v1.13 image written with --to-v113")->type_name("FILE");
   command.add_option("--base", o->base,
-                     "With --to-v113: the v1.13 image whose leading block is kept (else zeros)");
+                     "With --to-v113: the v1.13 image whose leading block is kept (else zeros)")
+      ->type_name("FILE");
   command.footer(
       "Examples:\n  zelk migrate legacy.bin --traj traj.bin --cam cam.bin\n"
       "  zelk migrate --to-v113 --traj traj.bin --cam cam.bin -o legacy.bin --base old-legacy.bin");

@@ -91,7 +91,8 @@ void define_schema(CLI::App& command, CommandContext& context) {
   const auto o = std::make_shared<Options>();
   command.add_option("KIND", o->kind,
                      "user, trajectory, cam, v113 or machine; without it, the list of kinds");
-  command.add_option("-o,--output", o->output, "Write the schema to FILE instead of standard output");
+  command.add_option("-o,--output", o->output, "Write the schema to FILE instead of standard output")
+      ->type_name("FILE");
   add_json_flag(command, o->json, "Print the list of kinds as JSON (a schema is JSON already)");
   command.footer("Examples:\n  zelk schema user -o zelk-user-1.schema.json\n  zelk schema --json");
   command.callback([o, &context] { context.status = schema(o->kind, o->output, o->json); });

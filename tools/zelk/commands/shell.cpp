@@ -14,6 +14,7 @@ struct OptionView {
   std::vector<std::string> names;  // "--output", "-o"
   std::string description;
   bool takes_value = false;
+  std::string value_name;          // "FILE", "WHEN"
   std::vector<std::string> words;  // the values it takes, when they are a list
 };
 
@@ -51,7 +52,11 @@ std::vector<OptionView> options_of(const CLI::App& app) {
     for (const std::string& name : option->get_snames()) view.names.push_back("-" + name);
     view.description = option->get_description();
     view.takes_value = option->get_expected_max() > 0;
-    if (view.takes_value) view.words = listed_words(*option);
+    if (view.takes_value) {
+      view.words = listed_words(*option);
+      const std::string type = option->get_type_name();
+      view.value_name = type.substr(0, type.find(":{"));
+    }
     out.push_back(view);
   }
   return out;
@@ -311,7 +316,7 @@ std::string man_options(const std::vector<OptionView>& options) {
     // Short names first, as manual pages list them.
     for (auto it = option.names.rbegin(); it != option.names.rend(); ++it) names.push_back(roff(*it));
     out += ".TP\n.B " + joined(names, ", ");
-    out += option.takes_value ? " \\fIVALUE\\fR\n" : "\n";
+    out += option.takes_value ? " \\fI" + roff(option.value_name) + "\\fR\n" : "\n";
     out += roff(option.description) + "\n";
   }
   return out;

@@ -3,7 +3,7 @@
 // types must refuse (tsc fails if one is accepted).
 import { readFileSync } from "node:fs";
 import { load, OutOfRangeError, ZelkError } from "zelk";
-import type { Zelk, ZelkTrajectoryData, ZelkSysConfig } from "zelk";
+import type { HeldAxes, HeldImage, Zelk, ZelkTrajectoryData, ZelkSysConfig } from "zelk";
 
 const zelk: Zelk = await load();
 const image = new Uint8Array(readFileSync(process.argv[2]));
@@ -17,6 +17,14 @@ for (const t of trajectories) {
 }
 const x: Float64Array = zelk.getTrajectoryAxes(image, 0)[0];
 console.log(`axes ${x.length}`);
+
+// The same through an image and axes held in the module's memory.
+const held: HeldImage = zelk.allocImage("trajectory", image);
+const heldAxes: HeldAxes = zelk.allocAxes(trajectories[0].trajPoints.length);
+const filled: (Float64Array | null)[] = zelk.getTrajectoryAxes(held.bytes, 0, heldAxes.values);
+console.log(`held axes ${filled[0]?.length === heldAxes.pointCount} ${held.kind}`);
+held.free();
+heldAxes.free();
 
 const user = new Uint8Array(zelk.constants.ZelkUCSize);
 const settings: Partial<ZelkSysConfig> = { OperationMode: 1, EIPAddress: [10, 0, 0, 1] };
@@ -37,6 +45,10 @@ export function refused(): void {
   zelk.updateSystemSettings(user, { Mode: 1 });
   // @ts-expect-error an image is a Uint8Array
   zelk.getCamSettings([1, 2, 3]);
+  // @ts-expect-error a held image's kind is a kind of image
+  zelk.allocImage("floppy");
+  // @ts-expect-error a held image's bytes are read only
+  held.bytes = new Uint8Array(4);
   // @ts-expect-error a limit the library does not publish
   console.log(zelk.constants.MAXNOTHING);
 }

@@ -195,10 +195,14 @@ std::string_view direction_text(std::string_view direction) {
   return "in, out";
 }
 
+// A sequence of records, given or received; C gives a received list as a list of its own.
+bool is_records(const Parameter& p) { return p.role == "records" || p.role == "list"; }
+
 std::string role_text(const Parameter& p) {
   if (p.role == "image") return "image (" + std::string(p.type) + ")";
   if (p.role == "record") return "record `" + std::string(p.type) + "`";
   if (p.role == "records") return "records `" + std::string(p.type) + "`";
+  if (p.role == "list") return "list `" + std::string(p.type) + "`";
   if (p.role == "function") return "function `" + std::string(p.type) + "`";
   return std::string(p.role);
 }
@@ -462,7 +466,7 @@ bool is_output(const Parameter& p) { return p.direction == "out"; }
 std::string python_annotation(const Parameter& p) {
   if (p.role == "image") return "Buffer";
   if (p.role == "record") return std::string(p.type) + (is_output(p) ? " | None" : "");
-  if (p.role == "records") return "Sequence[" + std::string(p.type) + "] | None";
+  if (is_records(p)) return "Sequence[" + std::string(p.type) + "] | None";
   if (p.role == "codes") return "Sequence[int] | npt.NDArray[np.integer[Any]]";
   if (p.role == "count" || p.role == "index" || p.role == "length") return "int";
   if (p.role == "number") return "float";
@@ -471,7 +475,7 @@ std::string python_annotation(const Parameter& p) {
 
 std::string python_returned(const Parameter& p) {
   if (p.role == "record") return std::string(p.type);
-  if (p.role == "records") return "list[" + std::string(p.type) + "]";
+  if (is_records(p)) return "list[" + std::string(p.type) + "]";
   if (p.role == "codes") return "list[int]";
   fail("Python returns no " + std::string(p.role) + " (" + std::string(p.name) + ")");
 }
@@ -482,14 +486,14 @@ bool python_takes(const Parameter& p) { return !is_output(p) || p.role == "recor
 std::string python_doc_type(const Parameter& p) {
   if (p.role == "image") return "Buffer";
   if (p.role == "record") return std::string(p.type) + (is_output(p) ? ", optional" : "");
-  if (p.role == "records") return "sequence of " + std::string(p.type) + " or None";
+  if (is_records(p)) return "sequence of " + std::string(p.type) + " or None";
   if (p.role == "codes") return "sequence of int";
   if (p.role == "number") return "float";
   return "int";
 }
 
 std::string python_returned_doc_type(const Parameter& p) {
-  if (p.role == "records") return "list of " + std::string(p.type);
+  if (is_records(p)) return "list of " + std::string(p.type);
   if (p.role == "codes") return "list of int";
   return std::string(p.type);
 }
@@ -537,14 +541,14 @@ std::string python_docstring(const Operation& op, const std::vector<Kind>& kinds
   for (const Parameter& p : op.parameters) {
     if (p.role == "image") ++images;
     image_in_out = image_in_out || (p.role == "image" && p.direction == "in_out");
-    records_in = records_in || (p.role == "records" && !is_output(p));
+    records_in = records_in || (is_records(p) && !is_output(p));
     for (const std::string& record : names.shaped_records)
       shaped = shaped || (!is_output(p) && p.type == record);
     if (is_output(p)) returned.push_back(&p);
     if (!python_takes(p)) continue;
     std::string summary = text(parameter_summary(p, kinds));
     if (p.role == "image") summary += p.direction == "in_out" ? ", written in place" : " (bytes too)";
-    if (p.role == "records") summary += "; None where none is read";
+    if (is_records(p)) summary += "; None where none is read";
     if (is_output(p)) summary.insert(0, "A record to fill (a new one for None): it ");
     doc +=
         "    " + snake(p.name) + " : " + python_doc_type(p) + "\n" + wrapped("        ", sentence(summary));
@@ -586,7 +590,7 @@ std::string python_docstring(const Operation& op, const std::vector<Kind>& kinds
          "\n";
   if (sequence_out) doc += "    NegativeLengthError\n        A stored count is below 0.\n";
   bool records_out = false;
-  for (const Parameter* p : returned) records_out = records_out || p->role == "records";
+  for (const Parameter* p : returned) records_out = records_out || is_records(*p);
   if (records_out) doc += "    OutOfMemoryError\n        Out of memory for the records.\n";
   if (op.result == "stored_count") {
     doc +=
@@ -662,7 +666,7 @@ std::string python_operations_stub(const std::vector<Operation>& operations) {
   for (const Operation& op : operations) {
     if (absence(op, "python") != nullptr) continue;
     for (const Parameter& p : op.parameters) {
-      if ((p.role == "record" || p.role == "records") &&
+      if ((p.role == "record" || is_records(p)) &&
           std::find(records.begin(), records.end(), p.type) == records.end()) {
         records.push_back(p.type);
       }
@@ -746,7 +750,7 @@ std::string web_text(std::string_view text, const std::vector<Operation>& operat
 std::string web_parameter_type(const Parameter& p) {
   if (p.role == "image") return "Uint8Array";
   if (p.role == "record") return "RecordInput<" + std::string(p.type) + ">";
-  if (p.role == "records") return "ArrayLike<RecordInput<" + std::string(p.type) + ">> | null";
+  if (is_records(p)) return "ArrayLike<RecordInput<" + std::string(p.type) + ">> | null";
   if (p.role == "codes") return "ArrayLike<number> | null";
   if (p.role == "axes") return "ArrayLike<Float64Array | null>";
   if (p.role == "path") return "string";
@@ -756,7 +760,7 @@ std::string web_parameter_type(const Parameter& p) {
 
 std::string web_returned_type(const Parameter& p) {
   if (p.role == "record") return std::string(p.type);
-  if (p.role == "records") return std::string(p.type) + "[]";
+  if (is_records(p)) return std::string(p.type) + "[]";
   if (p.role == "codes") return "number[]";
   if (p.role == "axes") return "Float64Array[]";
   fail("the web returns no " + std::string(p.role) + " (" + std::string(p.name) + ")");
@@ -825,6 +829,86 @@ std::string web_declarations(const std::vector<Operation>& operations, const std
   return out.str();
 }
 
+// ---------------------------------------------------------------------------
+// .NET: the C entry points of the operations as P/Invoke sees them, each with
+// the forwarder through which the binding calls it (Native.cs says why).
+
+std::string native_record(std::string_view record) {
+  if (!record.starts_with("Zelk")) fail("the record " + std::string(record) + " has no Native form");
+  return "Native" + std::string(record.substr(std::string_view("Zelk").size()));
+}
+
+// Each C parameter of `op`, as its C# type and name.
+std::vector<std::pair<std::string, std::string>> native_parameters(const Operation& op) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Parameter& p : op.parameters) {
+    const std::string name(p.name);
+    const bool output = is_output(p);
+    if (p.role == "image") {
+      out.emplace_back("byte*", name);
+      out.emplace_back("UIntPtr", name + "Length");
+    } else if (p.role == "record") {
+      out.emplace_back(native_record(p.type) + "*", name);
+    } else if (p.role == "records" || p.role == "codes") {
+      out.emplace_back(p.role == "codes" ? std::string("int*") : native_record(p.type) + "*", name);
+      if (output) out.emplace_back("UIntPtr", name + "Capacity");
+      out.emplace_back(output ? "out UIntPtr" : "UIntPtr", name + "Length");
+    } else if (p.role == "list") {
+      out.emplace_back("out IntPtr", name);
+    } else if (p.role == "axes") {
+      out.emplace_back("double**", name);
+      if (output) out.emplace_back("UIntPtr", name + "Capacity");
+    } else if (p.role == "count" || p.role == "index") {
+      out.emplace_back("int", name);
+    } else if (p.role == "length") {
+      out.emplace_back("UIntPtr", name);
+    } else if (p.role == "number") {
+      out.emplace_back("double", name);
+    } else if (p.role == "path") {
+      out.emplace_back("char*", name);
+      out.emplace_back("UIntPtr", name + "Length");
+    } else if (p.role == "function") {
+      if (p.type != "zelk_trajectory_rows_fn") fail("no C# delegate for " + std::string(p.type));
+      out.emplace_back("TrajectoryRows", name);
+    } else if (p.role == "context") {
+      out.emplace_back("IntPtr", name);
+    } else {
+      fail("C# has no type for the role " + std::string(p.role) + " of " + name);
+    }
+  }
+  if (op.result == "point_count") out.emplace_back("out UIntPtr", "pointCount");
+  return out;
+}
+
+std::string dotnet_native(const std::vector<Operation>& operations) {
+  std::ostringstream out;
+  out << prefixed("// ", kGenerated)
+      << "using System;\nusing System.Runtime.CompilerServices;\nusing System.Runtime.InteropServices;\n\n"
+         "namespace ZelkLib\n{\n    internal static unsafe partial class Native\n    {\n";
+  std::ostringstream imports;
+  for (const Operation& op : operations) {
+    if (absence(op, "c") != nullptr) continue;
+    const std::string name = layer_name(op, "c");
+    std::string parameters;
+    std::string arguments;
+    for (const auto& [type, parameter] : native_parameters(op)) {
+      if (!parameters.empty()) parameters += ", ";
+      if (!arguments.empty()) arguments += ", ";
+      parameters.append(type).append(" ").append(parameter);
+      arguments += (type.starts_with("out ") ? "out " : "") + parameter;
+    }
+    out << "        [MethodImpl(MethodImplOptions.NoInlining)]\n        internal static int " << name << "("
+        << parameters << ")\n        {\n            return Imports." << name << "(" << arguments
+        << ");\n        }\n";
+    imports << "            [DllImport(Library, CallingConvention = Cdecl)]\n            internal static "
+               "extern int "
+            << name << "(" << parameters << ");\n";
+  }
+  out << "\n        private static partial class Imports\n        {\n"
+      << imports.str() << "        }\n    }\n}\n";
+  return out.str();
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> operation_outputs() {
@@ -837,6 +921,7 @@ std::vector<std::pair<std::string, std::string>> operation_outputs() {
       {"tests/python/listed_operations.py", python_list(operations)},
       {"bindings/dotnet/tests/ListedOperations.g.cs", dotnet_list(operations)},
       {"bindings/dotnet/ZelkLib/Operations.xml", dotnet_docs(operations)},
+      {"bindings/dotnet/ZelkLib/NativeOperations.g.cs", dotnet_native(operations)},
       {"web/tests/listed_operations.mjs", web_list(operations)},
       {"web/package/operations.d.ts", web_declarations(operations, kinds)},
       {"python/zelk/_operations.py", python_module(operations, kinds)},

@@ -333,6 +333,17 @@ std::string cxx_list(const std::vector<Operation>& operations) {
   return out.str();
 }
 
+// The operation's parameters as quoted names, in order, in snake case or as they stand.
+std::string quoted_parameters(const Operation& op, bool snake_case) {
+  std::string out;
+  for (const Parameter& p : op.parameters) {
+    out.append(out.empty() ? "\"" : ", \"")
+        .append(snake_case ? snake(p.name) : std::string(p.name))
+        .append("\"");
+  }
+  return out;
+}
+
 std::string python_list(const std::vector<Operation>& operations) {
   std::ostringstream out;
   out << "\"\"\"The functions of the operations that the library lists for Python, each with its\n"
@@ -340,11 +351,8 @@ std::string python_list(const std::vector<Operation>& operations) {
       << kGenerated << "\n\"\"\"\n\nOPERATIONS = {\n";
   for (const Operation& op : operations) {
     if (absence(op, "python") != nullptr) continue;
-    out << "    \"" << layer_name(op, "python") << "\": (";
-    for (std::size_t i = 0; i < op.parameters.size(); ++i) {
-      out << (i > 0 ? ", \"" : "\"") << snake(op.parameters[i].name) << "\"";
-    }
-    out << (op.parameters.size() == 1 ? ",),\n" : "),\n");
+    out << "    \"" << layer_name(op, "python") << "\": (" << quoted_parameters(op, true)
+        << (op.parameters.size() == 1 ? ",),\n" : "),\n");
   }
   out << "}\n";
   return out.str();
@@ -361,11 +369,8 @@ std::string dotnet_list(const std::vector<Operation>& operations) {
          "string[]>\n        {\n";
   for (const Operation& op : operations) {
     if (absence(op, "dotnet") != nullptr) continue;
-    out << "            { \"" << layer_name(op, "dotnet") << "\", new[] { ";
-    for (std::size_t i = 0; i < op.parameters.size(); ++i) {
-      out << (i > 0 ? ", \"" : "\"") << op.parameters[i].name << "\"";
-    }
-    out << " } },\n";
+    out << "            { \"" << layer_name(op, "dotnet") << "\", new[] { " << quoted_parameters(op, false)
+        << " } },\n";
   }
   out << "        };\n    }\n}\n";
   return out.str();

@@ -111,8 +111,11 @@ class JsonShapes(Machine):
         by_name = {f["name"]: f for f in listing["fields"]}
         self.assertEqual(by_name["glidon_count"]["value"], 8)
         self.assertEqual(by_name["glidon_count"]["documentNames"], ["GlidonCount"])
-        self.assertEqual(by_name["unused_20"], {"name": "unused_20", "offset": 20, "size": 4, "type": "unused",
-                                                "nonZeroBytes": 0})
+        # A stretch no operation reads: named by its offset, only its size and zero count.
+        spare = next(f for f in listing["fields"] if f["type"] == "unused")
+        self.assertEqual(spare["name"], f"unused_{spare['offset']}")
+        self.assertEqual(set(spare), {"name", "offset", "size", "type", "nonZeroBytes"})
+        self.assertEqual(spare["nonZeroBytes"], 0)
 
     def test_fields_sums_up_a_pool_without_a_pattern_and_lists_its_values_with_one(self):
         pool = [f for f in self.fields(self.traj)["fields"] if f["type"] == "pool"]

@@ -352,8 +352,8 @@ TEST_F(ZelkCli, SettingWhatGetPrintedChangesNoByte) {
   const auto user = zelk::field_catalogue(zelk::ImageKind::user);
   const auto spare = std::find_if(user.begin(), user.end(), [](const auto& e) { return !e.interpreted; });
   ASSERT_NE(spare, user.end());
-  const std::vector<std::string> names{"gap_position", "default_z", "glidon_type[7]", std::string(spare->name),
-                                       "max_estop_accel"};
+  const std::vector<std::string> names{"gap_position", "default_z", "glidon_type[7]",
+                                       std::string(spare->name), "max_estop_accel"};
   for (const std::string& name : names) {
     const Outcome got = zelk({"get", path("u.bin"), name});
     ASSERT_EQ(got.status, 0) << got.err;

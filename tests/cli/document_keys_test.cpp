@@ -100,7 +100,8 @@ TEST_F(LeftOutKeys, StrictRefusesAKeyLeftOutAndNothingIsWritten) {
   std::filesystem::create_directory(path("full"));
   ASSERT_EQ(zelk({"build", example(), "-o", path("full")}).status, 0);
   for (const char* kind : kKinds) {
-    const Outcome dumped = zelk({"dump", path(std::string("full/") + kind + ".bin"), "-o", path(std::string(kind) + ".json")});
+    const Outcome dumped =
+        zelk({"dump", path(std::string("full/") + kind + ".bin"), "-o", path(std::string(kind) + ".json")});
     ASSERT_EQ(dumped.status, 0) << dumped.err;
   }
   const Outcome joined = bash(
@@ -118,9 +119,10 @@ TEST_F(LeftOutKeys, StrictRefusesAKeyLeftOutAndNothingIsWritten) {
   const struct {
     const char* key;
     const char* refusal;
-  } cuts[] = {{".user.sysSettings.ControlMode",
-               "part.json: /user/sysSettings: missing key \"ControlMode\", which --strict requires"},
-              {".cams[1].camPoints", "part.json: /cams/1: missing key \"camPoints\", which --strict requires"}};
+  } cuts[] = {
+      {".user.sysSettings.ControlMode",
+       "part.json: /user/sysSettings: missing key \"ControlMode\", which --strict requires"},
+      {".cams[1].camPoints", "part.json: /cams/1: missing key \"camPoints\", which --strict requires"}};
   for (const auto& cut : cuts) {
     std::filesystem::remove_all(path("part"));
     std::filesystem::create_directory(path("part"));

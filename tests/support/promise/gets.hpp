@@ -97,7 +97,8 @@ bool plain_fields_match(const Record& record, Bytes user, Bytes factory, std::si
 // Whether the plain fields of a table's record that live in its descriptor
 // hold the values of the descriptor at `descriptor`.
 template <class Record>
-bool descriptor_fields_match(const Record& record, const TableLayout& t, Bytes image, std::size_t descriptor) {
+bool descriptor_fields_match(const Record& record, const TableLayout& t, Bytes image,
+                             std::size_t descriptor) {
   bool ok = true;
   for_each_member(record, [&](const RecordField& field, const auto& member) {
     const std::size_t dot = field.stored.find('.');

@@ -163,7 +163,8 @@ Record expected_read_back(const Record& given, Bytes user = {}, Bytes factory = 
       if (field.transfer == RecordTransfer::per_mille) member = (member / kMilli) * kMilli;
       if (field.transfer == RecordTransfer::float32) member = through_f32(member);
     } else if constexpr (std::is_same_v<T, std::vector<double>>) {
-      if (field.transfer == RecordTransfer::float32) std::transform(member.begin(), member.end(), member.begin(), through_f32);
+      if (field.transfer == RecordTransfer::float32)
+        std::transform(member.begin(), member.end(), member.begin(), through_f32);
     } else if constexpr (std::is_same_v<T, std::vector<Zelk7DofData>>) {
       if (field.transfer == RecordTransfer::float32) {
         for (Zelk7DofData& point : member)
@@ -175,8 +176,13 @@ Record expected_read_back(const Record& given, Bytes user = {}, Bytes factory = 
     if (field.transfer == RecordTransfer::read_only && is_plain(field)) {
       const StoredPlace place = stored_place(field.stored);
       const Bytes image = place.factory ? factory : user;
-      if constexpr (std::is_same_v<T, std::int32_t>) member = whole_at(image, place.at(0, 0), place.entry->type);
-      if constexpr (std::is_same_v<T, double>) member = f64_at(image, place.at(0, 0));
+      if constexpr (std::is_same_v<T, std::int32_t>)
+        member = whole_at(image, place.at(0, 0), place.entry->type);
+      if constexpr (std::is_same_v<T, double>) {
+        const std::size_t at = place.at(0, 0);
+        member = place.entry->type == FieldType::float32 ? static_cast<double>(f32_at(image, at))
+                                                         : f64_at(image, at);
+      }
     }
   });
   return e;
@@ -236,8 +242,9 @@ inline Outcome update_glidon_settings(const Logic& logic, std::span<std::uint8_t
   const std::string misstored = first_misstored(g, user);
   require(misstored.empty(), op, misstored + " does not lie in the image as given");
   // MaxRxySpeed, one value for both rotations, is stored for each.
-  require(same(f64_at(user, l.max_rx_speed), g.MaxRxySpeed) && same(f64_at(user, l.max_ry_speed), g.MaxRxySpeed),
-          op, "max_rx_speed or max_ry_speed differs from MaxRxySpeed");
+  require(
+      same(f64_at(user, l.max_rx_speed), g.MaxRxySpeed) && same(f64_at(user, l.max_ry_speed), g.MaxRxySpeed),
+      op, "max_rx_speed or max_ry_speed differs from MaxRxySpeed");
   const ZelkGlidonConfig expected = expected_read_back(g, before, factory);
   ZelkGlidonConfig read;
   logic.GetGlidonSettings(user, factory, read);
@@ -264,7 +271,8 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
   }
   require(fits, op, "a layout beyond its slots or sequences was accepted");
   require_unchanged_outside(
-      op, before, user, declared_ranges_of<ZelkTavelLayoutBase, ZelkTavelGridPosition, ZelkTavelLinkParams>());
+      op, before, user,
+      declared_ranges_of<ZelkTavelLayoutBase, ZelkTavelGridPosition, ZelkTavelLinkParams>());
   // gapXPosition is read from gap_position, which the Update leaves as it was.
   require(std::equal(before.begin() + static_cast<std::ptrdiff_t>(l.gap_position),
                      before.begin() + static_cast<std::ptrdiff_t>(l.gap_position + 4),
@@ -274,7 +282,8 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
   require(misstored.empty(), op, "basicInfo: " + misstored + " does not lie in the image as given");
   for (std::size_t i = 0; i < count; ++i) {
     const std::string tile = first_misstored(tiles[i], user, i);
-    require(tile.empty(), op, "tile " + std::to_string(i) + ": " + tile + " does not lie in the image as given");
+    require(tile.empty(), op,
+            "tile " + std::to_string(i) + ": " + tile + " does not lie in the image as given");
   }
   const auto gap = static_cast<float>(base.gapXPosition);
   require(same_f32(f32_at(user, l.gap_pair), gap) && same_f32(f32_at(user, l.gap_pair + 4), gap), op,
@@ -317,7 +326,8 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
     ZelkTavelLinkParams stored = links[r];
     stored.data.back() = word;
     const std::string link = first_misstored(stored, user, r);
-    require(link.empty(), op, "link record " + std::to_string(r) + ": " + link + " does not lie in the image as given");
+    require(link.empty(), op,
+            "link record " + std::to_string(r) + ": " + link + " does not lie in the image as given");
     const std::int32_t id = links[r].tvlID;
     if (id >= 1 && static_cast<std::size_t>(id) <= count) zones[static_cast<std::size_t>(id) - 1] = word;
   }

@@ -94,16 +94,12 @@ class JsonShapes(Machine):
         listing = self.fields(self.user)
         self.assertEqual(set(listing), {"file", "kind", "fields"})
         self.assertEqual((listing["file"], listing["kind"]), (self.user, "user"))
-        keys = {
-            "int32": {"value", "documentNames"},
-            "float32": {"value", "documentNames"},
-            "float64": {"value", "documentNames"},
-            "bytes": {"value", "documentNames"},
-            "unused": {"nonZeroBytes"},
-        }
+        # A stretch no operation reads counts its set bytes; a field of any
+        # of the layout's types (a number or bytes) gives its value.
         offset = 0
         for field in listing["fields"]:
-            self.assertEqual(set(field) - {"name", "offset", "size", "type"}, keys[field["type"]], field)
+            keys = {"nonZeroBytes"} if field["type"] == "unused" else {"value", "documentNames"}
+            self.assertEqual(set(field) - {"name", "offset", "size", "type"}, keys, field)
             # In offset order, covering the image without a gap.
             self.assertEqual(field["offset"], offset, field)
             offset += field["size"]

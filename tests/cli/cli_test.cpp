@@ -358,7 +358,9 @@ TEST_F(ZelkCli, SettingWhatGetPrintedChangesNoByte) {
     const Outcome got = zelk({"get", path("u.bin"), name});
     ASSERT_EQ(got.status, 0) << got.err;
     const std::string value = got.out.substr(0, got.out.size() - 1);
-    ASSERT_EQ(zelk({"set", path("u.bin"), name + "=" + value, "--in-place"}).status, 0) << name;
+    std::string assignment = name;
+    assignment.append("=").append(value);
+    ASSERT_EQ(zelk({"set", path("u.bin"), assignment, "--in-place"}).status, 0) << name;
     EXPECT_TRUE(load("u.bin") == image) << name << "=" << value;
   }
 }

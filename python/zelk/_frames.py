@@ -31,10 +31,17 @@ def _pandas() -> Any:
     return pandas
 
 
-def _trajectory_fields(operation: str, parameter: str, trajectory: Any, index: int = -1) -> tuple[Any, ...]:
-    # (traj_id, time_interval_secs, motion_axis_mode, active_axis, description,
-    # traj_points), each field read once and checked as an Update checks it.
-    return tuple(_zelk._record_values("trajectory", operation, parameter, index, trajectory))
+def _declared_names(record: str) -> tuple[str, ...]:
+    return tuple(f.python for r in declared_records if r.python == record for f in r.fields)
+
+
+_RECORD_NAMES = {"trajectory": _declared_names("ZelkTrajectoryData"), "cam": _declared_names("ZelkCamData")}
+
+
+def _record_fields(kind: str, operation: str, parameter: str, record: Any, index: int = -1) -> dict[str, Any]:
+    # Every field by its declared name, each read once and checked as an Update checks it.
+    values = _zelk._record_values(kind, operation, parameter, index, record)
+    return dict(zip(_RECORD_NAMES[kind], values, strict=True))
 
 
 def to_frame(trajectory: ZelkTrajectoryData) -> pandas.DataFrame:
@@ -81,13 +88,14 @@ def to_frame(trajectory: ZelkTrajectoryData) -> pandas.DataFrame:
     1.0     14.0 15.0
     """
     pd = _pandas()
-    traj_id, interval, mode, flags, description, points = _trajectory_fields("to_frame", "trajectory", trajectory)
-    active = [a for a in range(len(AXIS_NAMES)) if flags[a]]
+    given = _record_fields("trajectory", "to_frame", "trajectory", trajectory)
+    interval, points = given["time_interval_secs"], given["traj_points"]
+    active = [a for a in range(len(AXIS_NAMES)) if given["active_axis"][a]]
     numbers = np.arange(points.shape[0])
     index = pd.Index(numbers * interval, name="time_s") if interval > 0 else pd.Index(numbers, name="point")
     frame = pd.DataFrame({AXIS_NAMES[a]: points[:, a] for a in active}, index=index, columns=[AXIS_NAMES[a]
                                                                                                for a in active])
-    frame.attrs.update(traj_id=traj_id, time_interval_secs=interval, motion_axis_mode=mode, description=description)
+    frame.attrs.update({name: given[name] for name in _FRAME_FIELDS})
     return frame
 
 
@@ -245,13 +253,15 @@ def summary(source: Image | Sequence[ZelkTrajectoryData] | Sequence[ZelkCamData]
         trajectory = isinstance(first, ZelkTrajectoryData)
         for i, record in enumerate(records):
             if trajectory:
-                id_, interval, _, flags, description, points = _trajectory_fields("summary", "source", record, i)
-                axes = [a for a in range(len(AXIS_NAMES)) if flags[a]]
+                f = _record_fields("trajectory", "summary", "source", record, i)
+                id_, interval, points = f["traj_id"], f["time_interval_secs"], f["traj_points"]
+                axes = [a for a in range(len(AXIS_NAMES)) if f["active_axis"][a]]
             else:
-                id_, interval, _, _, description, points = _zelk._record_values("cam", "summary", "source", i,
-                                                                                 record)
+                f = _record_fields("cam", "summary", "source", record, i)
+                id_, interval, points = f["cam_id"], f["pos_interval_m"], f["cam_points"]
                 axes = []
-            entries.append(("trajectories" if trajectory else "cams", id_, interval, description, len(points), axes))
+            entries.append(("trajectories" if trajectory else "cams", id_, interval, f["description"], len(points),
+                            axes))
     rows = []
     for table, id_, interval, description, count, axes in entries:
         trajectory = table == "trajectories"

@@ -65,7 +65,14 @@ TEST(ArrayPathAllocation, NothingIsAllocated) {
   from[2] = values;
   std::array<std::span<double>, 7> into{};
   into[2] = values;
-  const zelk_trajectory_data c_record{1, 0.5, 0, {1, 0, 1, 0, 0, 0, 0}, values_bytes, 1, nullptr, 3000};
+  zelk_trajectory_data c_record{};
+  c_record.trajID = 1;
+  c_record.timeIntervalSecs = 0.5;
+  c_record.activeAxis[0] = 1;
+  c_record.activeAxis[2] = 1;
+  c_record.description = values_bytes;
+  c_record.descriptionLength = 1;
+  c_record.trajPointsLength = 3000;
   const auto rows = [](void*, std::size_t, std::size_t, std::size_t count, double* out) {
     for (std::size_t i = 0; i < count * 7; ++i) out[i] = 0.25;
   };

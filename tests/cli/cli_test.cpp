@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -344,15 +345,24 @@ TEST_F(ZelkCli, GetAndSetWorkByNameAndChangeOnlyThoseBytes) {
 }
 
 // A NaN with a payload prints as NaN; setting that back keeps the payload.
+// A stretch no operation reads prints as its bytes, whichever stretch the
+// layout leaves spare first.
 TEST_F(ZelkCli, SettingWhatGetPrintedChangesNoByte) {
   Image image = zelk::test::patterned(zelk::test::kUserImageSize);
   zelk::test::write_u32(image, 129608, 0x7FA00001);  // gap_position
   save("u.bin", image);
-  for (const char* name : {"gap_position", "default_z", "glidon_type[7]", "unused_20", "max_estop_accel"}) {
+  const auto user = zelk::field_catalogue(zelk::ImageKind::user);
+  const auto spare = std::find_if(user.begin(), user.end(), [](const auto& e) { return !e.interpreted; });
+  ASSERT_NE(spare, user.end());
+  const std::vector<std::string> names{"gap_position", "default_z", "glidon_type[7]",
+                                       std::string(spare->name), "max_estop_accel"};
+  for (const std::string& name : names) {
     const Outcome got = zelk({"get", path("u.bin"), name});
     ASSERT_EQ(got.status, 0) << got.err;
     const std::string value = got.out.substr(0, got.out.size() - 1);
-    ASSERT_EQ(zelk({"set", path("u.bin"), std::string(name) + "=" + value, "--in-place"}).status, 0) << name;
+    std::string assignment = name;
+    assignment.append("=").append(value);
+    ASSERT_EQ(zelk({"set", path("u.bin"), assignment, "--in-place"}).status, 0) << name;
     EXPECT_TRUE(load("u.bin") == image) << name << "=" << value;
   }
 }

@@ -35,7 +35,7 @@ void PrintTo(const LeftOut& c, std::ostream* os) { *os << c.key << (c.base ? " w
 class LeftOutKeys : public zelk::test::Cli, public testing::WithParamInterface<LeftOut> {
  protected:
   // The example built whole into full/, and without the key into part/.
-  Outcome build_without(const std::string& key, bool base, bool strict = false) {
+  Outcome build_without(const std::string& key, bool base) {
     std::filesystem::create_directory(path("full"));
     std::filesystem::create_directory(path("part"));
     EXPECT_EQ(zelk({"build", example(), "-o", path("full")}).status, 0);
@@ -45,7 +45,6 @@ class LeftOutKeys : public zelk::test::Cli, public testing::WithParamInterface<L
     for (const char* kind : kKinds) {
       if (base) args.insert(args.end(), {"--base", path(std::string("full/") + kind + ".bin")});
     }
-    if (strict) args.emplace_back("--strict");
     return zelk(args);
   }
 };
@@ -94,17 +93,46 @@ TEST_F(LeftOutKeys, WithoutABaseAKeyLeftOutIsTheDefault) {
   EXPECT_TRUE(load("part/user.bin") == full);
 }
 
+// --strict refuses a document that lacks a key. The complete document is the
+// dump of the example's images, which holds every key the records declare,
+// the example's and any that a later field adds.
 TEST_F(LeftOutKeys, StrictRefusesAKeyLeftOutAndNothingIsWritten) {
+  std::filesystem::create_directory(path("full"));
+  ASSERT_EQ(zelk({"build", example(), "-o", path("full")}).status, 0);
+  for (const char* kind : kKinds) {
+    const Outcome dumped =
+        zelk({"dump", path(std::string("full/") + kind + ".bin"), "-o", path(std::string(kind) + ".json")});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+  }
+  const Outcome joined = bash(
+      "jq -s '{version: .[0].version, kind: \"machine\", user: .[0].user, trajectories: .[1].trajectories, "
+      "cams: .[2].cams}' user.json trajectory.json cam.json > whole.json");
+  ASSERT_EQ(joined.status, 0) << joined.err;
   std::filesystem::create_directory(path("whole"));
-  const Outcome whole = zelk({"build", example(), "-o", path("whole"), "--strict"});
+  const Outcome whole = zelk({"build", path("whole.json"), "-o", path("whole"), "--strict"});
   ASSERT_EQ(whole.status, 0) << whole.err;
-  const Outcome built = build_without(".user.sysSettings.ControlMode", false, true);
-  EXPECT_EQ(built.status, 2);
-  EXPECT_THAT(built.err, HasSubstr("part.json: /user/sysSettings: missing key \"ControlMode\", which "
-                                   "--strict requires"));
-  EXPECT_TRUE(std::filesystem::is_empty(path("part")));
-  const Outcome section = build_without(".cams[1].camPoints", true, true);
-  EXPECT_THAT(section.err, HasSubstr("/cams/1: missing key \"camPoints\", which --strict requires"));
+  for (const char* kind : kKinds) {
+    const std::string name = std::string(kind) + ".bin";
+    EXPECT_TRUE(load("whole/" + name) == load("full/" + name)) << name;
+  }
+
+  const struct {
+    const char* key;
+    const char* refusal;
+  } cuts[] = {
+      {".user.sysSettings.ControlMode",
+       "part.json: /user/sysSettings: missing key \"ControlMode\", which --strict requires"},
+      {".cams[1].camPoints", "part.json: /cams/1: missing key \"camPoints\", which --strict requires"}};
+  for (const auto& cut : cuts) {
+    std::filesystem::remove_all(path("part"));
+    std::filesystem::create_directory(path("part"));
+    const Outcome cut_out = bash("jq 'del(" + std::string(cut.key) + ")' whole.json > part.json");
+    ASSERT_EQ(cut_out.status, 0) << cut_out.err;
+    const Outcome built = zelk({"build", path("part.json"), "-o", path("part"), "--strict"});
+    EXPECT_EQ(built.status, 2) << cut.key;
+    EXPECT_THAT(built.err, HasSubstr(cut.refusal));
+    EXPECT_TRUE(std::filesystem::is_empty(path("part"))) << cut.key;
+  }
 }
 
 // examples/machine.json describes the sample machine's user image, which the

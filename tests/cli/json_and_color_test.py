@@ -94,16 +94,12 @@ class JsonShapes(Machine):
         listing = self.fields(self.user)
         self.assertEqual(set(listing), {"file", "kind", "fields"})
         self.assertEqual((listing["file"], listing["kind"]), (self.user, "user"))
-        keys = {
-            "int32": {"value", "documentNames"},
-            "float32": {"value", "documentNames"},
-            "float64": {"value", "documentNames"},
-            "bytes": {"value", "documentNames"},
-            "unused": {"nonZeroBytes"},
-        }
+        # A stretch no operation reads counts its set bytes; a field of any
+        # of the layout's types (a number or bytes) gives its value.
         offset = 0
         for field in listing["fields"]:
-            self.assertEqual(set(field) - {"name", "offset", "size", "type"}, keys[field["type"]], field)
+            keys = {"nonZeroBytes"} if field["type"] == "unused" else {"value", "documentNames"}
+            self.assertEqual(set(field) - {"name", "offset", "size", "type"}, keys, field)
             # In offset order, covering the image without a gap.
             self.assertEqual(field["offset"], offset, field)
             offset += field["size"]
@@ -111,8 +107,11 @@ class JsonShapes(Machine):
         by_name = {f["name"]: f for f in listing["fields"]}
         self.assertEqual(by_name["glidon_count"]["value"], 8)
         self.assertEqual(by_name["glidon_count"]["documentNames"], ["GlidonCount"])
-        self.assertEqual(by_name["unused_20"], {"name": "unused_20", "offset": 20, "size": 4, "type": "unused",
-                                                "nonZeroBytes": 0})
+        # A stretch no operation reads: named by its offset, only its size and zero count.
+        spare = next(f for f in listing["fields"] if f["type"] == "unused")
+        self.assertEqual(spare["name"], f"unused_{spare['offset']}")
+        self.assertEqual(set(spare), {"name", "offset", "size", "type", "nonZeroBytes"})
+        self.assertEqual(spare["nonZeroBytes"], 0)
 
     def test_fields_sums_up_a_pool_without_a_pattern_and_lists_its_values_with_one(self):
         pool = [f for f in self.fields(self.traj)["fields"] if f["type"] == "pool"]

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -87,8 +89,14 @@ TEST(InputsViewingTheImage, CRecordsPointingIntoTheTableStoreWhatTheyPointedAt) 
   for (std::size_t i = 0; i < points.size(); ++i) points[i] = 0.25 * static_cast<double>(i % 97);
   const std::vector<std::uint8_t> text(200, 'a');
   const std::vector<std::uint8_t> other_text(200, 'b');
-  zelk_trajectory_data first{7,           0.001,         0,  {1, 1, 1, 1, 1, 1, 1}, text.data(),
-                             text.size(), points.data(), 300};
+  zelk_trajectory_data first{};
+  first.trajID = 7;
+  first.timeIntervalSecs = 0.001;
+  std::fill(std::begin(first.activeAxis), std::end(first.activeAxis), std::uint8_t{1});
+  first.description = text.data();
+  first.descriptionLength = text.size();
+  first.trajPoints = points.data();
+  first.trajPointsLength = 300;
   zelk_trajectory_data second = first;
   second.trajID = 8;
   second.description = other_text.data();

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 #include <zelk/zelk.hpp>
 
+#include "support/declared_records.hpp"
 #include "support/image_bytes.hpp"
 
 namespace {
@@ -35,12 +35,9 @@ using zelk::test::write_i32;
 
 // Every field of the records a caller hands to the Gets, flattened to words so
 // that two sets of records compare bit for bit (NaN from patterned bytes included).
-using Words = std::vector<std::uint64_t>;
-
-void add(Words& w, std::int32_t v) { w.push_back(static_cast<std::uint32_t>(v)); }
-void add(Words& w, double v) { w.push_back(std::bit_cast<std::uint64_t>(v)); }
-void add(Words& w, bool v) { w.push_back(v ? 1U : 0U); }
-void add(Words& w, std::size_t v) { w.push_back(v); }
+using zelk::test::add_record_words;
+using zelk::test::add_words;
+using zelk::test::Words;
 
 struct CallerRecords {
   zelk::ZelkSysConfig sys;
@@ -52,42 +49,13 @@ struct CallerRecords {
 
   [[nodiscard]] Words words() const {
     Words w;
-    for (std::int32_t v :
-         {sys.OperationMode, sys.ControlMode, sys.FieldbusType, sys.FbDeviceName, sys.XIDMode, sys.XScanMode,
-          sys.SysUnitType, sys.FbInterfaceType, sys.SystemSyncMode, sys.SysUpdatePeriod, sys.nCycles}) {
-      add(w, v);
-    }
-    add(w, sys.EIPAddress.size());
-    for (std::int32_t v : sys.EIPAddress) add(w, v);
-    add(w, glidon.GlidonType);
-    add(w, glidon.GlidonCount);
-    add(w, glidon.CGScalingFactor);
-    for (double v :
-         {glidon.DefaultZmm, glidon.DefaultRXmr, glidon.DefaultRYmr, glidon.DefaultRZmr, glidon.MaxXYSpeedRO,
-          glidon.MaxZSpeed, glidon.MaxRxySpeed, glidon.MaxRzSpeed, glidon.MaxXYAccelRO, glidon.MaxEstopAccel,
-          glidon.DefaultXYSpeedRO, glidon.DefaultXYAccelRO}) {
-      add(w, v);
-    }
-    add(w, base.tavelCount);
-    add(w, base.layoutXSize);
-    add(w, base.layoutYSize);
-    add(w, base.gapXPosition);
-    add(w, tiles.size());
-    for (const zelk::ZelkTavelGridPosition& t : tiles) {
-      add(w, t.TavelXGridPosition);
-      add(w, t.TavelYGridPosition);
-      add(w, t.IsMasterNode);
-      add(w, t.ClusterID);
-      add(w, t.Logic_ID);
-      add(w, t.ZoneXID);
-    }
-    add(w, feedback.size());
-    for (std::int32_t v : feedback) add(w, v);
-    add(w, ext.tavelSize);
-    add(w, ext.glidonSizeXm.size());
-    for (double v : ext.glidonSizeXm) add(w, v);
-    add(w, ext.glidonSizeYm.size());
-    for (double v : ext.glidonSizeYm) add(w, v);
+    add_record_words(w, sys);
+    add_record_words(w, glidon);
+    add_record_words(w, base);
+    w.push_back(tiles.size());
+    for (const zelk::ZelkTavelGridPosition& t : tiles) add_record_words(w, t);
+    add_words(w, feedback);
+    add_record_words(w, ext);
     return w;
   }
 };
@@ -96,16 +64,13 @@ struct CallerRecords {
 // that any write shows.
 CallerRecords held_records() {
   CallerRecords r;
-  r.sys = {11, 12, 13, 14, {15, 16, 17, 18, 19}, 20, 21, 22, 23, 24, 25, 26};
-  r.glidon = {31, 32, 33, 34.5, 35.5, 36.5, 37.5, 38.5, 39.5, 40.5, 41.5, 42.5, 43.5, 44.5, 45.5};
-  r.base = {51, 52, 53, 54.5};
-  r.tiles.resize(2);
-  r.tiles[0] = {61, 62, true, 63, 64, 65};
-  r.tiles[1] = {66, 67, false, 68, 69, 70};
+  r.sys = zelk::test::distinct_record<zelk::ZelkSysConfig>(11);
+  r.glidon = zelk::test::distinct_record<zelk::ZelkGlidonConfig>(31);
+  r.base = zelk::test::distinct_record<zelk::ZelkTavelLayoutBase>(51);
+  r.tiles = {zelk::test::distinct_record<zelk::ZelkTavelGridPosition>(61),
+             zelk::test::distinct_record<zelk::ZelkTavelGridPosition>(66)};
   r.feedback = {71, 72, 73, 74, 75, 76, 77, 78, 79};
-  r.ext.tavelSize = 81.5;
-  r.ext.glidonSizeXm = {82.5, 83.5};
-  r.ext.glidonSizeYm = {84.5};
+  r.ext = zelk::test::distinct_record<zelk::ZelkExtVars>(81);
   return r;
 }
 

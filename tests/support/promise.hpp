@@ -8,9 +8,12 @@
 //
 // The fuzz targets and the corruption sweep both run their calls through
 // these checks, so the rule lives here once. A broken promise raises
-// promise::Broken, which no check catches. Where fields lie comes from the
-// public field catalogue (<zelk/fields.hpp>); the values are read here byte by
-// byte, not through the library's own byte layer.
+// promise::Broken, which no check catches. Which record field an operation
+// moves, and how, comes from the records' declaration (<zelk/record_fields.hpp>),
+// where it lies from the public field catalogue (<zelk/fields.hpp>), so that a
+// field added to both is checked with no edit here; only the fields with rules
+// of their own are checked by hand. The values are read here byte by byte,
+// not through the library's own byte layer.
 //
 // Its parts, each for one job: outcome (the verdict), bytes (reading values),
 // layouts (where fields lie), guarded_image, records (comparing records),

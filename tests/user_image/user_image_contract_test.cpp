@@ -6,18 +6,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <type_traits>
 #include <vector>
 #include <zelk/zelk.hpp>
 
+#include "support/declared_records.hpp"
 #include "support/image_bytes.hpp"
 
 namespace {
 
-using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using zelk::test::Image;
@@ -27,36 +30,52 @@ using zelk::test::patterned;
 using zelk::test::read_i32;
 using zelk::test::write_i32;
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+// Zero as its type holds it: a real is +0.0 (not -0.0), a list all zeros.
+template <class T>
+bool is_zero(const T& value) {
+  if constexpr (std::is_same_v<T, double>) {
+    return std::bit_cast<std::uint64_t>(value) == 0;
+  } else if constexpr (requires { value.begin(); }) {
+    return std::all_of(value.begin(), value.end(), [](const auto& v) { return is_zero(v); });
+  } else {
+    return value == T{};
+  }
+}
+
+// Every field of `record` that a Get reads from the images (the constant
+// one aside) holds zero, each entry of a list too; names those that do not.
+template <class Record>
+::testing::AssertionResult reads_zeros(const Record& record) {
+  std::string nonzero;
+  zelk::for_each_member(record, [&](const zelk::RecordField& field, const auto& member) {
+    if (field.filled_by_get() && field.transfer != zelk::RecordTransfer::get_constant && !is_zero(member)) {
+      nonzero.append(" ").append(field.name);
+    }
+  });
+  if (nonzero.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not zero:" << nonzero;
+}
 
 TEST(UserImageContract, ZeroImageReadsBackAsZeros) {
   const Image user(kUserImageSize);
   const Image factory(kFactoryImageSize);
   const zelk::Logic logic;
 
-  zelk::ZelkSysConfig sys{1, 2, 3, 4, {5, 6, 7, 8, 9}, 10, 11, 12, 13, 14, 15, 16};
+  // Outputs that start with no field at its default, so that each zero is the Get's.
+  auto sys = zelk::test::distinct_record<zelk::ZelkSysConfig>(1);
   logic.GetSystemSettings(user, sys);
-  EXPECT_THAT((std::array{sys.OperationMode, sys.ControlMode, sys.FieldbusType, sys.FbDeviceName, sys.XIDMode,
-                          sys.SysUnitType, sys.FbInterfaceType, sys.SystemSyncMode}),
-              Each(0));
+  EXPECT_TRUE(reads_zeros(sys));
   EXPECT_EQ(sys.XScanMode, 3);
   EXPECT_THAT(sys.EIPAddress, ElementsAre(0, 0, 0, 0));
 
-  zelk::ZelkGlidonConfig glidon{1, 2, 3, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0, 15.0};
+  auto glidon = zelk::test::distinct_record<zelk::ZelkGlidonConfig>(20);
   logic.GetGlidonSettings(user, factory, glidon);
-  EXPECT_THAT((std::array{glidon.GlidonType, glidon.GlidonCount, glidon.CGScalingFactor}), Each(0));
-  EXPECT_THAT(
-      (std::array{bits(glidon.DefaultZmm), bits(glidon.DefaultRXmr), bits(glidon.DefaultRYmr),
-                  bits(glidon.DefaultRZmr), bits(glidon.MaxXYSpeedRO), bits(glidon.MaxZSpeed),
-                  bits(glidon.MaxRxySpeed), bits(glidon.MaxRzSpeed), bits(glidon.MaxXYAccelRO),
-                  bits(glidon.MaxEstopAccel), bits(glidon.DefaultXYSpeedRO), bits(glidon.DefaultXYAccelRO)}),
-      Each(bits(0.0)));
+  EXPECT_TRUE(reads_zeros(glidon));
 
-  zelk::ZelkTavelLayoutBase base{1, 2, 3, 4.0};
+  auto base = zelk::test::distinct_record<zelk::ZelkTavelLayoutBase>(40);
   std::vector<zelk::ZelkTavelGridPosition> tiles(3);
   logic.GetTavelLayout(user, base, tiles);
-  EXPECT_THAT((std::array{base.tavelCount, base.layoutXSize, base.layoutYSize}), Each(0));
-  EXPECT_EQ(bits(base.gapXPosition), bits(0.0));
+  EXPECT_TRUE(reads_zeros(base));
   EXPECT_THAT(tiles, IsEmpty());
 
   std::vector<std::int32_t> feedback{1, 2};

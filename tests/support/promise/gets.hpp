@@ -27,15 +27,15 @@ namespace zelk::promise {
 
 // ---------------------------------------------------------------------------
 // The plain fields of a record, walked by the declaration: those that a Get
-// reads from one layout field as it stands (both and read_only) or
-// multiplied by 1000.0 (per_mille), a value, or a list of one entry per
-// slot. The irregular fields (several layout fields, a constant, derived,
-// through float32, a list the library completes) are checked by hand.
+// reads from one layout field as it stands (both and read_only), multiplied
+// by 1000.0 (per_mille) or widened from float32, a value, or a list of one
+// entry per slot. The irregular fields (several layout fields, a constant,
+// derived, a list the library completes) are checked by hand.
 
 inline bool is_plain(const RecordField& field) {
   const bool moved = field.transfer == RecordTransfer::both || field.transfer == RecordTransfer::per_mille ||
-                     field.transfer == RecordTransfer::read_only;
-  const bool one_place = !field.stored.empty() && field.stored.find_first_of(" .") == std::string_view::npos;
+                     field.transfer == RecordTransfer::read_only || field.transfer == RecordTransfer::float32;
+  const bool one_place = !field.stored.empty() && field.stored.find(' ') == std::string_view::npos;
   const bool shape = field.type == RecordFieldType::int32 || field.type == RecordFieldType::float64 ||
                      (field.type == RecordFieldType::int32_list && field.transfer == RecordTransfer::both);
   return moved && one_place && shape;
@@ -56,31 +56,55 @@ inline std::int32_t whole_at(Bytes image, std::size_t offset, FieldType type) {
   return i32_at(image, offset);
 }
 
+// Whether a scalar `member` holds what a Get of `field` reads from the layout
+// field of `type` at `offset`.
+template <class T>
+bool reads_as(const RecordField& field, const T& member, Bytes image, std::size_t offset, FieldType type) {
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    return member == whole_at(image, offset, type);
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (type == FieldType::float32) return same(member, static_cast<double>(f32_at(image, offset)));
+    // A value as stored is its bits: multiplying a signalling NaN by 1.0 would quieten it.
+    const double value = f64_at(image, offset);
+    return same(member, field.transfer == RecordTransfer::per_mille ? value * 1000.0 : value);
+  } else {
+    return false;
+  }
+}
+
 // Whether the plain fields of `record`, the `index`th of its Get, hold the
-// values of the layout fields they are read from.
+// values of the top-level layout fields they are read from.
 template <class Record>
 bool plain_fields_match(const Record& record, Bytes user, Bytes factory, std::size_t index = 0) {
   bool ok = true;
   for_each_member(record, [&](const RecordField& field, const auto& member) {
-    if (!ok || !is_plain(field)) return;
-    std::string_view stored = field.stored;
-    const bool from_factory = stored.starts_with("factory:");
-    if (from_factory) stored.remove_prefix(std::string_view("factory:").size());
-    const FieldEntry& entry =
-        entry_of(field_catalogue(from_factory ? ImageKind::factory : ImageKind::user), stored);
-    const Bytes image = from_factory ? factory : user;
+    if (!ok || !is_plain(field) || field.stored.find('.') != std::string_view::npos) return;
+    const StoredPlace place = stored_place(field.stored);
+    const FieldEntry& entry = *place.entry;
+    const Bytes image = place.factory ? factory : user;
     using T = std::decay_t<decltype(member)>;
-    if constexpr (std::is_same_v<T, std::int32_t>) {
-      ok = member == whole_at(image, entry.offset + index * entry.stride, entry.type);
-    } else if constexpr (std::is_same_v<T, double>) {
-      // A value as stored is its bits: multiplying a signalling NaN by 1.0 would quieten it.
-      const double value = f64_at(image, entry.offset + index * entry.stride);
-      ok = same(member, field.transfer == RecordTransfer::per_mille ? value * 1000.0 : value);
-    } else if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
+    if constexpr (std::is_same_v<T, std::vector<std::int32_t>>) {
       ok = member.size() == entry.count;
       for (std::size_t k = 0; ok && k < entry.count; ++k)
-        ok = member[k] == whole_at(image, entry.offset + k * entry.stride, entry.type);
+        ok = member[k] == whole_at(image, place.at(0, k), entry.type);
+    } else {
+      ok = reads_as(field, member, image, place.at(0, index), entry.type);
     }
+  });
+  return ok;
+}
+
+// Whether the plain fields of a table's record that live in its descriptor
+// hold the values of the descriptor at `descriptor`.
+template <class Record>
+bool descriptor_fields_match(const Record& record, const TableLayout& t, Bytes image,
+                             std::size_t descriptor) {
+  bool ok = true;
+  for_each_member(record, [&](const RecordField& field, const auto& member) {
+    const std::size_t dot = field.stored.find('.');
+    if (!ok || !is_plain(field) || dot == std::string_view::npos) return;
+    const FieldEntry& entry = entry_of(t.descriptor_fields, field.stored.substr(dot + 1));
+    ok = reads_as(field, member, image, descriptor + entry.offset, entry.type);
   });
   return ok;
 }
@@ -308,10 +332,7 @@ inline void require_trajectories(const char* op, const TableLayout& t, Bytes ima
     StoredRuns s;
     read_runs(t, image, d, s);
     const std::string which = std::string("trajectory ") + std::to_string(i) + ": ";
-    require(r.trajID == i32_at(image, d + t.id) &&
-                r.motionAxisMode == i32_at(image, d + t.motion_axis_mode) &&
-                same(r.timeIntervalSecs, static_cast<double>(f32_at(image, d + t.time_interval))),
-            op, which + "a descriptor field differs");
+    require(descriptor_fields_match(r, t, image, d), op, which + "a descriptor field differs");
     require_description(op, t, image, d, r.description);
     require(r.trajPoints.size() == static_cast<std::size_t>(s.point_count), op,
             which + "trajPoints does not hold point_count points");
@@ -346,11 +367,7 @@ inline void require_cams(const char* op, const TableLayout& t, Bytes image,
     StoredRuns s;
     read_runs(t, image, d, s);
     const std::string which = std::string("cam ") + std::to_string(i) + ": ";
-    require(r.camID == i32_at(image, d + t.id) &&
-                same(r.posIntervalm, static_cast<double>(f32_at(image, d + t.pos_interval))) &&
-                same(r.velFactor, static_cast<double>(f32_at(image, d + t.vel_factor))) &&
-                same(r.accelFactor, static_cast<double>(f32_at(image, d + t.accel_factor))),
-            op, which + "a descriptor field differs");
+    require(descriptor_fields_match(r, t, image, d), op, which + "a descriptor field differs");
     require_description(op, t, image, d, r.description);
     require(r.camPoints.size() == static_cast<std::size_t>(s.point_count), op,
             which + "camPoints does not hold point_count values");

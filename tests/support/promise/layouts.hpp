@@ -32,6 +32,54 @@ inline const FieldEntry& entry_of(std::span<const FieldEntry> entries, std::stri
   broken("the field catalogue has no entry \"" + std::string(name) + "\"");
 }
 
+// ---------------------------------------------------------------------------
+// Where a record field lives, from its declaration (records.def's `stored`).
+
+// The layout names that a field's `stored` lists, in order.
+inline std::vector<std::string_view> stored_names(std::string_view stored) {
+  std::vector<std::string_view> names;
+  while (!stored.empty()) {
+    const std::size_t space = stored.find(' ');
+    names.push_back(stored.substr(0, space));
+    stored = space == std::string_view::npos ? std::string_view{} : stored.substr(space + 1);
+  }
+  return names;
+}
+
+// One stored name's bytes in its image: the field `entry` (its type and its
+// elements) in each of `records` records `record_stride` bytes apart from
+// `offset`. A top-level field is one record; a member ("tavel_link.node_id")
+// lies in every record of its records entry.
+struct StoredPlace {
+  const FieldEntry* entry = nullptr;
+  bool factory = false;
+  std::size_t offset = 0;
+  std::size_t records = 1;
+  std::size_t record_stride = 0;
+
+  // The first byte of element `k` of record `r`.
+  [[nodiscard]] std::size_t at(std::size_t r, std::size_t k) const {
+    return offset + record_stride * r + entry->stride * k;
+  }
+};
+
+inline StoredPlace stored_place(std::string_view name) {
+  StoredPlace place;
+  place.factory = name.starts_with("factory:");
+  place.entry = stored_entry(name);
+  if (place.entry == nullptr) broken("no layout holds the stored name \"" + std::string(name) + "\"");
+  place.offset = place.entry->offset;
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos) {
+    const FieldEntry* parent = stored_entry(name.substr(0, dot));
+    if (parent == nullptr) broken("no layout holds the records of \"" + std::string(name) + "\"");
+    place.offset += parent->offset;
+    place.records = parent->count;
+    place.record_stride = parent->stride;
+  }
+  return place;
+}
+
 // One motion table: the current trajectory or cam table, or a block of the
 // v1.13 combined image. Offsets are absolute; descriptor members relative.
 struct TableLayout {
@@ -45,25 +93,20 @@ struct TableLayout {
   std::size_t count;   // traj_count / cam_count
   std::size_t descriptors;
   std::size_t descriptor_size;
+  std::span<const FieldEntry> descriptor_fields;  // a descriptor's members, offsets relative to it
   std::size_t slots;
   std::size_t pool;
   std::size_t pool_blocks;
   std::size_t block_values;
   std::size_t description;
   std::size_t description_size;
+  // The descriptor members that place a record's values in the pool; the
+  // record's own fields are found through its declaration.
   std::size_t point_count;
-  std::size_t id;  // traj_id / cam_id
-  // Trajectory descriptors.
-  std::size_t axis_count = 0;
-  std::size_t axis_id = 0;
-  std::size_t axis_start_block = 0;
-  std::size_t time_interval = 0;
-  std::size_t motion_axis_mode = 0;
-  // Cam descriptors.
-  std::size_t start_block = 0;
-  std::size_t pos_interval = 0;
-  std::size_t vel_factor = 0;
-  std::size_t accel_factor = 0;
+  std::size_t axis_count = 0;        // trajectory
+  std::size_t axis_id = 0;           // trajectory
+  std::size_t axis_start_block = 0;  // trajectory
+  std::size_t start_block = 0;       // cam
 
   [[nodiscard]] std::size_t descriptor(std::size_t i) const { return descriptors + descriptor_size * i; }
   [[nodiscard]] std::size_t value(std::size_t start, std::size_t p) const {
@@ -102,6 +145,7 @@ inline TableLayout table_layout(ImageKind kind, bool trajectories) {
   const FieldEntry& descriptors = entry_of(entries, trajectories ? "traj_desc" : "cam_desc");
   t.descriptors = t.begin + descriptors.offset;
   t.descriptor_size = descriptors.stride;
+  t.descriptor_fields = descriptors.members;
   t.slots = descriptors.count;
   const FieldEntry& pool = entry_of(entries, "point_pool");
   t.pool = t.begin + pool.offset;
@@ -113,18 +157,11 @@ inline TableLayout table_layout(ImageKind kind, bool trajectories) {
   t.description_size = description.size();
   t.point_count = member("point_count");
   if (trajectories) {
-    t.id = member("traj_id");
     t.axis_count = member("axis_count");
     t.axis_id = member("axis_id[0]");
     t.axis_start_block = member("axis_start_block[0]");
-    t.time_interval = member("time_interval");
-    t.motion_axis_mode = member("motion_axis_mode");
   } else {
-    t.id = member("cam_id");
     t.start_block = member("start_block");
-    t.pos_interval = member("pos_interval");
-    t.vel_factor = member("vel_factor");
-    t.accel_factor = member("accel_factor");
   }
   return t;
 }

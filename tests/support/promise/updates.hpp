@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,21 +66,126 @@ bool fits_its_fields(const Record& record) {
   return fits;
 }
 
-// The bytes of the user image that the Update of a value record stores its
-// fields in, by the declaration.
+// The bytes that the Update of `Record` stores its fields in, by the
+// declaration: each layout field that a stored field names, in every record
+// of a records entry for a member.
 template <class Record>
 std::vector<Range> declared_ranges() {
   std::vector<Range> ranges;
   for (const RecordField& field : record_traits<Record>::fields) {
     if (!field.stored_by_update()) continue;
-    for (std::string_view rest = field.stored; !rest.empty();) {
-      const std::size_t space = rest.find(' ');
-      const FieldEntry* entry = stored_entry(rest.substr(0, space));
-      if (entry != nullptr) ranges.push_back({entry->offset, entry->size()});
-      rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    for (const std::string_view name : stored_names(field.stored)) {
+      const StoredPlace place = stored_place(name);
+      for (std::size_t r = 0; r < place.records; ++r) ranges.push_back({place.at(r, 0), place.entry->size()});
     }
   }
   return ranges;
+}
+
+template <class... Records>
+std::vector<Range> declared_ranges_of() {
+  std::vector<Range> ranges;
+  (
+      [&] {
+        const std::vector<Range> more = declared_ranges<Records>();
+        ranges.insert(ranges.end(), more.begin(), more.end());
+      }(),
+      ...);
+  return ranges;
+}
+
+template <class T>
+struct is_word_array : std::false_type {};
+template <std::size_t n>
+struct is_word_array<std::array<std::int32_t, n>> : std::true_type {};
+
+// Whether `value`, a scalar of a record, lies at `offset` as its Update
+// stores it in a layout field of `type`.
+template <class T>
+bool stored_as(const RecordField& field, const T& value, Bytes image, std::size_t offset, FieldType type) {
+  if constexpr (std::is_same_v<T, std::int32_t>) {
+    return whole_at(image, offset, type) == value;
+  } else if constexpr (std::is_same_v<T, double>) {
+    if (type == FieldType::float32) return same_f32(f32_at(image, offset), static_cast<float>(value));
+    return same(f64_at(image, offset), field.transfer == RecordTransfer::per_mille ? value / 1000.0 : value);
+  } else {
+    return false;
+  }
+}
+
+// The first field of `record` that its Update stored in one layout field
+// and that does not lie there as given ("" when all do): a value in every
+// slot of its field (a setting shared by all slots) or, for the `index`th
+// record of a sequence, in its own slot or record; a fixed array element by
+// element. Fields stored in several layout fields are checked by hand.
+template <class Record>
+std::string first_misstored(const Record& record, Bytes image, std::optional<std::size_t> index = {}) {
+  std::string differs;
+  for_each_member(record, [&](const RecordField& field, const auto& member) {
+    if (!differs.empty() || !field.stored_by_update() || field.stored.empty() ||
+        field.stored.find(' ') != std::string_view::npos) {
+      return;
+    }
+    const StoredPlace place = stored_place(field.stored);
+    const FieldType type = place.entry->type;
+    const std::size_t record_at = index && place.records > 1 ? *index : 0;
+    using T = std::decay_t<decltype(member)>;
+    bool ok = true;
+    if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, double>) {
+      if (index && place.records == 1) {
+        ok = stored_as(field, member, image, place.at(0, *index), type);
+      } else {
+        for (std::size_t k = 0; ok && k < place.entry->count; ++k)
+          ok = stored_as(field, member, image, place.at(record_at, k), type);
+      }
+    } else if constexpr (is_word_array<T>::value) {
+      ok = member.size() == place.entry->count;
+      for (std::size_t k = 0; ok && k < member.size(); ++k)
+        ok = stored_as(field, member[k], image, place.at(record_at, k), type);
+    }
+    if (!ok) differs = std::string(field.name);
+  });
+  return differs;
+}
+
+// What the Get gives back after an Update of `given`, for the fields that
+// the declaration moves plainly: unchanged, per_mille and float32 as their
+// round trip, read_only from the image it is read from (`user` as the Update
+// found it, or `factory`), a truncated byte sequence at its extent. The
+// other fields keep the given values, for the caller to set.
+template <class Record>
+Record expected_read_back(const Record& given, Bytes user = {}, Bytes factory = {}) {
+  Record e = given;
+  for_each_member(e, [&](const RecordField& field, auto& member) {
+    using T = std::decay_t<decltype(member)>;
+    if constexpr (std::is_same_v<T, double>) {
+      constexpr double kMilli = 1000.0;
+      if (field.transfer == RecordTransfer::per_mille) member = (member / kMilli) * kMilli;
+      if (field.transfer == RecordTransfer::float32) member = through_f32(member);
+    } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+      if (field.transfer == RecordTransfer::float32)
+        std::transform(member.begin(), member.end(), member.begin(), through_f32);
+    } else if constexpr (std::is_same_v<T, std::vector<Zelk7DofData>>) {
+      if (field.transfer == RecordTransfer::float32) {
+        for (Zelk7DofData& point : member)
+          std::transform(point.posData.begin(), point.posData.end(), point.posData.begin(), through_f32);
+      }
+    } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      if (field.transfer == RecordTransfer::truncated) member.resize(field.extent, 0);
+    }
+    if (field.transfer == RecordTransfer::read_only && is_plain(field)) {
+      const StoredPlace place = stored_place(field.stored);
+      const Bytes image = place.factory ? factory : user;
+      if constexpr (std::is_same_v<T, std::int32_t>)
+        member = whole_at(image, place.at(0, 0), place.entry->type);
+      if constexpr (std::is_same_v<T, double>) {
+        const std::size_t at = place.at(0, 0);
+        member = place.entry->type == FieldType::float32 ? static_cast<double>(f32_at(image, at))
+                                                         : f64_at(image, at);
+      }
+    }
+  });
+  return e;
 }
 
 // Runs `update` on `image`; a refusal must leave it byte for byte as it was.
@@ -107,6 +213,8 @@ inline Outcome update_system_settings(const Logic& logic, std::span<std::uint8_t
   }
   require(fits_its_fields(s), op, "a value beyond its field's range was stored");
   require_unchanged_outside(op, before, user, declared_ranges<ZelkSysConfig>());
+  const std::string misstored = first_misstored(s, user);
+  require(misstored.empty(), op, misstored + " does not lie in the image as given");
   ZelkSysConfig expected = s;
   expected.XScanMode = 3;
   expected.EIPAddress = s.EIPAddress.size() >= 4
@@ -130,27 +238,14 @@ inline Outcome update_glidon_settings(const Logic& logic, std::span<std::uint8_t
     return outcome;
   }
   require(fits_its_fields(g), op, "a value beyond its field's range was stored");
-  require_unchanged_outside(op, before, user,
-                            {{l.glidon_count, 4},
-                             {l.glidon_type, 4 * l.mover_slots},
-                             {l.default_z, 32},
-                             {l.max_z_speed, 32},
-                             {l.cg_scaling_factor, 4},
-                             {l.max_estop_accel, 8}});
-  for (std::size_t k = 0; k < l.mover_slots; ++k) {
-    require(i32_at(user, l.glidon_type + 4 * k) == g.GlidonType, op, "a glidon_type slot differs");
-  }
-  require(same(f64_at(user, l.max_rx_speed), g.MaxRxySpeed), op, "max_rx_speed differs from MaxRxySpeed");
-  constexpr double kMilli = 1000.0;
-  ZelkGlidonConfig expected = g;
-  expected.DefaultZmm = (g.DefaultZmm / kMilli) * kMilli;
-  expected.DefaultRXmr = (g.DefaultRXmr / kMilli) * kMilli;
-  expected.DefaultRYmr = (g.DefaultRYmr / kMilli) * kMilli;
-  expected.DefaultRZmr = (g.DefaultRZmr / kMilli) * kMilli;
-  expected.DefaultXYAccelRO = f64_at(before, l.default_xy_accel);
-  expected.DefaultXYSpeedRO = f64_at(before, l.default_xy_speed);
-  expected.MaxXYAccelRO = f64_at(factory, l.max_xy_accel);
-  expected.MaxXYSpeedRO = f64_at(factory, l.max_xy_speed);
+  require_unchanged_outside(op, before, user, declared_ranges<ZelkGlidonConfig>());
+  const std::string misstored = first_misstored(g, user);
+  require(misstored.empty(), op, misstored + " does not lie in the image as given");
+  // MaxRxySpeed, one value for both rotations, is stored for each.
+  require(
+      same(f64_at(user, l.max_rx_speed), g.MaxRxySpeed) && same(f64_at(user, l.max_ry_speed), g.MaxRxySpeed),
+      op, "max_rx_speed or max_ry_speed differs from MaxRxySpeed");
+  const ZelkGlidonConfig expected = expected_read_back(g, before, factory);
   ZelkGlidonConfig read;
   logic.GetGlidonSettings(user, factory, read);
   require(same(read, expected), op, "the settings do not read back as stored");
@@ -175,14 +270,21 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
     return outcome;
   }
   require(fits, op, "a layout beyond its slots or sequences was accepted");
-  const std::size_t grid_bytes = 4 * l.tile_slots;
-  require_unchanged_outside(op, before, user,
-                            {{l.tavel_count, 4},
-                             {l.layout_x_size, 8},
-                             {l.tavel_grid_x, grid_bytes},
-                             {l.tavel_grid_y, grid_bytes},
-                             {l.tavel_link, l.link_size * l.tile_slots},
-                             {l.gap_pair, 8}});
+  require_unchanged_outside(
+      op, before, user,
+      declared_ranges_of<ZelkTavelLayoutBase, ZelkTavelGridPosition, ZelkTavelLinkParams>());
+  // gapXPosition is read from gap_position, which the Update leaves as it was.
+  require(std::equal(before.begin() + static_cast<std::ptrdiff_t>(l.gap_position),
+                     before.begin() + static_cast<std::ptrdiff_t>(l.gap_position + 4),
+                     user.begin() + static_cast<std::ptrdiff_t>(l.gap_position)),
+          op, "gap_position changed");
+  const std::string misstored = first_misstored(base, user);
+  require(misstored.empty(), op, "basicInfo: " + misstored + " does not lie in the image as given");
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string tile = first_misstored(tiles[i], user, i);
+    require(tile.empty(), op,
+            "tile " + std::to_string(i) + ": " + tile + " does not lie in the image as given");
+  }
   const auto gap = static_cast<float>(base.gapXPosition);
   require(same_f32(f32_at(user, l.gap_pair), gap) && same_f32(f32_at(user, l.gap_pair + 4), gap), op,
           "gap_pair does not hold gapXPosition as float32");
@@ -199,10 +301,9 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
     return outcome;
   }
   logic.GetTavelLayout(user, read_base, read);
-  require(read_base.tavelCount == n && read_base.layoutXSize == base.layoutXSize &&
-              read_base.layoutYSize == base.layoutYSize &&
-              same(read_base.gapXPosition, static_cast<double>(f32_at(before, l.gap_position))),
-          op, "basicInfo does not read back as stored");
+  ZelkTavelLayoutBase expected_base = expected_read_back(base);
+  expected_base.gapXPosition = static_cast<double>(f32_at(before, l.gap_position));
+  require(same(read_base, expected_base), op, "basicInfo does not read back as stored");
   require(read.size() == count, op, "the tiles do not read back as stored");
   std::int32_t master = 1;
   for (std::size_t r = 0; r < count; ++r) {
@@ -222,14 +323,22 @@ inline Outcome update_tavel_layout(const Logic& logic, std::span<std::uint8_t> u
         break;
       }
     }
-    require(i32_at(user, l.link(r) + l.zone_id) == word, op, "a link record's zone id differs");
+    ZelkTavelLinkParams stored = links[r];
+    stored.data.back() = word;
+    const std::string link = first_misstored(stored, user, r);
+    require(link.empty(), op,
+            "link record " + std::to_string(r) + ": " + link + " does not lie in the image as given");
     const std::int32_t id = links[r].tvlID;
     if (id >= 1 && static_cast<std::size_t>(id) <= count) zones[static_cast<std::size_t>(id) - 1] = word;
   }
   for (std::size_t i = 0; i < count; ++i) {
     const auto id = static_cast<std::int32_t>(i) + 1;
-    const ZelkTavelGridPosition expected{
-        tiles[i].TavelXGridPosition, tiles[i].TavelYGridPosition, master == id, 1, id, zones[i]};
+    // The fields a Get derives, by their rules; the rest as the declaration moves them.
+    ZelkTavelGridPosition expected = expected_read_back(tiles[i]);
+    expected.IsMasterNode = master == id;
+    expected.ClusterID = 1;
+    expected.Logic_ID = id;
+    expected.ZoneXID = zones[i];
     require(same(read[i], expected), op,
             std::string("tile ") + std::to_string(i) + " does not read back as stored");
   }
@@ -327,40 +436,19 @@ std::size_t expected_stored(const TableLayout& t, std::size_t n, std::span<const
   return n;
 }
 
-inline std::vector<std::uint8_t> stored_description(const TableLayout& t,
-                                                    const std::vector<std::uint8_t>& given) {
-  std::vector<std::uint8_t> d(t.description_size, 0);
-  std::copy_n(given.begin(), std::min(given.size(), d.size()), d.begin());
-  return d;
-}
-
-inline ZelkTrajectoryData read_back(const TableLayout& t, const ZelkTrajectoryData& r) {
-  ZelkTrajectoryData e;
-  e.trajID = r.trajID;
-  e.timeIntervalSecs = through_f32(r.timeIntervalSecs);
-  e.motionAxisMode = r.motionAxisMode;
-  e.activeAxis = r.activeAxis;
-  e.description = stored_description(t, r.description);
-  e.trajPoints.resize(r.trajPoints.size());
-  for (std::size_t p = 0; p < r.trajPoints.size(); ++p) {
+// What a Get of the table gives back for a stored record: the declaration's
+// round trip, and no values for the axes it does not store.
+inline ZelkTrajectoryData read_back(const ZelkTrajectoryData& r) {
+  ZelkTrajectoryData e = expected_read_back(r);
+  for (Zelk7DofData& point : e.trajPoints) {
     for (std::size_t x = 0; x < e.activeAxis.size(); ++x) {
-      if (e.activeAxis[x]) e.trajPoints[p].posData[x] = through_f32(r.trajPoints[p].posData[x]);
+      if (!e.activeAxis[x]) point.posData[x] = 0.0;
     }
   }
   return e;
 }
 
-inline ZelkCamData read_back(const TableLayout& t, const ZelkCamData& r) {
-  ZelkCamData e;
-  e.camID = r.camID;
-  e.posIntervalm = through_f32(r.posIntervalm);
-  e.accelFactor = through_f32(r.accelFactor);
-  e.velFactor = through_f32(r.velFactor);
-  e.description = stored_description(t, r.description);
-  e.camPoints.resize(r.camPoints.size());
-  std::transform(r.camPoints.begin(), r.camPoints.end(), e.camPoints.begin(), through_f32);
-  return e;
-}
+inline ZelkCamData read_back(const ZelkCamData& r) { return expected_read_back(r); }
 
 template <class Record>
 Outcome update_table(const Logic& logic, const TableLayout& t, std::span<std::uint8_t> image,
@@ -420,7 +508,7 @@ Outcome update_table(const Logic& logic, const TableLayout& t, std::span<std::ui
   }
   require(read.size() == stored, op, "the records read back do not number those stored");
   for (std::size_t i = 0; i < stored; ++i) {
-    require(same(read[i], read_back(t, records[i])), op,
+    require(same(read[i], read_back(records[i])), op,
             std::string("record ") + std::to_string(i) + " does not read back as given");
   }
   return outcome;

@@ -1,5 +1,6 @@
-"""Typing for zelk: the operations, failures and files; the records, kinds and constants come
-from _declaration.pyi, which is written from the library's declaration."""
+"""Typing for zelk: the failures and files; the records, kinds and constants come from
+_declaration.pyi and the operations from _operations.pyi, both written from the library's
+declarations."""
 
 from __future__ import annotations
 
@@ -87,66 +88,8 @@ class Field(typing.NamedTuple):
 def find_field(kind: ImageKind | str, name: str) -> Field:
     """The field that `name` names in the layout of `kind`, from the library's field catalogue."""
 
-def update_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig) -> None:
-    """Write the system settings into a user configuration image, in place."""
-
-def get_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig | None = None) -> ZelkSysConfig:
-    """Read the system settings of a user configuration image."""
-
-def update_glidon_settings(vorn_user_config: Buffer, glidon_settings: ZelkGlidonConfig) -> None:
-    """Write the mover settings into a user configuration image, in place."""
-
-def get_glidon_settings(vorn_user_config: Buffer, vorn_fa_config: Buffer,
-                        glidon_settings: ZelkGlidonConfig | None = None) -> ZelkGlidonConfig:
-    """Read the mover settings of a user configuration image."""
-
-def get_ext_vars(vorn_user_config: Buffer, vorn_fa_config: Buffer, ext_vars: ZelkExtVars | None = None) -> ZelkExtVars:
-    """Read the tile size and the mover sizes of each shape from the factory configuration image."""
-
-def update_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase,
-                        layout_info: Sequence[ZelkTavelGridPosition] | None,
-                        tavel_link_info: Sequence[ZelkTavelLinkParams] | None) -> None:
-    """Write the tile layout and the tiles' link records into a user configuration image, in place."""
-
-def get_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase | None = None
-                     ) -> tuple[ZelkTavelLayoutBase, list[ZelkTavelGridPosition]]:
-    """Read the tile layout of a user configuration image."""
-
-def finalize_user_settings(vorn_user_config: Buffer, tavel_size: float) -> None:
-    """Compute the initial mover positions of a user configuration image from its tile grid, in place."""
-
-def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int] | npt.NDArray[np.integer[Any]]) -> None:
-    """Write the feedback list into a user configuration image, in place."""
-
-def get_feedback_settings(vorn_user_config: Buffer) -> list[int]:
-    """Read the feedback list of a user configuration image."""
-
-def update_trajectory_settings(vorn_user_config: Buffer, trajectory_count: int,
-                               trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
-    """Rebuild a trajectory table image from records, in place."""
-
-def update_trajectory_settings_v113(vorn_user_config: Buffer, trajectory_count: int,
-                                    trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
-    """Rebuild the trajectory block of a v1.13 combined image from records, in place."""
-
-def get_trajectory_settings(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
-    """Read the trajectories of a trajectory table image."""
-
-def get_trajectory_settings_v113(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
-    """Read the trajectories of a v1.13 combined image, as ``get_trajectory_settings``."""
-
-def update_cam_settings(vorn_user_config: Buffer, cam_count: int, cam_data: Sequence[ZelkCamData] | None) -> int:
-    """Rebuild a cam table image from records, in place."""
-
-def update_cam_settings_v113(vorn_user_config: Buffer, cam_count: int,
-                             cam_data: Sequence[ZelkCamData] | None) -> int:
-    """Rebuild the cam block of a v1.13 combined image from records, in place."""
-
-def get_cam_settings(vorn_user_config: Buffer) -> list[ZelkCamData]:
-    """Read the cams of a cam table image."""
-
-def get_cam_settings_v113(vorn_user_config: Buffer) -> list[ZelkCamData]:
-    """Read the cams of a v1.13 combined image, as ``get_cam_settings``."""
+# The operations, written from the library's list of them.
+from ._operations import *
 
 # Checking a configuration.
 

@@ -4,8 +4,13 @@ snake case (UpdateTrajectorySettings is ``update_trajectory_settings``).
 Each is a thin Python function over the compiled module, so that ``help()``
 and ``inspect.signature`` show its parameters and their types as the typing
 stub gives them; the compiled module converts and checks every argument, and
-releases the GIL while the library works. The examples assume ``import numpy
+releases the GIL while the library works. Their docstrings come from the
+library's list of the operations; each one's Notes and Examples, which are
+Python's own, from _operation_examples.py. The examples assume ``import numpy
 as np`` and ``import zelk``.
+
+Written by zelk_generate_headers from zelk/operations.def: edit that and regenerate
+(cmake --build --preset default --target zelk_regenerate_headers), never this file.
 """
 
 from __future__ import annotations
@@ -18,16 +23,28 @@ from typing import Any
 import numpy as np  # noqa: F401
 
 from . import _zelk
-from ._types import (ZelkCamData, ZelkExtVars, ZelkGlidonConfig, ZelkSysConfig,  # type: ignore[attr-defined]
-                     ZelkTavelGridPosition, ZelkTavelLayoutBase, ZelkTavelLinkParams,  # noqa: F401
-                     ZelkTrajectoryData)
+from ._operation_examples import EXAMPLES
+from ._types import *  # noqa: F401,F403  the records the annotations name
 
 __all__ = [
-    "update_system_settings", "get_system_settings", "update_glidon_settings", "get_glidon_settings",
-    "get_ext_vars", "update_tavel_layout", "get_tavel_layout", "finalize_user_settings",
-    "update_feedback_settings", "get_feedback_settings", "update_trajectory_settings",
-    "update_trajectory_settings_v113", "get_trajectory_settings", "get_trajectory_settings_v113",
-    "update_cam_settings", "update_cam_settings_v113", "get_cam_settings", "get_cam_settings_v113",
+    "update_system_settings",
+    "get_system_settings",
+    "update_glidon_settings",
+    "get_glidon_settings",
+    "get_ext_vars",
+    "update_tavel_layout",
+    "get_tavel_layout",
+    "finalize_user_settings",
+    "update_feedback_settings",
+    "get_feedback_settings",
+    "update_trajectory_settings",
+    "update_trajectory_settings_v113",
+    "get_trajectory_settings",
+    "get_trajectory_settings_v113",
+    "update_cam_settings",
+    "update_cam_settings_v113",
+    "get_cam_settings",
+    "get_cam_settings_v113",
 ]
 
 # Any C-contiguous buffer: bytearray, memoryview, numpy array, mmap (and, for
@@ -37,75 +54,65 @@ Buffer = Any
 
 
 def _public(function: Any) -> Any:
-    # Shown as zelk's own: help(zelk) lists it, its repr names zelk.
+    # Shown as zelk's own: help(zelk) lists it, its repr names zelk; with its
+    # Notes and Examples after the sections the list gives.
     function.__module__ = "zelk"
+    function.__doc__ = function.__doc__.rstrip() + "\n\n" + EXAMPLES.get(function.__name__, "")
     return function
 
 
-# ---------------------------------------------------------------------------
-# The user configuration image.
-
 @_public
 def update_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig) -> None:
-    """Write the system settings into a user configuration image, in place.
+    """Stores the system settings in the user configuration image.
+
+    ``x_scan_mode``, ``sys_update_period`` and ``n_cycles`` are not stored; an ``eip_address`` of fewer than
+    four entries is stored as four zeros, one of more as its first four.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable user configuration image of at least ``ZelkUCSize`` bytes.
+        The user configuration image, at least ``ZelkUCSize`` bytes, written in place.
     sys_settings : ZelkSysConfig
-        The settings; ``x_scan_mode``, ``sys_update_period`` and ``n_cycles``
-        are not stored.
+        The settings.
 
     Raises
     ------
     MissingArgumentError
-        An argument is None.
+        The image or `sys_settings` is None.
     ArgumentTypeError
-        The image is no writable buffer, or a field holds the wrong kind of value.
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, or a field's value is outside its type.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkUCSize)
-    >>> zelk.update_system_settings(image, zelk.ZelkSysConfig(operation_mode=2, eip_address=[192, 168, 1, 20]))
-    >>> zelk.get_system_settings(image).eip_address
-    [192, 168, 1, 20]
+        The image is too short, or a value is beyond its limit or its type.
     """
     _zelk.update_system_settings(vorn_user_config, sys_settings)
 
 
 @_public
 def get_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig | None = None) -> ZelkSysConfig:
-    """Read the system settings of a user configuration image.
+    """Reads the system settings of the user configuration image.
+
+    ``x_scan_mode`` is set to 3; ``sys_update_period`` and ``n_cycles`` keep the values they had.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A user configuration image of at least ``ZelkUCSize`` bytes (bytes too).
+        The user configuration image, at least ``ZelkUCSize`` bytes (bytes too).
     sys_settings : ZelkSysConfig, optional
-        A record to fill; its ``sys_update_period`` and ``n_cycles`` are kept.
+        A record to fill (a new one for None): it receives the settings.
 
     Returns
     -------
     ZelkSysConfig
-        `sys_settings` filled, or a new record; ``x_scan_mode`` is 3.
+        The settings: the record given, filled, or a new one.
 
     Raises
     ------
     MissingArgumentError
         The image is None.
     ArgumentTypeError
-        The image is no buffer, or `sys_settings` is no ZelkSysConfig.
+        The image is no buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
         The image is too short.
-
-    Examples
-    --------
-    >>> settings = zelk.get_system_settings(bytes(zelk.ZelkUCSize))
-    >>> settings.operation_mode, settings.x_scan_mode
-    (0, 3)
     """
     result: ZelkSysConfig = _zelk.get_system_settings(vorn_user_config, sys_settings)
     return result
@@ -113,564 +120,521 @@ def get_system_settings(vorn_user_config: Buffer, sys_settings: ZelkSysConfig | 
 
 @_public
 def update_glidon_settings(vorn_user_config: Buffer, glidon_settings: ZelkGlidonConfig) -> None:
-    """Write the mover settings into a user configuration image, in place.
+    """Stores the settings shared by all movers in the user configuration image.
+
+    ``glidon_type`` goes into every mover slot; the read-only fields (``max_xy_speed_ro``,
+    ``max_xy_accel_ro``, ``default_xy_speed_ro``, ``default_xy_accel_ro``) are not read.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable user configuration image of at least ``ZelkUCSize`` bytes.
+        The user configuration image, at least ``ZelkUCSize`` bytes, written in place.
     glidon_settings : ZelkGlidonConfig
-        The settings; the fields ending in ``_ro`` are ignored.
+        The settings.
 
     Raises
     ------
     MissingArgumentError
-        An argument is None.
+        The image or `glidon_settings` is None.
     ArgumentTypeError
-        The image is no writable buffer, or a field holds the wrong kind of value.
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, or a field's value is outside its type.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkUCSize)
-    >>> zelk.update_glidon_settings(image, zelk.ZelkGlidonConfig(glidon_count=3, default_z_mm=1.5))
-    >>> zelk.get_glidon_settings(image, bytes(zelk.ZelkFCSize)).glidon_count
-    3
+        The image is too short, or a value is beyond its limit or its type.
     """
     _zelk.update_glidon_settings(vorn_user_config, glidon_settings)
 
 
 @_public
-def get_glidon_settings(vorn_user_config: Buffer, vorn_fa_config: Buffer,
-                        glidon_settings: ZelkGlidonConfig | None = None) -> ZelkGlidonConfig:
-    """Read the mover settings of a user configuration image.
+def get_glidon_settings(vorn_user_config: Buffer, vorn_fa_config: Buffer, glidon_settings: ZelkGlidonConfig | None = None) -> ZelkGlidonConfig:
+    """Reads the settings shared by all movers, with the limits that the factory image gives.
+
+    ``max_xy_speed_ro`` and ``max_xy_accel_ro`` come from the factory image.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A user configuration image of at least ``ZelkUCSize`` bytes (bytes too).
+        The user configuration image, at least ``ZelkUCSize`` bytes (bytes too).
     vorn_fa_config : Buffer
-        The factory configuration image, of at least ``ZelkFCSize`` bytes, which
-        gives ``max_xy_speed_ro`` and ``max_xy_accel_ro``.
+        The factory configuration image, at least ``ZelkFCSize`` bytes (bytes too).
     glidon_settings : ZelkGlidonConfig, optional
-        A record to fill.
+        A record to fill (a new one for None): it receives the settings.
 
     Returns
     -------
     ZelkGlidonConfig
-        `glidon_settings` filled, or a new record.
+        The settings: the record given, filled, or a new one.
 
     Raises
     ------
     MissingArgumentError
         An image is None.
     ArgumentTypeError
-        An image is no buffer, or `glidon_settings` is no ZelkGlidonConfig.
+        An image is no buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
         An image is too short.
-
-    Examples
-    --------
-    >>> settings = zelk.get_glidon_settings(bytes(zelk.ZelkUCSize), bytes(zelk.ZelkFCSize))
-    >>> settings.glidon_count, settings.max_xy_speed_ro
-    (0, 0.0)
     """
     result: ZelkGlidonConfig = _zelk.get_glidon_settings(vorn_user_config, vorn_fa_config, glidon_settings)
     return result
 
 
 @_public
-def get_ext_vars(vorn_user_config: Buffer, vorn_fa_config: Buffer,
-                 ext_vars: ZelkExtVars | None = None) -> ZelkExtVars:
-    """Read the tile size and the mover sizes of each shape from the factory configuration image.
+def get_ext_vars(vorn_user_config: Buffer, vorn_fa_config: Buffer, ext_vars: ZelkExtVars | None = None) -> ZelkExtVars:
+    """Reads the tile size and the mover sizes per shape from the factory image.
+
+    ``vorn_user_config`` is never read but must still hold a whole user image.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A user configuration image of at least ``ZelkUCSize`` bytes; not read.
+        The user configuration image, at least ``ZelkUCSize`` bytes (bytes too).
     vorn_fa_config : Buffer
-        The factory configuration image, of at least ``ZelkFCSize`` bytes.
+        The factory configuration image, at least ``ZelkFCSize`` bytes (bytes too).
     ext_vars : ZelkExtVars, optional
-        A record to fill.
+        A record to fill (a new one for None): it receives the sizes.
 
     Returns
     -------
     ZelkExtVars
-        `ext_vars` filled, or a new record.
+        The sizes: the record given, filled, or a new one.
 
     Raises
     ------
     MissingArgumentError
         An image is None.
     ArgumentTypeError
-        An image is no buffer, or `ext_vars` is no ZelkExtVars.
+        An image is no buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
         An image is too short.
-
-    Examples
-    --------
-    >>> sizes = zelk.get_ext_vars(bytes(zelk.ZelkUCSize), bytes(zelk.ZelkFCSize))
-    >>> sizes.tavel_size, sizes.glidon_size_x_m.shape
-    (0.0, (26,))
     """
     result: ZelkExtVars = _zelk.get_ext_vars(vorn_user_config, vorn_fa_config, ext_vars)
     return result
 
 
 @_public
-def update_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase,
-                        layout_info: Sequence[ZelkTavelGridPosition] | None,
-                        tavel_link_info: Sequence[ZelkTavelLinkParams] | None) -> None:
-    """Write the tile layout and the tiles' link records into a user configuration image, in place.
+def update_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase, layout_info: Sequence[ZelkTavelGridPosition] | None, tavel_link_info: Sequence[ZelkTavelLinkParams] | None) -> None:
+    """Stores the tile layout: its header, each tile's grid position and each tile's link record.
+
+    A ``tavel_count`` of 0 or below stores the count, clears the grid and the link records and reads neither
+    sequence.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable user configuration image of at least ``ZelkUCSize`` bytes.
+        The user configuration image, at least ``ZelkUCSize`` bytes, written in place.
     basic_info : ZelkTavelLayoutBase
-        The layout's header; its ``tavel_count`` (at most ``MAXTILE``) says how
-        many tiles and link records are read.
+        The layout's header; ``tavel_count`` tiles, at most ``MAXTILE``.
     layout_info : sequence of ZelkTavelGridPosition or None
-        At least ``tavel_count`` tiles; None when the count is 0 or below.
+        The tiles' grid positions, at least ``tavel_count`` of them; None where none is read.
     tavel_link_info : sequence of ZelkTavelLinkParams or None
-        At least ``tavel_count`` link records; None when the count is 0 or below.
+        The tiles' link records, at least ``tavel_count`` of them; None where none is read.
 
     Raises
     ------
     MissingArgumentError
         The image or `basic_info` is None, or a sequence that the count needs.
     ArgumentTypeError
-        The image is no writable buffer, or a record or field of the wrong kind.
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, the count is above ``MAXTILE``, a sequence is
-        shorter than the count, or a value is outside its type.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkUCSize)
-    >>> base = zelk.ZelkTavelLayoutBase(tavel_count=2, layout_x_size=2, layout_y_size=1)
-    >>> tiles = [zelk.ZelkTavelGridPosition(tavel_x_grid_position=x) for x in range(2)]
-    >>> links = [zelk.ZelkTavelLinkParams(tvl_id=x + 1, node_id=x) for x in range(2)]
-    >>> zelk.update_tavel_layout(image, base, tiles, links)
-    >>> [tile.is_master_node for tile in zelk.get_tavel_layout(image)[1]]
-    [True, False]
+        The image is too short, or a value is beyond its limit or its type.
     """
     _zelk.update_tavel_layout(vorn_user_config, basic_info, layout_info, tavel_link_info)
 
 
 @_public
-def get_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase | None = None
-                     ) -> tuple[ZelkTavelLayoutBase, list[ZelkTavelGridPosition]]:
-    """Read the tile layout of a user configuration image.
+def get_tavel_layout(vorn_user_config: Buffer, basic_info: ZelkTavelLayoutBase | None = None) -> tuple[ZelkTavelLayoutBase, list[ZelkTavelGridPosition]]:
+    """Reads the tile layout: its header and one grid position per stored tile.
+
+    Each tile's master node and zone ids are derived from the link records.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A user configuration image of at least ``ZelkUCSize`` bytes (bytes too).
+        The user configuration image, at least ``ZelkUCSize`` bytes (bytes too).
     basic_info : ZelkTavelLayoutBase, optional
-        A header record to fill.
+        A record to fill (a new one for None): it receives the header.
 
     Returns
     -------
     basic_info : ZelkTavelLayoutBase
-        The header, `basic_info` filled or a new record.
+        The header: the record given, filled, or a new one.
     layout_info : list of ZelkTavelGridPosition
-        A new list of the tiles, with the master node and the zone ids derived
-        from the link records.
+        The stored tiles.
 
     Raises
     ------
     MissingArgumentError
         The image is None.
     ArgumentTypeError
-        The image is no buffer, or `basic_info` is no ZelkTavelLayoutBase.
+        The image is no buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, or its tile count breaks the layout.
+        The image is too short, or what it stores breaks its layout.
     NegativeLengthError
-        The stored tile count is below 0.
-
-    Examples
-    --------
-    >>> base, tiles = zelk.get_tavel_layout(bytes(zelk.ZelkUCSize))
-    >>> base.tavel_count, tiles
-    (0, [])
+        A stored count is below 0.
+    OutOfMemoryError
+        Out of memory for the records.
     """
-    result: tuple[ZelkTavelLayoutBase, list[ZelkTavelGridPosition]] = _zelk.get_tavel_layout(
-        vorn_user_config, basic_info)
+    result: tuple[ZelkTavelLayoutBase, list[ZelkTavelGridPosition]] = _zelk.get_tavel_layout(vorn_user_config, basic_info)
     return result
 
 
 @_public
 def finalize_user_settings(vorn_user_config: Buffer, tavel_size: float) -> None:
-    """Compute the initial mover positions of a user configuration image from its tile grid, in place.
+    """Computes and stores the movers' initial positions from the tile layout, the stored movers and the tile size, and marks the image finalized.
+
+    One mover per tile, or four per tile; a stored mover count of 0 or below places nothing.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable user configuration image of at least ``ZelkUCSize`` bytes.
+        The user configuration image, at least ``ZelkUCSize`` bytes, written in place.
     tavel_size : float
-        The tile size in metres (``get_ext_vars(...).tavel_size``).
+        The tile size in metres (``tavel_size`` of ``get_ext_vars``).
 
     Raises
     ------
     MissingArgumentError
-        An argument is None.
+        The image is None.
     ArgumentTypeError
-        The image is no writable buffer, or `tavel_size` is no number.
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, or its stored layout breaks a limit.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkUCSize)
-    >>> zelk.finalize_user_settings(image, 0.24)
-    >>> [f.rule for f in zelk.check_configuration(user=image).findings]
-    []
+        The image is too short, or a value is beyond its limit or its type.
     """
     _zelk.finalize_user_settings(vorn_user_config, tavel_size)
 
 
 @_public
-def update_feedback_settings(vorn_user_config: Buffer,
-                             feedback_ary: Sequence[int] | npt.NDArray[np.integer[Any]]) -> None:
-    """Write the feedback list into a user configuration image, in place.
+def update_feedback_settings(vorn_user_config: Buffer, feedback_ary: Sequence[int] | npt.NDArray[np.integer[Any]]) -> None:
+    """Stores the feedback list: its codes and their number.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable user configuration image of at least ``ZelkUCSize`` bytes.
+        The user configuration image, at least ``ZelkUCSize`` bytes, written in place.
     feedback_ary : sequence of int
-        At most ``MAXERRCODEBATCH`` int32 codes.
+        The codes, at most ``MAXERRCODEBATCH``.
 
     Raises
     ------
     MissingArgumentError
-        An argument is None.
+        The image or `feedback_ary` is None.
     ArgumentTypeError
-        The image is no writable buffer, or a code is no integer.
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, the list is longer than ``MAXERRCODEBATCH``, or
-        a code is outside int32.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkUCSize)
-    >>> zelk.update_feedback_settings(image, [4, 2])
-    >>> zelk.get_feedback_settings(image)
-    [4, 2]
+        The image is too short, or a value is beyond its limit or its type.
     """
     _zelk.update_feedback_settings(vorn_user_config, feedback_ary)
 
 
 @_public
 def get_feedback_settings(vorn_user_config: Buffer) -> list[int]:
-    """Read the feedback list of a user configuration image.
+    """Reads the feedback list.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A user configuration image of at least ``ZelkUCSize`` bytes (bytes too).
+        The user configuration image, at least ``ZelkUCSize`` bytes (bytes too).
 
     Returns
     -------
     list of int
-        A new list of the stored codes.
+        The stored codes.
 
     Raises
     ------
     MissingArgumentError
         The image is None.
     ArgumentTypeError
-        The image is no buffer.
+        The image is no buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, or its stored count is above ``MAXERRCODEBATCH``.
+        The image is too short, or what it stores breaks its layout.
     NegativeLengthError
-        The stored count is below 0.
-
-    Examples
-    --------
-    >>> zelk.get_feedback_settings(bytes(zelk.ZelkUCSize))
-    []
+        A stored count is below 0.
     """
     result: list[int] = _zelk.get_feedback_settings(vorn_user_config)
     return result
 
 
-# ---------------------------------------------------------------------------
-# The trajectory and cam tables.
+@_public
+def update_trajectory_settings(vorn_user_config: Buffer, trajectory_count: int, trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
+    """Writes a trajectory table: the count, one descriptor per trajectory and each active axis's values in the point pool.
 
-_UPDATE_RAISES = """
+    A count of 0 or below stores no record. A full pool is not an error: the stored count is cut to the
+    records that fit.
+
+    Parameters
+    ----------
+    vorn_user_config : Buffer
+        The trajectory table image, at least ``ZelkTrajSize`` bytes, written in place.
+    trajectory_count : int
+        How many of ``trajectory_data`` to store, at most ``MAXTRAJNUM``.
+    trajectory_data : sequence of ZelkTrajectoryData or None
+        The trajectories, at least ``trajectory_count`` of them; None where none is read.
+
+    Returns
+    -------
+    int
+        The count the table stored, which a full point pool cuts.
+
     Raises
     ------
     MissingArgumentError
-        The image is None, or the records when the count needs them.
+        The image is None, or a sequence that the count needs.
     ArgumentTypeError
-        The image is no writable buffer, or a record or field of the wrong kind.
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
     ShapeError
-        An array of points or values of the wrong shape.
+        An array of points or values is of the wrong shape.
     OutOfRangeError
-        The image is too short, the count is above ``MAXTRAJNUM``, the records
-        are fewer than the count, or a value is outside its type.
+        The image is too short, or a value is beyond its limit or its type.
 
     Warns
     -----
     PoolFullWarning
         The point pool took fewer records than the count.
-"""
+    """
+    return int(_zelk.update_trajectory_settings(vorn_user_config, trajectory_count, trajectory_data))
 
-_GET_RAISES = """
+
+@_public
+def update_trajectory_settings_v113(vorn_user_config: Buffer, trajectory_count: int, trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
+    """As ``update_trajectory_settings``, into the trajectory block of a v1.13 combined image.
+
+    The image must hold at least its trajectory block.
+
+    Parameters
+    ----------
+    vorn_user_config : Buffer
+        The v1.13 combined image: a leading block, a trajectory table and a cam table, written in place.
+    trajectory_count : int
+        How many of ``trajectory_data`` to store, at most ``MAXTRAJNUM``.
+    trajectory_data : sequence of ZelkTrajectoryData or None
+        The trajectories, at least ``trajectory_count`` of them; None where none is read.
+
+    Returns
+    -------
+    int
+        The count the table stored, which a full point pool cuts.
+
+    Raises
+    ------
+    MissingArgumentError
+        The image is None, or a sequence that the count needs.
+    ArgumentTypeError
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
+    ShapeError
+        An array of points or values is of the wrong shape.
+    OutOfRangeError
+        The image is too short, or a value is beyond its limit or its type.
+
+    Warns
+    -----
+    PoolFullWarning
+        The point pool took fewer records than the count.
+    """
+    return int(_zelk.update_trajectory_settings_v113(vorn_user_config, trajectory_count, trajectory_data))
+
+
+@_public
+def get_trajectory_settings(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
+    """Reads every stored trajectory, its points from the pool, in table order.
+
+    A table that breaks its layout (a count outside 0 to ``MAXTRAJNUM``, a block run outside the pool, two
+    runs that share a block, ...) is refused before anything is allocated.
+
+    Parameters
+    ----------
+    vorn_user_config : Buffer
+        The trajectory table image, at least ``ZelkTrajSize`` bytes (bytes too).
+
+    Returns
+    -------
+    list of ZelkTrajectoryData
+        New records, in table order.
+
     Raises
     ------
     MissingArgumentError
         The image is None.
     ArgumentTypeError
-        The image is no buffer.
+        The image is no buffer, or an argument, record or field is of the wrong kind.
     OutOfRangeError
-        The image is too short, or a stored count or run breaks the layout.
+        The image is too short, or what it stores breaks its layout.
     NegativeLengthError
         A stored count is below 0.
     OutOfMemoryError
         Out of memory for the records.
-"""
-
-
-def _with_raises(raises: str) -> Any:
-    # The Updates and the Gets of the tables fail alike: one Raises section each.
-    def add(function: Any) -> Any:
-        head, examples = function.__doc__.split("\n    Examples\n", 1)
-        function.__doc__ = head.rstrip("\n") + "\n" + raises + "\n    Examples\n" + examples
-        return _public(function)
-    return add
-
-
-@_with_raises(_UPDATE_RAISES)
-def update_trajectory_settings(vorn_user_config: Buffer, trajectory_count: int,
-                               trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
-    """Rebuild a trajectory table image from records, in place.
-
-    When the point pool fills up, the stored count is cut to the records that
-    fit, and a ``PoolFullWarning`` says so.
-
-    Parameters
-    ----------
-    vorn_user_config : Buffer
-        A writable trajectory table image of at least ``ZelkTrajSize`` bytes.
-    trajectory_count : int
-        How many records to store, at most ``MAXTRAJNUM``; 0 or below empties the table.
-    trajectory_data : sequence of ZelkTrajectoryData or None
-        At least `trajectory_count` records; None when the count is 0 or below.
-
-    Returns
-    -------
-    int
-        The count stored.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkTrajSize)
-    >>> line = zelk.ZelkTrajectoryData(traj_id=1, time_interval_secs=0.001, active_axis=[True] * 7,
-    ...                                traj_points=np.zeros((100, 7)))
-    >>> zelk.update_trajectory_settings(image, 1, [line])
-    1
-    """
-    return int(_zelk.update_trajectory_settings(vorn_user_config, trajectory_count, trajectory_data))
-
-
-@_with_raises(_UPDATE_RAISES)
-def update_trajectory_settings_v113(vorn_user_config: Buffer, trajectory_count: int,
-                                    trajectory_data: Sequence[ZelkTrajectoryData] | None) -> int:
-    """Rebuild the trajectory block of a v1.13 combined image from records, in place.
-
-    As ``update_trajectory_settings``, with a ``PoolFullWarning`` when the
-    point pool cuts the stored count.
-
-    Parameters
-    ----------
-    vorn_user_config : Buffer
-        A writable v1.13 combined image of at least ``V113_TRAJ_SIZE`` bytes.
-    trajectory_count : int
-        How many records to store, at most ``MAXTRAJNUM``; 0 or below empties the table.
-    trajectory_data : sequence of ZelkTrajectoryData or None
-        At least `trajectory_count` records; None when the count is 0 or below.
-
-    Returns
-    -------
-    int
-        The count stored.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.V113_SIZE)
-    >>> zelk.update_trajectory_settings_v113(image, 1, [zelk.ZelkTrajectoryData(traj_id=4)])
-    1
-    """
-    return int(_zelk.update_trajectory_settings_v113(vorn_user_config, trajectory_count, trajectory_data))
-
-
-@_with_raises(_GET_RAISES)
-def get_trajectory_settings(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
-    """Read the trajectories of a trajectory table image.
-
-    Each record's ``traj_points`` array holds the points that the library
-    read, without a copy, in memory of that record's own: a slice kept of one
-    record keeps only that record's points alive.
-
-    Parameters
-    ----------
-    vorn_user_config : Buffer
-        A trajectory table image of at least ``ZelkTrajSize`` bytes (bytes too).
-
-    Returns
-    -------
-    list of ZelkTrajectoryData
-        New records, their points as (n, 7) float64 arrays.
-
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkTrajSize)
-    >>> line = zelk.ZelkTrajectoryData(traj_id=1, active_axis=[True] * 7, traj_points=np.ones((100, 7)))
-    >>> zelk.update_trajectory_settings(image, 1, [line])
-    1
-    >>> zelk.get_trajectory_settings(image)[0].traj_points.shape
-    (100, 7)
     """
     result: list[ZelkTrajectoryData] = _zelk.get_trajectory_settings(vorn_user_config)
     return result
 
 
-@_with_raises(_GET_RAISES)
+@_public
 def get_trajectory_settings_v113(vorn_user_config: Buffer) -> list[ZelkTrajectoryData]:
-    """Read the trajectories of a v1.13 combined image, as ``get_trajectory_settings``.
+    """As ``get_trajectory_settings``, from the trajectory block of a v1.13 combined image.
+
+    The image must hold at least its trajectory block.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A v1.13 combined image of at least ``V113_TRAJ_SIZE`` bytes (bytes too).
+        The v1.13 combined image: a leading block, a trajectory table and a cam table (bytes too).
 
     Returns
     -------
     list of ZelkTrajectoryData
-        New records, their points as (n, 7) float64 arrays.
+        New records, in table order.
 
-    Examples
-    --------
-    >>> zelk.get_trajectory_settings_v113(bytes(zelk.V113_SIZE))
-    []
+    Raises
+    ------
+    MissingArgumentError
+        The image is None.
+    ArgumentTypeError
+        The image is no buffer, or an argument, record or field is of the wrong kind.
+    OutOfRangeError
+        The image is too short, or what it stores breaks its layout.
+    NegativeLengthError
+        A stored count is below 0.
+    OutOfMemoryError
+        Out of memory for the records.
     """
     result: list[ZelkTrajectoryData] = _zelk.get_trajectory_settings_v113(vorn_user_config)
     return result
 
 
-@_with_raises(_UPDATE_RAISES)
+@_public
 def update_cam_settings(vorn_user_config: Buffer, cam_count: int, cam_data: Sequence[ZelkCamData] | None) -> int:
-    """Rebuild a cam table image from records, in place.
+    """Writes a cam table: the count, one descriptor per cam and its values in the point pool.
 
-    When the point pool fills up, the stored count is cut to the cams that
-    fit, and a ``PoolFullWarning`` says so.
+    The count and a full pool are treated as by ``update_trajectory_settings``.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable cam table image of at least ``ZelkCamSize`` bytes.
+        The cam table image, at least ``ZelkCamSize`` bytes, written in place.
     cam_count : int
-        How many records to store, at most ``MAXTRAJNUM``; 0 or below empties the table.
+        How many of ``cam_data`` to store, at most ``MAXTRAJNUM``.
     cam_data : sequence of ZelkCamData or None
-        At least `cam_count` records; None when the count is 0 or below.
+        The cams, at least ``cam_count`` of them; None where none is read.
 
     Returns
     -------
     int
-        The count stored.
+        The count the table stored, which a full point pool cuts.
 
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkCamSize)
-    >>> ramp = zelk.ZelkCamData(cam_id=1, pos_interval_m=0.001, cam_points=[0.0, 0.5, 1.0])
-    >>> zelk.update_cam_settings(image, 1, [ramp])
-    1
+    Raises
+    ------
+    MissingArgumentError
+        The image is None, or a sequence that the count needs.
+    ArgumentTypeError
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
+    ShapeError
+        An array of points or values is of the wrong shape.
+    OutOfRangeError
+        The image is too short, or a value is beyond its limit or its type.
+
+    Warns
+    -----
+    PoolFullWarning
+        The point pool took fewer records than the count.
     """
     return int(_zelk.update_cam_settings(vorn_user_config, cam_count, cam_data))
 
 
-@_with_raises(_UPDATE_RAISES)
-def update_cam_settings_v113(vorn_user_config: Buffer, cam_count: int,
-                             cam_data: Sequence[ZelkCamData] | None) -> int:
-    """Rebuild the cam block of a v1.13 combined image from records, in place.
-
-    As ``update_cam_settings``, with a ``PoolFullWarning`` when the point pool
-    cuts the stored count.
+@_public
+def update_cam_settings_v113(vorn_user_config: Buffer, cam_count: int, cam_data: Sequence[ZelkCamData] | None) -> int:
+    """As ``update_cam_settings``, into the cam block of a v1.13 combined image.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A writable v1.13 combined image of ``V113_SIZE`` bytes.
+        The v1.13 combined image: a leading block, a trajectory table and a cam table, written in place.
     cam_count : int
-        How many records to store, at most ``MAXTRAJNUM``; 0 or below empties the table.
+        How many of ``cam_data`` to store, at most ``MAXTRAJNUM``.
     cam_data : sequence of ZelkCamData or None
-        At least `cam_count` records; None when the count is 0 or below.
+        The cams, at least ``cam_count`` of them; None where none is read.
 
     Returns
     -------
     int
-        The count stored.
+        The count the table stored, which a full point pool cuts.
 
-    Examples
-    --------
-    >>> image = bytearray(zelk.V113_SIZE)
-    >>> zelk.update_cam_settings_v113(image, 0, None)
-    0
+    Raises
+    ------
+    MissingArgumentError
+        The image is None, or a sequence that the count needs.
+    ArgumentTypeError
+        The image is no writable buffer, or an argument, record or field is of the wrong kind.
+    ShapeError
+        An array of points or values is of the wrong shape.
+    OutOfRangeError
+        The image is too short, or a value is beyond its limit or its type.
+
+    Warns
+    -----
+    PoolFullWarning
+        The point pool took fewer records than the count.
     """
     return int(_zelk.update_cam_settings_v113(vorn_user_config, cam_count, cam_data))
 
 
-@_with_raises(_GET_RAISES)
+@_public
 def get_cam_settings(vorn_user_config: Buffer) -> list[ZelkCamData]:
-    """Read the cams of a cam table image.
+    """Reads every stored cam, its values from the pool, in table order.
 
-    Each record's ``cam_points`` array holds the values that the library
-    read, without a copy, in memory of its own.
+    A table that breaks its layout is refused before anything is allocated.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A cam table image of at least ``ZelkCamSize`` bytes (bytes too).
+        The cam table image, at least ``ZelkCamSize`` bytes (bytes too).
 
     Returns
     -------
     list of ZelkCamData
-        New records, their values as 1-D float64 arrays.
+        New records, in table order.
 
-    Examples
-    --------
-    >>> image = bytearray(zelk.ZelkCamSize)
-    >>> zelk.update_cam_settings(image, 1, [zelk.ZelkCamData(cam_id=1, cam_points=[0.0, 0.5, 1.0])])
-    1
-    >>> zelk.get_cam_settings(image)[0].cam_points
-    array([0. , 0.5, 1. ])
+    Raises
+    ------
+    MissingArgumentError
+        The image is None.
+    ArgumentTypeError
+        The image is no buffer, or an argument, record or field is of the wrong kind.
+    OutOfRangeError
+        The image is too short, or what it stores breaks its layout.
+    NegativeLengthError
+        A stored count is below 0.
+    OutOfMemoryError
+        Out of memory for the records.
     """
     result: list[ZelkCamData] = _zelk.get_cam_settings(vorn_user_config)
     return result
 
 
-@_with_raises(_GET_RAISES)
+@_public
 def get_cam_settings_v113(vorn_user_config: Buffer) -> list[ZelkCamData]:
-    """Read the cams of a v1.13 combined image, as ``get_cam_settings``.
+    """As ``get_cam_settings``, from the cam block of a v1.13 combined image.
 
     Parameters
     ----------
     vorn_user_config : Buffer
-        A v1.13 combined image of ``V113_SIZE`` bytes (bytes too).
+        The v1.13 combined image: a leading block, a trajectory table and a cam table (bytes too).
 
     Returns
     -------
     list of ZelkCamData
-        New records, their values as 1-D float64 arrays.
+        New records, in table order.
 
-    Examples
-    --------
-    >>> zelk.get_cam_settings_v113(bytes(zelk.V113_SIZE))
-    []
+    Raises
+    ------
+    MissingArgumentError
+        The image is None.
+    ArgumentTypeError
+        The image is no buffer, or an argument, record or field is of the wrong kind.
+    OutOfRangeError
+        The image is too short, or what it stores breaks its layout.
+    NegativeLengthError
+        A stored count is below 0.
+    OutOfMemoryError
+        Out of memory for the records.
     """
     result: list[ZelkCamData] = _zelk.get_cam_settings_v113(vorn_user_config)
     return result

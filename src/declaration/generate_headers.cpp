@@ -14,6 +14,8 @@
 //   python/zelk/_declaration.pyi    the Python records, constants, image kinds and field types,
 //                                   for type checkers and IDEs (zelk/__init__.pyi re-exports them)
 //
+//   and what generate_operations.cpp writes from the operations (zelk/operations.def)
+//
 //   zelk_generate_headers SOURCE_DIRECTORY
 //
 // The headers are committed, so that readers, IDEs and every build find them
@@ -32,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "declaration/operation_outputs.hpp"
 #include "user_image/rules.hpp"
 
 namespace {
@@ -614,5 +617,8 @@ int main(int argc, char** argv) {
        ok;
   ok = write(std::string(argv[1]) + "/docs/check-rules.md", check_rules_page(read_constants())) && ok;
   ok = write(std::string(argv[1]) + "/python/zelk/_declaration.pyi", python_stub(d)) && ok;
+  for (const auto& [path, text] : zelk::declaration::operation_outputs()) {
+    ok = write(std::string(argv[1]) + "/" + path, text) && ok;
+  }
   return ok ? EXIT_SUCCESS : EXIT_FAILURE;
 }

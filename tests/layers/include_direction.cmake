@@ -26,7 +26,7 @@ endif()
 # "/" is a folder), then the layers it may include besides itself.
 set(layer_vocabulary_files
   include/zelk/export.h include/zelk/constants.hpp include/zelk/constants.def include/zelk/records.def
-  include/zelk/kinds.def include/zelk/errors.hpp include/zelk/record_fields.hpp
+  include/zelk/kinds.def include/zelk/operations.def include/zelk/errors.hpp include/zelk/record_fields.hpp
   include/zelk/user_image/records.hpp include/zelk/motion_tables/records.hpp include/zelk/table_entries.hpp)
 set(layer_vocabulary_below "")
 

@@ -4,8 +4,10 @@ import type {
   Constants, ImageKind, ZelkCamData, ZelkExtVars, ZelkGlidonConfig, ZelkSysConfig, ZelkTavelGridPosition,
   ZelkTavelLayoutBase, ZelkTavelLinkParams, ZelkTrajectoryData,
 } from "./records.js";
+import type { Operations } from "./operations.js";
 
 export * from "./records.js";
+export type { Operations } from "./operations.js";
 
 /** A record given to an Update: every field may be left out (0, false or empty). */
 export type RecordInput<R> = { [K in keyof R]?: R[K] extends (infer E)[] ? ArrayLike<E> : R[K] };
@@ -121,8 +123,11 @@ export interface HeldAxes {
   free(): void;
 }
 
-/** Every operation of the library. Images are the caller's arrays, changed in place by the Updates. */
-export interface Zelk {
+/**
+ * Every operation of the library (Operations, written from the library's list of them), with the package's
+ * own functions. Images are the caller's arrays, changed in place by the Updates.
+ */
+export interface Zelk extends Operations {
   readonly constants: Constants;
   readonly imageKinds: ReadonlyArray<{ kind: ImageKind; title: string; summary: string }>;
   /** The declaration of every record: its fields, their types and summaries. */
@@ -140,65 +145,6 @@ export interface Zelk {
   allocImage(kind: ImageKind, bytes?: Uint8Array | null): HeldImage;
   /** A trajectory's MAXDOF axes of `pointCount` values each, zeroed, held in the module's memory. */
   allocAxes(pointCount: number): HeldAxes;
-
-  /** Writes the system settings block of a user configuration image. */
-  updateSystemSettings(VornUserConfig: Uint8Array, sysSettings: RecordInput<ZelkSysConfig>): number;
-  /** Reads the system settings of a user configuration image. */
-  getSystemSettings(VornUserConfig: Uint8Array): ZelkSysConfig;
-  /** Writes the settings shared by all movers. */
-  updateGlidonSettings(VornUserConfig: Uint8Array, glidonSettings: RecordInput<ZelkGlidonConfig>): number;
-  /** Reads the mover settings, with the limits of the factory image. */
-  getGlidonSettings(VornUserConfig: Uint8Array, VornFaConfig: Uint8Array): ZelkGlidonConfig;
-  /** Reads the tile size and the mover sizes per shape from the factory image. */
-  getExtVars(VornUserConfig: Uint8Array, VornFaConfig: Uint8Array): ZelkExtVars;
-  /** Writes the tile layout and the tiles' link records. */
-  updateTavelLayout(VornUserConfig: Uint8Array, basicInfo: RecordInput<ZelkTavelLayoutBase>,
-    layoutInfo: ArrayLike<RecordInput<ZelkTavelGridPosition>> | null,
-    tavelLinkInfo: ArrayLike<RecordInput<ZelkTavelLinkParams>> | null): number;
-  /** Reads the tile layout's header and its tiles. */
-  getTavelLayout(VornUserConfig: Uint8Array): { basicInfo: ZelkTavelLayoutBase; layoutInfo: ZelkTavelGridPosition[] };
-  /** Places the movers on the tile grid, given the tile size in metres, and marks the image finalized. */
-  finalizeUserSettings(VornUserConfig: Uint8Array, tavelSize: number): number;
-  /** Writes the feedback list, at most MAXERRCODEBATCH codes. */
-  updateFeedbackSettings(VornUserConfig: Uint8Array, feedbackAry: ArrayLike<number> | null): number;
-  /** Reads the feedback list. */
-  getFeedbackSettings(VornUserConfig: Uint8Array): number[];
-
-  /** Rebuilds a trajectory table image from the first trajectoryCount records. */
-  updateTrajectorySettings(VornUserConfig: Uint8Array, trajectoryCount: number,
-    trajectoryData: ArrayLike<RecordInput<ZelkTrajectoryData>> | null): number;
-  /** The same on the trajectory block of a v1.13 combined image. */
-  updateTrajectorySettingsV113(VornUserConfig: Uint8Array, trajectoryCount: number,
-    trajectoryData: ArrayLike<RecordInput<ZelkTrajectoryData>> | null): number;
-  /** Reads the trajectories of a trajectory table image. */
-  getTrajectorySettings(VornUserConfig: Uint8Array): ZelkTrajectoryData[];
-  /** Reads the trajectories of a v1.13 combined image. */
-  getTrajectorySettingsV113(VornUserConfig: Uint8Array): ZelkTrajectoryData[];
-  /** Rebuilds a cam table image from the first camCount records. */
-  updateCamSettings(VornUserConfig: Uint8Array, camCount: number,
-    camData: ArrayLike<RecordInput<ZelkCamData>> | null): number;
-  /** The same on the cam block of a v1.13 combined image. */
-  updateCamSettingsV113(VornUserConfig: Uint8Array, camCount: number,
-    camData: ArrayLike<RecordInput<ZelkCamData>> | null): number;
-  /** Reads the cams of a cam table image. */
-  getCamSettings(VornUserConfig: Uint8Array): ZelkCamData[];
-  /** Reads the cams of a v1.13 combined image. */
-  getCamSettingsV113(VornUserConfig: Uint8Array): ZelkCamData[];
-
-  /**
-   * The array path: writes one trajectory as the only one of a trajectory table image, its
-   * points from one Float64Array per axis (axis a at index a; inactive axes are not read).
-   */
-  updateTrajectoryAxes(VornUserConfig: Uint8Array, trajectory: RecordInput<ZelkTrajectoryData>,
-    axisValues: ArrayLike<Float64Array | null>, pointCount: number): number;
-  /**
-   * The array path: stored trajectory `trajectory` as one Float64Array per axis (zeros on an inactive one),
-   * new ones, or the caller's `into` (each with room for every point; a null one skips its axis, and is null
-   * in the result).
-   */
-  getTrajectoryAxes(VornUserConfig: Uint8Array, trajectory: number): Float64Array[];
-  getTrajectoryAxes(VornUserConfig: Uint8Array, trajectory: number,
-    into: ArrayLike<Float64Array | null>): (Float64Array | null)[];
 
   /** The findings of every rule on the images given; no byte of them is written. */
   checkConfiguration(images?: MachineImages): CheckResult;
@@ -219,8 +165,6 @@ export interface Zelk {
    * `zelk diff` compares them: the first `most` (1000) with their values as text, and the number of all.
    */
   differences(a: Uint8Array, b: Uint8Array, most?: number): { fields: { name: string; a: string; b: string }[]; count: number };
-  /** Loads a native library by path, as the other layers do; in a browser there is none to load. */
-  initializeLibrary(path: string): void;
 }
 
 /** Instantiates the module: in node from zelk_core.wasm beside the package's script, in a browser by fetch. */

@@ -53,8 +53,7 @@ namespace ZelkLib
         {
         }
 
-        /// <summary>Loads a native library by its path, as the system's loader does, and keeps it loaded.
-        /// A failed load is not reported.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="InitializeLibrary"]/*'/>
         /// <param name="path">The library's path. Each character outside ASCII reaches the loader as "?", and a
         /// U+0000 ends the path. A path with a directory must name a regular file (a symbolic link's target
         /// counts) or no file at all; a name alone is the loader's to search for.</param>
@@ -75,7 +74,7 @@ namespace ZelkLib
         // ------------------------------------------------------------------
         // User configuration image.
 
-        /// <summary>Writes the system settings into a user configuration image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateSystemSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
         /// <param name="sysSettings">The settings; <see cref="ZelkSysConfig.EIPAddress"/> gives up to four entries
         /// (fewer store four zeros).</param>
@@ -100,7 +99,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Fills a record with the system settings of a user configuration image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetSystemSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
         /// <param name="sysSettings">Filled: every field, <see cref="ZelkSysConfig.EIPAddress"/> with a new array of
         /// four entries; <see cref="ZelkSysConfig.SysUpdatePeriod"/> and <see cref="ZelkSysConfig.nCycles"/> keep
@@ -126,8 +125,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Writes the mover settings into a user configuration image: the type into every mover slot,
-        /// the default pose divided by 1000.0, the limits; the fields ending in RO are ignored.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateGlidonSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
         /// <param name="glidonSettings">The settings.</param>
         /// <returns>0.</returns>
@@ -148,8 +146,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Fills a record with the mover settings of a user configuration image and the two limits of
-        /// a factory configuration image; the default pose is multiplied by 1000.0.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetGlidonSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
         /// <param name="VornFaConfig">The factory configuration image, at least
         /// <see cref="Vorn_Constants.ZelkFCSize"/> bytes, only read.</param>
@@ -175,8 +172,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Fills an object with the tile size and the mover sizes of a factory configuration
-        /// image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetExtVars"]/*'/>
         /// <param name="VornUserConfig">A user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/>
         /// bytes; never read, but it must be there.</param>
         /// <param name="VornFaConfig">The factory configuration image, at least
@@ -207,8 +203,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Writes the tile layout into a user configuration image: the header, then for each of
-        /// <c>basicInfo.tavelCount</c> tiles its grid position and link record.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateTavelLayout"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
         /// <param name="basicInfo">The header; a tile count of 0 or below clears the tiles and looks at neither
         /// sequence.</param>
@@ -251,8 +246,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Reads the tile layout of a user configuration image; the master node and the zone ids come
-        /// from the link records.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetTavelLayout"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
         /// <param name="basicInfo">Filled: all four fields.</param>
         /// <param name="layoutInfo">Replaced by a new array of the stored tiles; the array it referred to is not
@@ -288,8 +282,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Computes the initial mover positions from the stored tiles and movers, and writes them with
-        /// the image's two fixed values: the last step before an image is stored.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="FinalizeUserSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
         /// <param name="tavelSize">The tile size in metres (<see cref="ZelkExtVars.tavelSize"/>).</param>
         /// <returns>0.</returns>
@@ -308,7 +301,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Writes the feedback list into a user configuration image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateFeedbackSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, written in place.</param>
         /// <param name="feedbackAry">Up to <see cref="Vorn_Constants.MAXERRCODEBATCH"/> codes.</param>
         /// <returns>0.</returns>
@@ -331,7 +324,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Reads the feedback list of a user configuration image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetFeedbackSettings"]/*'/>
         /// <param name="VornUserConfig">The user configuration image, at least <see cref="Vorn_Constants.ZelkUCSize"/> bytes, only read.</param>
         /// <param name="feedbackAry">Replaced by a new array of the stored codes.</param>
         /// <returns>0.</returns>
@@ -360,9 +353,7 @@ namespace ZelkLib
         // ------------------------------------------------------------------
         // Trajectory and cam tables, current and v1.13.
 
-        /// <summary>Writes a trajectory table: each trajectory's descriptor, and the values of its active
-        /// axes as float32, one block run of the point pool per axis. A full pool is not an error: the stored count
-        /// is cut to the trajectories that fit.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateTrajectorySettings"]/*'/>
         /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/> bytes, written in place.</param>
         /// <param name="trajectoryCount">How many trajectories to store, at most
         /// <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or below stores none.</param>
@@ -384,9 +375,7 @@ namespace ZelkLib
                                                    VornUserConfig, trajectoryCount, trajectoryData);
         }
 
-        /// <summary>Writes a trajectory table in the trajectory block of a v1.13 combined image: each trajectory's descriptor, and the values of its active
-        /// axes as float32, one block run of the point pool per axis. A full pool is not an error: the stored count
-        /// is cut to the trajectories that fit.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateTrajectorySettingsV113"]/*'/>
         /// <param name="VornUserConfig">A v1.13 combined image, at least through the end of its trajectory block, where its cam block begins (<c>Fields.Find(ImageKind.V113, "cam_block.cam_count").Offset</c> bytes), written in place.</param>
         /// <param name="trajectoryCount">How many trajectories to store, at most
         /// <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or below stores none.</param>
@@ -409,7 +398,7 @@ namespace ZelkLib
                                                    trajectoryData);
         }
 
-        /// <summary>Reads every trajectory of a trajectory table.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetTrajectorySettings"]/*'/>
         /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/> bytes, only read.</param>
         /// <param name="trajectoryData">Replaced by a new array of new trajectories, their points widened from
         /// float32; the axes that are not stored hold 0.0.</param>
@@ -425,7 +414,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Reads every trajectory of a trajectory table in the trajectory block of a v1.13 combined image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetTrajectorySettingsV113"]/*'/>
         /// <param name="VornUserConfig">A v1.13 combined image, at least through the end of its trajectory block, where its cam block begins (<c>Fields.Find(ImageKind.V113, "cam_block.cam_count").Offset</c> bytes), only read.</param>
         /// <param name="trajectoryData">Replaced by a new array of new trajectories, their points widened from
         /// float32; the axes that are not stored hold 0.0.</param>
@@ -441,8 +430,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Writes a cam table: each cam's descriptor and its values as float32, one block run of the
-        /// point pool per cam. A full pool is not an error: the stored count is cut to the cams that fit.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateCamSettings"]/*'/>
         /// <param name="VornUserConfig">A cam table image, at least <see cref="Vorn_Constants.ZelkCamSize"/> bytes, written in place.</param>
         /// <param name="camCount">How many cams to store, at most <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or
         /// below stores none.</param>
@@ -458,8 +446,7 @@ namespace ZelkLib
                                            camCount, camData);
         }
 
-        /// <summary>Writes a cam table in the cam block of a v1.13 combined image: each cam's descriptor and its values as float32, one block run of the
-        /// point pool per cam. A full pool is not an error: the stored count is cut to the cams that fit.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateCamSettingsV113"]/*'/>
         /// <param name="VornUserConfig">A v1.13 combined image, 8541684 bytes, written in place.</param>
         /// <param name="camCount">How many cams to store, at most <see cref="Vorn_Constants.MAXTRAJNUM"/>; 0 or
         /// below stores none.</param>
@@ -475,7 +462,7 @@ namespace ZelkLib
                                            VornUserConfig, camCount, camData);
         }
 
-        /// <summary>Reads every cam of a cam table.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetCamSettings"]/*'/>
         /// <param name="VornUserConfig">A cam table image, at least <see cref="Vorn_Constants.ZelkCamSize"/> bytes, only read.</param>
         /// <param name="camData">Replaced by a new array of new cams, their values widened from float32.</param>
         /// <returns>0.</returns>
@@ -490,7 +477,7 @@ namespace ZelkLib
             return 0;
         }
 
-        /// <summary>Reads every cam of a cam table in the cam block of a v1.13 combined image.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetCamSettingsV113"]/*'/>
         /// <param name="VornUserConfig">A v1.13 combined image, 8541684 bytes, only read.</param>
         /// <param name="camData">Replaced by a new array of new cams, their values widened from float32.</param>
         /// <returns>0.</returns>
@@ -509,8 +496,7 @@ namespace ZelkLib
         // The array path, beyond the operations above: one trajectory's axes
         // as one double[] each.
 
-        /// <summary>Reads one trajectory of a trajectory table image into the caller's arrays, one per axis,
-        /// with no <see cref="Zelk7DofData"/> per point: for tools that plot or analyse whole tables.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="GetTrajectoryAxes"]/*'/>
         /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/>
         /// bytes, only read.</param>
         /// <param name="trajectory">The trajectory's place in the table, from 0.</param>
@@ -530,9 +516,7 @@ namespace ZelkLib
             return MotionTables.GetAxes(VornUserConfig, trajectory, axisValues);
         }
 
-        /// <summary>Writes a trajectory table of one trajectory whose points come from the caller's arrays, one per
-        /// axis, as <see cref="UpdateTrajectorySettings(byte[], int, ZelkTrajectoryData[])"/> writes it from
-        /// points.</summary>
+        /// <include file='Operations.xml' path='operations/operation[@name="UpdateTrajectoryAxes"]/*'/>
         /// <param name="VornUserConfig">A trajectory table image, at least <see cref="Vorn_Constants.ZelkTrajSize"/>
         /// bytes, written in place.</param>
         /// <param name="trajectory">The trajectory's identifier, interval, mode, active axes and description;
@@ -557,240 +541,161 @@ namespace ZelkLib
         // The same operations for callers that pass the image buffers (and the
         // extVars object) by reference: each forwards the buffer it was given.
 
-        /// <summary>As <see cref="UpdateSystemSettings(byte[], ZelkSysConfig)"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="sysSettings">The settings.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateSystemSettings(System.Byte[],ZelkLib.ZelkSysConfig)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateSystemSettings(ref byte[] VornUserConfig, ZelkSysConfig sysSettings)
         {
             return UpdateSystemSettings(VornUserConfig, sysSettings);
         }
 
-        /// <summary>As <see cref="GetSystemSettings(byte[], ref ZelkSysConfig)"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="sysSettings">Filled.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetSystemSettings(System.Byte[],ZelkLib.ZelkSysConfig@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetSystemSettings(ref byte[] VornUserConfig, ref ZelkSysConfig sysSettings)
         {
             return GetSystemSettings(VornUserConfig, ref sysSettings);
         }
 
-        /// <summary>As <see cref="UpdateGlidonSettings(byte[], ZelkGlidonConfig)"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="glidonSettings">The settings.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateGlidonSettings(System.Byte[],ZelkLib.ZelkGlidonConfig)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateGlidonSettings(ref byte[] VornUserConfig, ZelkGlidonConfig glidonSettings)
         {
             return UpdateGlidonSettings(VornUserConfig, glidonSettings);
         }
 
-        /// <summary>As <see cref="GetGlidonSettings(byte[], byte[], ref ZelkGlidonConfig)"/>, for a caller that passes the image buffers by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="VornFaConfig">The factory configuration image, by reference; never made to refer to another buffer.</param>
-        /// <param name="glidonSettings">Filled.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetGlidonSettings(System.Byte[],System.Byte[],ZelkLib.ZelkGlidonConfig@)"/>
+        /// <remarks>For a caller that passes the image buffers by reference, which are never made to refer to
+        /// others.</remarks>
         public int GetGlidonSettings(ref byte[] VornUserConfig, ref byte[] VornFaConfig, ref ZelkGlidonConfig glidonSettings)
         {
             return GetGlidonSettings(VornUserConfig, VornFaConfig, ref glidonSettings);
         }
 
-        /// <summary>As <see cref="GetExtVars(byte[], byte[], ZelkExtVars)"/>, for a caller that passes the image buffers by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="VornFaConfig">The factory configuration image, by reference; never made to refer to another buffer.</param>
-        /// <param name="extVars">The caller's object, by reference: filled, and never replaced by another.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetExtVars(System.Byte[],System.Byte[],ZelkLib.ZelkExtVars)"/>
+        /// <remarks>For a caller that passes the image buffers by reference, which are never made to refer to
+        /// others.</remarks>
         public int GetExtVars(ref byte[] VornUserConfig, ref byte[] VornFaConfig, ref ZelkExtVars extVars)
         {
             return GetExtVars(VornUserConfig, VornFaConfig, extVars);
         }
 
-        /// <summary>As <see cref="GetExtVars(byte[], byte[], ZelkExtVars)"/>, for a caller that passes the object by reference.</summary>
-        /// <param name="VornUserConfig">The user configuration image.</param>
-        /// <param name="VornFaConfig">The factory configuration image.</param>
-        /// <param name="extVars">The caller's object, by reference: filled, and never replaced by another.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetExtVars(System.Byte[],System.Byte[],ZelkLib.ZelkExtVars)"/>
+        /// <remarks>For a caller that passes the object by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetExtVars(byte[] VornUserConfig, byte[] VornFaConfig, ref ZelkExtVars extVars)
         {
             return GetExtVars(VornUserConfig, VornFaConfig, extVars);
         }
 
-        /// <summary>As <see cref="GetExtVars(byte[], byte[], ZelkExtVars)"/>, for a caller that passes the image
-        /// buffers by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="VornFaConfig">The factory configuration image, by reference; never made to refer to another
-        /// buffer.</param>
-        /// <param name="extVars">The caller's object, filled.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetExtVars(System.Byte[],System.Byte[],ZelkLib.ZelkExtVars)"/>
+        /// <remarks>For a caller that passes the image buffers by reference, which are never made to refer to
+        /// others.</remarks>
         public int GetExtVars(ref byte[] VornUserConfig, ref byte[] VornFaConfig, ZelkExtVars extVars)
         {
             return GetExtVars(VornUserConfig, VornFaConfig, extVars);
         }
 
-        /// <summary>As <see cref="UpdateTavelLayout(byte[], ZelkTavelLayoutBase, ZelkTavelGridPosition[], ZelkTavelLinkParams[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="basicInfo">The header.</param>
-        /// <param name="layoutInfo">The tiles.</param>
-        /// <param name="tavelLinkInfo">The link records.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateTavelLayout(System.Byte[],ZelkLib.ZelkTavelLayoutBase,ZelkLib.ZelkTavelGridPosition[],ZelkLib.ZelkTavelLinkParams[])"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateTavelLayout(ref byte[] VornUserConfig, ZelkTavelLayoutBase basicInfo, ZelkTavelGridPosition[] layoutInfo, ZelkTavelLinkParams[] tavelLinkInfo)
         {
             return UpdateTavelLayout(VornUserConfig, basicInfo, layoutInfo, tavelLinkInfo);
         }
 
-        /// <summary>As <see cref="GetTavelLayout(byte[], ref ZelkTavelLayoutBase, ref ZelkTavelGridPosition[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="basicInfo">Filled.</param>
-        /// <param name="layoutInfo">Replaced by a new array.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetTavelLayout(System.Byte[],ZelkLib.ZelkTavelLayoutBase@,ZelkLib.ZelkTavelGridPosition[]@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetTavelLayout(ref byte[] VornUserConfig, ref ZelkTavelLayoutBase basicInfo, ref ZelkTavelGridPosition[] layoutInfo)
         {
             return GetTavelLayout(VornUserConfig, ref basicInfo, ref layoutInfo);
         }
 
-        /// <summary>As <see cref="FinalizeUserSettings(byte[], double)"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="tavelSize">The tile size in metres.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.FinalizeUserSettings(System.Byte[],System.Double)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int FinalizeUserSettings(ref byte[] VornUserConfig, double tavelSize)
         {
             return FinalizeUserSettings(VornUserConfig, tavelSize);
         }
 
-        /// <summary>As <see cref="UpdateFeedbackSettings(byte[], int[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="feedbackAry">The codes.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateFeedbackSettings(System.Byte[],System.Int32[])"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateFeedbackSettings(ref byte[] VornUserConfig, int[] feedbackAry)
         {
             return UpdateFeedbackSettings(VornUserConfig, feedbackAry);
         }
 
-        /// <summary>As <see cref="GetFeedbackSettings(byte[], ref int[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="feedbackAry">Replaced by a new array.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetFeedbackSettings(System.Byte[],System.Int32[]@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetFeedbackSettings(ref byte[] VornUserConfig, ref int[] feedbackAry)
         {
             return GetFeedbackSettings(VornUserConfig, ref feedbackAry);
         }
 
-        /// <summary>As <see cref="UpdateTrajectorySettings(byte[], int, ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="trajectoryCount">How many trajectories to store.</param>
-        /// <param name="trajectoryData">The trajectories.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateTrajectorySettings(System.Byte[],System.Int32,ZelkLib.ZelkTrajectoryData[])"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateTrajectorySettings(ref byte[] VornUserConfig, int trajectoryCount, ZelkTrajectoryData[] trajectoryData)
         {
             return UpdateTrajectorySettings(VornUserConfig, trajectoryCount, trajectoryData);
         }
 
-        /// <summary>As <see cref="UpdateTrajectorySettingsV113(byte[], int, ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="trajectoryCount">How many trajectories to store.</param>
-        /// <param name="trajectoryData">The trajectories.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateTrajectorySettingsV113(System.Byte[],System.Int32,ZelkLib.ZelkTrajectoryData[])"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateTrajectorySettingsV113(ref byte[] VornUserConfig, int trajectoryCount, ZelkTrajectoryData[] trajectoryData)
         {
             return UpdateTrajectorySettingsV113(VornUserConfig, trajectoryCount, trajectoryData);
         }
 
-        /// <summary>As <see cref="GetTrajectorySettings(byte[], ref ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="trajectoryData">Replaced by a new array.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetTrajectorySettings(System.Byte[],ZelkLib.ZelkTrajectoryData[]@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetTrajectorySettings(ref byte[] VornUserConfig, ref ZelkTrajectoryData[] trajectoryData)
         {
             return GetTrajectorySettings(VornUserConfig, ref trajectoryData);
         }
 
-        /// <summary>As <see cref="GetTrajectorySettingsV113(byte[], ref ZelkTrajectoryData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="trajectoryData">Replaced by a new array.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetTrajectorySettingsV113(System.Byte[],ZelkLib.ZelkTrajectoryData[]@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetTrajectorySettingsV113(ref byte[] VornUserConfig, ref ZelkTrajectoryData[] trajectoryData)
         {
             return GetTrajectorySettingsV113(VornUserConfig, ref trajectoryData);
         }
 
-        /// <summary>As <see cref="UpdateCamSettings(byte[], int, ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="camCount">How many cams to store.</param>
-        /// <param name="camData">The cams.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateCamSettings(System.Byte[],System.Int32,ZelkLib.ZelkCamData[])"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateCamSettings(ref byte[] VornUserConfig, int camCount, ZelkCamData[] camData)
         {
             return UpdateCamSettings(VornUserConfig, camCount, camData);
         }
 
-        /// <summary>As <see cref="UpdateCamSettingsV113(byte[], int, ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="camCount">How many cams to store.</param>
-        /// <param name="camData">The cams.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.UpdateCamSettingsV113(System.Byte[],System.Int32,ZelkLib.ZelkCamData[])"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int UpdateCamSettingsV113(ref byte[] VornUserConfig, int camCount, ZelkCamData[] camData)
         {
             return UpdateCamSettingsV113(VornUserConfig, camCount, camData);
         }
 
-        /// <summary>As <see cref="GetCamSettings(byte[], ref ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="camData">Replaced by a new array.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetCamSettings(System.Byte[],ZelkLib.ZelkCamData[]@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetCamSettings(ref byte[] VornUserConfig, ref ZelkCamData[] camData)
         {
             return GetCamSettings(VornUserConfig, ref camData);
         }
 
-        /// <summary>As <see cref="GetCamSettingsV113(byte[], ref ZelkCamData[])"/>, for a caller that passes the image buffer by reference.</summary>
-        /// <param name="VornUserConfig">The image, by reference; it is never made to refer to another buffer.</param>
-        /// <param name="camData">Replaced by a new array.</param>
-        /// <returns>0.</returns>
-        /// <exception cref="ArgumentNullException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="ArgumentOutOfRangeException">As the form that takes the buffer by value.</exception>
-        /// <exception cref="OverflowException">As the form that takes the buffer by value.</exception>
+        /// <inheritdoc cref="M:ZelkLib.Logic.GetCamSettingsV113(System.Byte[],ZelkLib.ZelkCamData[]@)"/>
+        /// <remarks>For a caller that passes the image buffer by reference, which is never made to refer to
+        /// another.</remarks>
         public int GetCamSettingsV113(ref byte[] VornUserConfig, ref ZelkCamData[] camData)
         {
             return GetCamSettingsV113(VornUserConfig, ref camData);

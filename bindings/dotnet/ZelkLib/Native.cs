@@ -23,7 +23,7 @@ namespace ZelkLib
     // The calls take no lock and start no thread; the library checks every
     // argument itself, so the runtime's own stack walk adds nothing.
     [SuppressUnmanagedCodeSecurity]
-    internal static unsafe class Native
+    internal static unsafe partial class Native
     {
         // zelk.dll on Windows; on Linux Mono maps it to libzelk.so.0 (ZelkLib.dll.config).
         // NativeLoader has loaded it by then, from the folder rules it states.
@@ -91,97 +91,6 @@ namespace ZelkLib
         }
 
         [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings)
-        {
-            return Imports.zelk_update_system_settings(image, length, settings);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings)
-        {
-            return Imports.zelk_get_system_settings(image, length, settings);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_glidon_settings(byte* image, UIntPtr length, NativeGlidonConfig* settings)
-        {
-            return Imports.zelk_update_glidon_settings(image, length, settings);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_glidon_settings(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeGlidonConfig* settings)
-        {
-            return Imports.zelk_get_glidon_settings(image, length, factory, factoryLength, settings);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_ext_vars(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeExtVars* extVars)
-        {
-            return Imports.zelk_get_ext_vars(image, length, factory, factoryLength, extVars);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr layoutInfoLength, NativeTavelLinkParams* tavelLinkInfo, UIntPtr tavelLinkInfoLength)
-        {
-            return Imports.zelk_update_tavel_layout(image, length, basicInfo, layoutInfo, layoutInfoLength, tavelLinkInfo, tavelLinkInfoLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr capacity, out UIntPtr layoutInfoLength)
-        {
-            return Imports.zelk_get_tavel_layout(image, length, basicInfo, layoutInfo, capacity, out layoutInfoLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_finalize_user_settings(byte* image, UIntPtr length, double tavelSize)
-        {
-            return Imports.zelk_finalize_user_settings(image, length, tavelSize);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr feedbackAryLength)
-        {
-            return Imports.zelk_update_feedback_settings(image, length, feedbackAry, feedbackAryLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr capacity, out UIntPtr feedbackAryLength)
-        {
-            return Imports.zelk_get_feedback_settings(image, length, feedbackAry, capacity, out feedbackAryLength);
-        }
-
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_trajectory_settings(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength)
-        {
-            return Imports.zelk_update_trajectory_settings(image, length, count, records, recordsLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength)
-        {
-            return Imports.zelk_update_trajectory_settings_v113(image, length, count, records, recordsLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_trajectory_settings_rows(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context)
-        {
-            return Imports.zelk_update_trajectory_settings_rows(image, length, count, records, recordsLength, rows, context);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_trajectory_settings_rows_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context)
-        {
-            return Imports.zelk_update_trajectory_settings_rows_v113(image, length, count, records, recordsLength, rows, context);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_trajectory_axes(byte* image, UIntPtr length, NativeTrajectoryData* trajectory, double** axisValues, UIntPtr pointCount)
-        {
-            return Imports.zelk_update_trajectory_axes(image, length, trajectory, axisValues, pointCount);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_trajectory_axes(byte* image, UIntPtr length, int trajectory, double** axisValues, UIntPtr capacity, out UIntPtr pointCount)
-        {
-            return Imports.zelk_get_trajectory_axes(image, length, trajectory, axisValues, capacity, out pointCount);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list)
-        {
-            return Imports.zelk_get_trajectory_settings(image, length, out list);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_trajectory_settings_v113(byte* image, UIntPtr length, out IntPtr list)
-        {
-            return Imports.zelk_get_trajectory_settings_v113(image, length, out list);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
         internal static int zelk_trajectory_list_items(IntPtr list, out NativeTrajectoryData* items, out UIntPtr count)
         {
             return Imports.zelk_trajectory_list_items(list, out items, out count);
@@ -192,26 +101,6 @@ namespace ZelkLib
             Imports.zelk_trajectory_list_free(list);
         }
 
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_cam_settings(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength)
-        {
-            return Imports.zelk_update_cam_settings(image, length, count, records, recordsLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_update_cam_settings_v113(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength)
-        {
-            return Imports.zelk_update_cam_settings_v113(image, length, count, records, recordsLength);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_cam_settings(byte* image, UIntPtr length, out IntPtr list)
-        {
-            return Imports.zelk_get_cam_settings(image, length, out list);
-        }
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_get_cam_settings_v113(byte* image, UIntPtr length, out IntPtr list)
-        {
-            return Imports.zelk_get_cam_settings_v113(image, length, out list);
-        }
         [MethodImpl(MethodImplOptions.NoInlining)]
         internal static int zelk_cam_list_items(IntPtr list, out NativeCamData* items, out UIntPtr count)
         {
@@ -273,18 +162,14 @@ namespace ZelkLib
             Imports.zelk_check_list_free(list);
         }
 
-        [MethodImpl(MethodImplOptions.NoInlining)]
-        internal static int zelk_initialize_library(char* path, UIntPtr pathLength)
-        {
-            return Imports.zelk_initialize_library(path, pathLength);
-        }
-
-        // The entry points themselves. Mono binds a P/Invoke when it compiles
-        // the first method that calls it, and keeps a failure to bind: only the
-        // forwarders above call these, and each is compiled on its first call,
-        // after NativeLoader has loaded the library.
+        // The entry points themselves (the operations' are in
+        // NativeOperations.g.cs with their forwarders, written from the list of
+        // the operations). Mono binds a P/Invoke when it compiles the first
+        // method that calls it, and keeps a failure to bind: only the
+        // forwarders call these, and each is compiled on its first call, after
+        // NativeLoader has loaded the library.
         [SuppressUnmanagedCodeSecurity]
-        private static class Imports
+        private static partial class Imports
         {
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_version();
@@ -301,59 +186,13 @@ namespace ZelkLib
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_find_field(int kind, [MarshalAs(UnmanagedType.LPStr)] string name, out NativeField field);
             [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_system_settings(byte* image, UIntPtr length, NativeSysConfig* settings);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_glidon_settings(byte* image, UIntPtr length, NativeGlidonConfig* settings);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_glidon_settings(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeGlidonConfig* settings);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_ext_vars(byte* image, UIntPtr length, byte* factory, UIntPtr factoryLength, NativeExtVars* extVars);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr layoutInfoLength, NativeTavelLinkParams* tavelLinkInfo, UIntPtr tavelLinkInfoLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_tavel_layout(byte* image, UIntPtr length, NativeTavelLayoutBase* basicInfo, NativeTavelGridPosition* layoutInfo, UIntPtr capacity, out UIntPtr layoutInfoLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_finalize_user_settings(byte* image, UIntPtr length, double tavelSize);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr feedbackAryLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_feedback_settings(byte* image, UIntPtr length, int* feedbackAry, UIntPtr capacity, out UIntPtr feedbackAryLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_trajectory_settings(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_trajectory_settings_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_trajectory_settings_rows(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_trajectory_settings_rows_v113(byte* image, UIntPtr length, int count, NativeTrajectoryData* records, UIntPtr recordsLength, TrajectoryRows rows, IntPtr context);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_trajectory_axes(byte* image, UIntPtr length, NativeTrajectoryData* trajectory, double** axisValues, UIntPtr pointCount);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_trajectory_axes(byte* image, UIntPtr length, int trajectory, double** axisValues, UIntPtr capacity, out UIntPtr pointCount);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_trajectory_settings(byte* image, UIntPtr length, out IntPtr list);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_trajectory_settings_v113(byte* image, UIntPtr length, out IntPtr list);
-            [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_trajectory_list_items(IntPtr list, out NativeTrajectoryData* items, out UIntPtr count);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern void zelk_trajectory_list_free(IntPtr list);
             [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_cam_settings(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_update_cam_settings_v113(byte* image, UIntPtr length, int count, NativeCamData* records, UIntPtr recordsLength);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_cam_settings(byte* image, UIntPtr length, out IntPtr list);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_get_cam_settings_v113(byte* image, UIntPtr length, out IntPtr list);
-            [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_cam_list_items(IntPtr list, out NativeCamData* items, out UIntPtr count);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern void zelk_cam_list_free(IntPtr list);
-            [DllImport(Library, CallingConvention = Cdecl)]
-            internal static extern int zelk_initialize_library(char* path, UIntPtr pathLength);
             [DllImport(Library, CallingConvention = Cdecl)]
             internal static extern int zelk_check_configuration(byte* user, UIntPtr userLength, byte* factory, UIntPtr factoryLength, byte* trajectory, UIntPtr trajectoryLength, byte* cam, UIntPtr camLength, byte* v113, UIntPtr v113Length, out IntPtr findings);
             [DllImport(Library, CallingConvention = Cdecl)]

@@ -44,7 +44,7 @@ class ZELK_API Logic {
   /// Releases nothing: a disposed Logic works exactly as before.
   void Dispose() noexcept;
 
-  /// Loads the native library that `path` names into the process. Characters
+  /// Loads the native library that a path names into the process. Characters
   /// outside ASCII reach the loader as "?", and the path ends at a U+0000. A
   /// failed load is not reported.
   /// @param path the library's path
@@ -68,7 +68,7 @@ class ZELK_API Logic {
   /// @throws zelk::out_of_range for a short image
   std::int32_t UpdateSystemSettings(std::span<std::uint8_t> VornUserConfig,
                                     const ZelkSysConfig& sysSettings) const;
-  /// Stores the settings shared by all movers in the user configuration image; the
+  /// Stores the settings shared by all movers in the user configuration image. The
   /// ...RO fields are not read.
   /// @param VornUserConfig the user configuration image, at least ZelkUCSize bytes
   /// @param glidonSettings the settings; GlidonType goes into every mover slot
@@ -97,16 +97,17 @@ class ZELK_API Logic {
   std::int32_t UpdateFeedbackSettings(std::span<std::uint8_t> VornUserConfig,
                                       std::span<const std::int32_t> feedbackAry) const;
   /// Computes and stores the movers' initial positions from the tile layout, the
-  /// stored movers and the tile size (one mover per tile, or four per tile), and sets
-  /// the marks that is_finalized() reads. A stored mover count of 0 or below places nothing.
+  /// stored movers and the tile size, and marks the image finalized. It places one mover
+  /// per tile, or four per tile, and sets the marks that is_finalized() reads. A stored
+  /// mover count of 0 or below places nothing.
   /// @param VornUserConfig the user configuration image, at least ZelkUCSize bytes
   /// @param tavelSize the tile size in metres (ZelkExtVars::tavelSize of the factory image)
   /// @return 0
   /// @throws zelk::out_of_range for a short image or a stored mover count above MAXMOVER (150)
   std::int32_t FinalizeUserSettings(std::span<std::uint8_t> VornUserConfig, double tavelSize) const;
 
-  /// Reads the system settings; XScanMode is set to 3, SysUpdatePeriod and nCycles
-  /// are left as they were.
+  /// Reads the system settings of the user configuration image. XScanMode is set to
+  /// 3, SysUpdatePeriod and nCycles are left as they were.
   /// @param VornUserConfig the user configuration image, at least ZelkUCSize bytes
   /// @param sysSettings receives the settings
   /// @return 0
@@ -114,8 +115,9 @@ class ZELK_API Logic {
   /// @throws std::bad_alloc when EIPAddress cannot be allocated
   std::int32_t GetSystemSettings(std::span<const std::uint8_t> VornUserConfig,
                                  ZelkSysConfig& sysSettings) const;
-  /// Reads the settings shared by all movers, the ...RO fields with them, two of which
-  /// (MaxXYSpeedRO, MaxXYAccelRO) come from the factory image.
+  /// Reads the settings shared by all movers, with the limits that the factory image gives.
+  /// The ...RO fields come with them, two of which (MaxXYSpeedRO, MaxXYAccelRO) come
+  /// from the factory image.
   /// @param VornUserConfig the user configuration image, at least ZelkUCSize bytes
   /// @param VornFaConfig the factory configuration image, at least ZelkFCSize bytes
   /// @param glidonSettings receives the settings
@@ -124,8 +126,8 @@ class ZELK_API Logic {
   std::int32_t GetGlidonSettings(std::span<const std::uint8_t> VornUserConfig,
                                  std::span<const std::uint8_t> VornFaConfig,
                                  ZelkGlidonConfig& glidonSettings) const;
-  /// Reads the tile layout: the header, and one grid position per stored tile, with the
-  /// master node and zone ids derived from the link records.
+  /// Reads the tile layout: its header and one grid position per stored tile. The master
+  /// node and zone ids are derived from the link records.
   /// @param VornUserConfig the user configuration image, at least ZelkUCSize bytes
   /// @param basicInfo receives the header
   /// @param layoutInfo replaced by a new sequence of the stored tiles
@@ -176,7 +178,7 @@ class ZELK_API Logic {
   std::int32_t UpdateTrajectorySettingsV113(std::span<std::uint8_t> VornUserConfig,
                                             std::int32_t trajectoryCount,
                                             std::span<const ZelkTrajectoryData> trajectoryData) const;
-  /// Reads every stored trajectory, its points from the pool. A table that breaks its
+  /// Reads every stored trajectory, its points from the pool, in table order. A table that breaks its
   /// layout (a count outside 0 to 64, an axis outside 0 to 6, a block run outside the
   /// pool, two runs that share a block, ...) is refused before anything is allocated.
   /// @param VornUserConfig the trajectory table image, ZelkTrajSize bytes
@@ -195,6 +197,7 @@ class ZELK_API Logic {
   std::int32_t GetTrajectorySettingsV113(std::span<const std::uint8_t> VornUserConfig,
                                          std::vector<ZelkTrajectoryData>& trajectoryData) const;
 
+  /// Writes a table of one trajectory whose points come as one array per axis.
   /// The array path, for tools that plot or analyse whole tables: writes a table of
   /// the one trajectory `trajectory`, whose trajPoints is not read, with pointCount
   /// points from index 0 of each active axis's array (axis a at index a), as
@@ -210,7 +213,8 @@ class ZELK_API Logic {
                                     const ZelkTrajectoryData& trajectory,
                                     const std::array<std::span<const double>, 7>& axisValues,
                                     std::size_t pointCount) const;
-  /// Reads stored trajectory `trajectory` into the arrays: each with storage gets the
+  /// Reads one stored trajectory into one array per axis. Stored trajectory
+  /// `trajectory` is read into the arrays: each with storage gets the
   /// axis's value of every point (0.0 on an axis that is not stored); one without
   /// (std::span{}) is skipped. On failure no array is written.
   /// @param VornUserConfig the trajectory table image, ZelkTrajSize bytes
@@ -224,7 +228,7 @@ class ZELK_API Logic {
                                 const std::array<std::span<double>, 7>& axisValues) const;
 
   /// Writes a cam table: the count, one descriptor per cam and its values in the point
-  /// pool; the count and the full pool are treated as by UpdateTrajectorySettings.
+  /// pool. The count and the full pool are treated as by UpdateTrajectorySettings.
   /// @param VornUserConfig the cam table image, ZelkCamSize bytes
   /// @param camCount how many of camData to store, at most MAXTRAJNUM (64)
   /// @param camData the cams, at least camCount of them
@@ -241,8 +245,8 @@ class ZELK_API Logic {
   /// @throws zelk::out_of_range as UpdateCamSettings raises it
   std::int32_t UpdateCamSettingsV113(std::span<std::uint8_t> VornUserConfig, std::int32_t camCount,
                                      std::span<const ZelkCamData> camData) const;
-  /// Reads every stored cam, its values from the pool; a table that breaks its layout
-  /// is refused before anything is allocated.
+  /// Reads every stored cam, its values from the pool, in table order. A table that breaks
+  /// its layout is refused before anything is allocated.
   /// @param VornUserConfig the cam table image, ZelkCamSize bytes
   /// @param camData replaced by a new sequence of new records, in table order
   /// @return 0

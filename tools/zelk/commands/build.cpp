@@ -143,13 +143,15 @@ void define_build(CLI::App& command, CommandContext& context) {
                   "trajectory, cam, v113)")
       ->type_name("PATH")
       ->required();
-  command.add_option(
-      "--base", o->bases,
-      "Start from this image, so that every byte the document does not describe keeps its value, and "
-      "a key the document lacks takes the image's value (once per kind; without it an image starts as "
-      "zeros and a missing key takes the record's default)")
+  command
+      .add_option(
+          "--base", o->bases,
+          "Start from this image, so that every byte the document does not describe keeps its value, and "
+          "a key the document lacks takes the image's value (once per kind; without it an image starts as "
+          "zeros and a missing key takes the record's default)")
       ->type_name("FILE");
-  command.add_option("--factory", o->factory, "Factory image: the tile size for --finalize")->type_name("FILE");
+  command.add_option("--factory", o->factory, "Factory image: the tile size for --finalize")
+      ->type_name("FILE");
   command.add_flag(
       "--finalize", o->finalize,
       "Place the movers (FinalizeUserSettings) with the tile size of --factory or of extVars.tavelSize");

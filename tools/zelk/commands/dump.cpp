@@ -38,8 +38,9 @@ void define_dump(CLI::App& command, CommandContext& context) {
   command.add_option("IMAGE", o->image, "A user, trajectory, cam or v1.13 image")->required();
   command.add_option("-o,--output", o->output, "Write the document to FILE instead of standard output")
       ->type_name("FILE");
-  command.add_option("--factory", o->factory,
-                     "Factory image: adds its limits and the tile size to a user document")
+  command
+      .add_option("--factory", o->factory,
+                  "Factory image: adds its limits and the tile size to a user document")
       ->type_name("FILE");
   command.footer("Example:\n  zelk dump machine/user.bin --factory factory.bin -o user.json");
   command.callback([o, &context] { context.status = dump(o->image, o->output, o->factory); });

@@ -170,8 +170,9 @@ void define_migrate(CLI::App& command, CommandContext& context) {
       ->type_name("FILE")
       ->required();
   command.add_option("-o,--output", o->output, "The v1.13 image written with --to-v113")->type_name("FILE");
-  command.add_option("--base", o->base,
-                     "With --to-v113: the v1.13 image whose leading block is kept (else zeros)")
+  command
+      .add_option("--base", o->base,
+                  "With --to-v113: the v1.13 image whose leading block is kept (else zeros)")
       ->type_name("FILE");
   command.footer(
       "Examples:\n  zelk migrate legacy.bin --traj traj.bin --cam cam.bin\n"

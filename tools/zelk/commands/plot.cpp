@@ -21,9 +21,10 @@ void define_plot(CLI::App& command, CommandContext& context) {
   CLI::Option* entry =
       command.add_option("--entry", o->entry, "The entry of a motion table to draw, from 0 (default 0)")
           ->type_name("N");
-  command.add_option("--table", o->table, "Of a v1.13 image: trajectory (default) or cam")->type_name("TABLE");
-  command.add_option("--factory", o->factory,
-                     "Factory image: the tile size and mover sizes of the floor map")
+  command.add_option("--table", o->table, "Of a v1.13 image: trajectory (default) or cam")
+      ->type_name("TABLE");
+  command
+      .add_option("--factory", o->factory, "Factory image: the tile size and mover sizes of the floor map")
       ->type_name("FILE");
   command.add_option("-o,--output", o->output, "The SVG file to write")->type_name("FILE")->required();
   command.footer(

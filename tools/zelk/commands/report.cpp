@@ -13,8 +13,8 @@ void define_report(CLI::App& command, CommandContext& context) {
   };
   const auto o = std::make_shared<Options>();
   command.add_option("IMAGE", o->images, "User, factory, trajectory, cam or v1.13 images")->required();
-  command.add_option("--factory", o->factory,
-                     "Factory image: the tile size and mover sizes of the floor map")
+  command
+      .add_option("--factory", o->factory, "Factory image: the tile size and mover sizes of the floor map")
       ->type_name("FILE");
   command.add_option("-o,--output", o->output, "The HTML file to write")->type_name("FILE")->required();
   command.footer(

@@ -35,7 +35,8 @@ void define_set(CLI::App& command, CommandContext& context) {
           "NAME=VALUE: a number for int32 and float fields (or NaN, Infinity, -Infinity), a JSON string "
           "for bytes")
       ->required();
-  auto* output = command.add_option("-o,--output", o->output, "Write the patched image to FILE")->type_name("FILE");
+  auto* output =
+      command.add_option("-o,--output", o->output, "Write the patched image to FILE")->type_name("FILE");
   command.add_flag("--in-place", o->in_place, "Replace IMAGE itself")->excludes(output);
   command.footer("Example:\n  zelk set user.bin 'glidon_type[3]=2' glidon_init_x[0]=0.12 -o patched.bin");
   command.callback([o, &context] { context.status = set(o->image, o->assignments, o->output, o->in_place); });

@@ -3,6 +3,13 @@
 #include <zelk/zelk.h>
 #include <array>
 #include <optional>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <zelk/fields.hpp>
+#include <zelk/record_fields.hpp>
 #include <zelk/zelk.hpp>
 
 #include "commands/command.hpp"
@@ -11,6 +18,46 @@
 
 namespace zelk::cli {
 namespace {
+
+// A field of a trajectory record that its descriptor holds as one value
+// (trajID, timeIntervalSecs, motionAxisMode, and any such field declared
+// later), from descriptor `index` of `from` into the C record's member, as
+// the Get reads it: a float32 widened. The irregular fields (the axes, the
+// description, the points) are the caller's.
+template <class Member>
+void copy_descriptor_value(std::span<const std::uint8_t> source, const TableView& from, std::size_t index,
+                           const RecordField& field, Member& member) {
+  constexpr bool plain = std::is_same_v<Member, std::int32_t> || std::is_same_v<Member, double>;
+  constexpr std::string_view record = "traj_desc.";
+  if constexpr (plain) {
+    const bool stored = field.transfer == RecordTransfer::both || field.transfer == RecordTransfer::float32;
+    if (!stored || !field.stored.starts_with(record) || field.stored.find(' ') != std::string_view::npos)
+      return;
+    const std::string_view name = field.stored.substr(record.size());
+    for (const FieldEntry& entry : from.members) {
+      if (entry.name != name || entry.count != 1) continue;
+      const Field place{std::string(field.stored), from.member(index, name), entry.type, entry.stride, true};
+      std::visit(
+          [&](const auto& value) {
+            if constexpr (std::is_arithmetic_v<std::decay_t<decltype(value)>>) {
+              member = static_cast<Member>(value);
+            }
+          },
+          read_field(source, place));
+    }
+  }
+}
+
+void copy_descriptor_values(std::span<const std::uint8_t> source, const TableView& from, std::size_t index,
+                            zelk_trajectory_data& r) {
+  using Traits = record_traits<ZelkTrajectoryData>;
+  static constexpr auto members =
+      record_members_of(std::type_identity<ZelkTrajectoryData>{}, std::type_identity<zelk_trajectory_data>{});
+  [&]<std::size_t... i>(std::index_sequence<i...>) {
+    (copy_descriptor_value(source, from, index, Traits::fields[i], r.*std::get<i>(members)), ...);
+  }
+  (std::make_index_sequence<std::tuple_size_v<decltype(members)>>{});
+}
 
 // A trajectory table copied into another, as its Get and then the other
 // table's Update would copy it, but with no record of every point: the
@@ -27,9 +74,7 @@ class TrajectoryCopy {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       const StoredEntry& e = entries_[i];
       zelk_trajectory_data& r = records_.emplace_back();
-      r.trajID = e.id;
-      r.timeIntervalSecs = e.interval;
-      r.motionAxisMode = read_i32(source, from.member(i, "motion_axis_mode"));
+      copy_descriptor_values(source, from, i, r);
       r.description = e.description.data();
       r.descriptionLength = e.description.size();
       r.trajPoints = nullptr;

@@ -34,12 +34,15 @@
 #include <utility>
 #include <vector>
 
+#include "declaration/generated_text.hpp"
 #include "declaration/operation_outputs.hpp"
 #include "user_image/rules.hpp"
 
 namespace {
 
-constexpr std::size_t kColumns = 110;  // the project's line length
+using zelk::declaration::kColumns;
+using zelk::declaration::prefixed;
+using zelk::declaration::wrapped;
 
 struct Field {
   std::string_view member;
@@ -116,20 +119,9 @@ std::vector<Constant> read_image_sizes() {
 // `text` as comment lines that start with `lead` and fit the line length.
 std::string comment(std::string_view indent, std::string_view lead, std::string_view text,
                     std::string_view tail = "") {
-  std::string out;
-  std::string line = std::string(indent) + std::string(lead);
-  const std::size_t bare = line.size();
-  std::istringstream words{std::string(text)};
-  std::string word;
-  while (words >> word) {
-    if (line.size() > bare && line.size() + 1 + word.size() + tail.size() > kColumns) {
-      out += line + "\n";
-      line = std::string(indent) + std::string(lead.starts_with("/*") ? " * " : lead);
-    }
-    if (line.size() > bare && line.back() != ' ') line += ' ';
-    line += word;
-  }
-  return out + line + std::string(tail) + "\n";
+  const std::string first = std::string(indent) + std::string(lead);
+  const std::string later = std::string(indent) + std::string(lead.starts_with("/*") ? " * " : lead);
+  return wrapped(first, text, later, tail);
 }
 
 std::string cxx_comment(std::string_view indent, std::string_view text) {
@@ -171,14 +163,6 @@ std::string cxx_member(const Field& f) {
 constexpr std::string_view kGenerated =
     "Written by zelk_generate_headers from zelk/records.def and zelk/constants.def: edit those and\n"
     "regenerate (cmake --build --preset default --target zelk_regenerate_headers), never this file.";
-
-std::string prefixed(std::string_view prefix, std::string_view text) {
-  std::string out;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) out += std::string(prefix) + line + "\n";
-  return out;
-}
 
 std::string cxx_header(const Declaration& d, const Group& group) {
   std::ostringstream out;

@@ -14,6 +14,8 @@
 // Each layer's name of an operation is made here from its one name.
 #include "declaration/operation_outputs.hpp"
 
+#include "declaration/generated_text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -267,38 +269,14 @@ std::string operations_page(const std::vector<Operation>& operations, const std:
   return out.str();
 }
 
-std::string prefixed(std::string_view prefix, std::string_view text) {
-  std::string out;
-  std::istringstream lines{std::string(text)};
-  std::string line;
-  while (std::getline(lines, line)) out.append(prefix).append(line).append("\n");
-  return out;
-}
-
-// `text` as lines that start with `lead`, the second and later with
-// `continuation`, each of at most the project's length.
-std::string wrapped(std::string_view lead, std::string_view text, std::string_view continuation) {
-  std::string out;
-  std::string line(lead);
-  std::istringstream words{std::string(text)};
-  std::string word;
-  while (words >> word) {
-    if (line.size() > lead.size() && line.size() + 1 + word.size() > 110) {
-      out += line + "\n";
-      line = std::string(continuation);
-    }
-    if (line.size() > lead.size() && line.back() != ' ') line += ' ';
-    line += word;
-  }
-  return out + line + "\n";
-}
-
 // `text` as indented lines.
-std::string wrapped(std::string_view indent, std::string_view text) { return wrapped(indent, text, indent); }
+std::string wrapped(std::string_view indent, std::string_view text) {
+  return declaration::wrapped(indent, text, indent);
+}
 
 // `text` as comment lines that start with `lead`, the later ones indented.
 std::string comment_lines(std::string_view lead, std::string_view text) {
-  return wrapped(lead, text, std::string(lead) + "  ");
+  return declaration::wrapped(lead, text, std::string(lead) + "  ");
 }
 
 std::string cxx_list(const std::vector<Operation>& operations) {

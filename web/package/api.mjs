@@ -96,6 +96,22 @@ export function makeApi(core) {
   };
   const imageSizes = imageKinds.map((_, code) => core._zelk_web_image_size(code));
 
+  // `bytes` of the module's memory for `operation` (for `what`, when named):
+  // the one bound on what a caller can make the module allocate.
+  function allocate(operation, bytes, what = "") {
+    // A length past the module's memory would wrap in the call's 32 bits.
+    if (!(Number.isSafeInteger(bytes) && bytes >= 0 && bytes <= MOST_BYTES)) {
+      throw new OutOfMemoryError(`${operation}: the module cannot allocate ${bytes} bytes, more than its ` +
+        `memory's ${MOST_BYTES}`, "out_of_memory", operation, "");
+    }
+    const at = core._malloc(Math.max(bytes, 1));
+    if (at === 0) {
+      throw new OutOfMemoryError(`${operation}: the module cannot allocate ${bytes} bytes` +
+        (what === "" ? "" : ` for ${what}`), "out_of_memory", operation, "");
+    }
+    return at;
+  }
+
   // The allocations of one call, freed together when it ends.
   class Call {
     constructor(operation) {
@@ -105,16 +121,7 @@ export function makeApi(core) {
     }
     // `zeroed`: false for storage that is written whole before it is read.
     alloc(bytes, zeroed = true) {
-      // A length past the module's memory would wrap in the call's 32 bits.
-      if (!(Number.isSafeInteger(bytes) && bytes >= 0 && bytes <= MOST_BYTES)) {
-        throw new OutOfMemoryError(`${this.operation}: the module cannot allocate ${bytes} bytes, more than its ` +
-          `memory's ${MOST_BYTES}`, "out_of_memory", this.operation, "");
-      }
-      const at = core._malloc(Math.max(bytes, 1));
-      if (at === 0) {
-        throw new OutOfMemoryError(`${this.operation}: the module cannot allocate ${bytes} bytes`,
-          "out_of_memory", this.operation, "");
-      }
+      const at = allocate(this.operation, bytes);
       this.blocks.push(at);
       if (zeroed) core.HEAPU8.fill(0, at, at + Math.max(bytes, 1));
       return at;
@@ -232,16 +239,7 @@ export function makeApi(core) {
   }
   function holdBlock(operation, bytes, what) {
     refuseWithin(operation);
-    if (!(Number.isSafeInteger(bytes) && bytes >= 0 && bytes <= MOST_BYTES)) {
-      throw new OutOfMemoryError(`${operation}: the module cannot hold ${bytes} bytes, more than its memory's ` +
-        `${MOST_BYTES}`, "out_of_memory", operation, "");
-    }
-    const at = core._malloc(Math.max(bytes, 1));
-    if (at === 0) {
-      throw new OutOfMemoryError(`${operation}: the module cannot allocate ${bytes} bytes for ${what}`,
-        "out_of_memory", operation, "");
-    }
-    return { at, bytes, what, live: true };
+    return { at: allocate(operation, bytes, what), bytes, what, live: true };
   }
   // The holder's views of its block: `make` takes them from the memory's
   // buffer as it is; each is known by where it lies and how long it is.
